@@ -1,0 +1,49 @@
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class TPlasmaForm;
+class TSlideBar;
+class TGlowLabel;
+
+// The equalizer window: sixteen band sliders and the on/off box.
+class TForm4 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget* owner = nullptr);
+
+    TPlasmaForm* PlasmaForm1;
+    TSlideBar *SlideBar1, *SlideBar2, *SlideBar3, *SlideBar4, *SlideBar5, *SlideBar6,
+              *SlideBar7, *SlideBar8, *SlideBar9, *SlideBar10, *SlideBar11, *SlideBar12,
+              *SlideBar13, *SlideBar14, *SlideBar15, *SlideBar16;
+    TSlideBar* slider(int n) const;   // n = 1..16
+    QCheckBox* CheckBox1;
+    QLabel* Label1;
+    QLabel* Label2;
+    TGlowLabel* GlowLabel1;
+
+    void ApplyEqualizer();
+
+public slots:
+    void SlideBar1Change();
+    void SlideBar2Change();
+    void SlideBar3Change();
+    void SlideBar4Change();
+    void SlideBar5Change();
+    void SlideBar6Change();
+    void SlideBar7Change();
+    void SlideBar8Change();
+    void SlideBar9Change();
+    void SlideBar10Change();
+    void SlideBar11Change();
+    void SlideBar12Change();
+    void SlideBar13Change();
+    void SlideBar14Change();
+    void SlideBar15Change();
+    void SlideBar16Change();
+    void CheckBox1Click();
+    void GlowLabel1Click();
+};
+
+extern TForm4* Form4;

@@ -1,0 +1,39 @@
+#pragma once
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class TPlasmaForm;
+class TSlideBar;
+class TLEDIndicator;
+class TGlowLabel;
+
+// The mixer window: master, PCM and balance sliders with LED read-outs, mute.
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* owner = nullptr);
+
+    TPlasmaForm* PlasmaForm1;
+    TSlideBar* SlideBar1;   // master
+    TSlideBar* SlideBar2;   // PCM
+    TSlideBar* SlideBar3;   // balance
+    TLEDIndicator* lcd1;
+    TLEDIndicator* lcd2;
+    TLEDIndicator* lcd3;
+    QCheckBox* CheckBox1;   // mute
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    TGlowLabel* GlowLabel1;
+
+public slots:
+    void SlideBar1Change();
+    void SlideBar2Change();
+    void SlideBar3Change();
+    void CheckBox1Click();
+    void GlowLabel1Click();
+};
+
+extern TForm3* Form3;

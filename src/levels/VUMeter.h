@@ -1,0 +1,17 @@
+#pragma once
+#include <QObject>
+#include <cstdint>
+
+// Output peak reader over the wave-out mixer layer. One instance, Vumeter1,
+// on the player window; the meter's state is module-wide.
+class TVumeter : public QObject {
+    Q_OBJECT
+public:
+    explicit TVumeter(QObject* parent = nullptr);
+    void OpenMeter();
+    void CloseMeter();
+    void ReadPeaks();
+
+    std::int32_t LeftPeak = 0;    // 0..182
+    std::int32_t RightPeak = 0;
+};

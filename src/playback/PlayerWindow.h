@@ -1,0 +1,87 @@
+#pragma once
+#include <QByteArray>
+#include <QWidget>
+
+class QTimer;
+class TPlasmaForm;
+class TSkinLabel;
+class TDigitalDisplay;
+class TTrackBar;
+class TScope;
+class TALProgressBar;
+class TImgBtn;
+class TVumeter;
+class TXaudioPlayer;
+
+// The player window, the main window. It owns the engine component.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // Takes ownership of the engine; null creates the real one.
+    explicit TForm2(TXaudioPlayer* engine = nullptr);
+    ~TForm2() override;
+
+    TPlasmaForm* PlasmaForm1;
+    TSkinLabel* scrol1;
+    TSkinLabel* scrol2;
+    TSkinLabel* total;
+    TSkinLabel* curent;
+    TDigitalDisplay* infotext;
+    TTrackBar* slidebar1;
+    TScope* Scope1;
+    TALProgressBar* left;
+    TALProgressBar* right;
+    TImgBtn* ImgBtn1;   // close
+    TImgBtn* ImgBtn2;   // stop
+    TImgBtn* ImgBtn3;   // pause
+    TImgBtn* ImgBtn4;   // next
+    TImgBtn* ImgBtn5;   // play
+    TImgBtn* ImgBtn6;   // previous
+    TImgBtn* ImgBtn7;   // playlist
+    TImgBtn* ImgBtn8;   // mixer
+    TImgBtn* ImgBtn9;   // equalizer
+    TImgBtn* ImgBtn10;  // about (hot area)
+    TXaudioPlayer* player;
+    TVumeter* Vumeter1;
+    QTimer* Timer1;     // 2 ms level polling
+
+    void SavePlaylist();
+
+public slots:
+    void ImgBtn1Click();
+    void ImgBtn2Click();
+    void ImgBtn3Click();
+    void ImgBtn4Click();
+    void ImgBtn5Click();
+    void ImgBtn6Click();
+    void ImgBtn7Click();
+    void ImgBtn8Click();
+    void ImgBtn9Click();
+    void ImgBtn10Click();
+    void scrol1Click();
+    void scrol2Click();
+    void SlideBar1Change();
+    void FormActivate();
+
+    void playerNotifyPlayerState(int State);
+    void playerNotifyInputPosition(quint32 Offset, quint32 Range);
+    void playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
+    void playerNotifyInputDuration(quint32 Duration);
+    void playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
+                                     quint16 Frequency, quint8 Mode);
+    // volume reports move the mixer's sliders (PlayerVolume.cpp)
+    void playerNotifyOutputBalance(quint8 Balance);
+    void playerNotifyOutputPcmLevel(quint8 PcmLevel);
+    void playerNotifyOutputMasterLevel(quint8 MasterLevel);
+
+    // level bars and scope (PlayerLevels.cpp)
+    void Timer1Timer();
+    void Scope1MouseDown();
+
+protected:
+    void closeEvent(QCloseEvent*) override;   // FormClose
+    bool event(QEvent*) override;             // activation runs FormActivate
+};
+
+extern TForm2* Form2;
+extern bool IsPlaying;   // playing (true) or paused (false)

@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+namespace orlix {
+class PeakSource;
+class Engine;
+
+// Band values of the equalizer: 32 for the left channel, then 32 for the
+// right; 50 is flat, 0 is -12 dB, 100 is +12 dB.
+struct XA_EqualizerInfo {
+    std::uint8_t left[32];
+    std::uint8_t right[32];
+};
+static_assert(sizeof(XA_EqualizerInfo) == 64);
+} // namespace orlix
+
+// The decoder engine component the windows talk to. Commands return at once;
+// notifications arrive as queued signals on the GUI thread, in order.
+// The command methods are virtual so that window tests can record them.
+class TXaudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TXaudioPlayer(QObject* parent = nullptr);
+    ~TXaudioPlayer() override;
+
+    virtual void InputOpen(const QByteArray& path);
+    virtual void Play();
+    virtual void Pause();
+    virtual void Stop();
+    virtual void InputSeek(quint32 Offset, quint32 Range);
+    virtual void SetOutputVolume(quint8 Balance, quint8 PcmLevel, quint8 MasterLevel);
+    virtual void OutputMute();
+    virtual void OutputUnmute();
+    // The record is copied before the call returns; null switches it off.
+    virtual void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info);
+
+    void setPriority(int priority);
+    int priority() const { return priority_; }
+
+    // What the wave-out mixer layer sees of the output: the number of
+    // output devices the engine can play on, the channel count of the open
+    // output, and its peak tap (null when no output is open).
+    virtual int outputDeviceCount() const;
+    virtual int outputChannels() const;
+    virtual const orlix::PeakSource* peakSource() const;
+
+signals:
+    void OnNotifyPlayerState(int State);
+    void OnNotifyInputPosition(quint32 Offset, quint32 Range);
+    void OnNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
+    void OnNotifyInputDuration(quint32 Duration);
+    void OnNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
+                                 quint16 Frequency, quint8 Mode);
+    void OnNotifyOutputBalance(quint8 Balance);
+    void OnNotifyOutputPcmLevel(quint8 PcmLevel);
+    void OnNotifyOutputMasterLevel(quint8 MasterLevel);
+
+protected:
+    // For test doubles: no engine, no audio output.
+    struct NoEngine {};
+    TXaudioPlayer(NoEngine, QObject* parent);
+
+private:
+    std::unique_ptr<orlix::Engine> engine_;
+    int priority_ = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include <QWidget>
+
+class QFileDialog;
+class TPlasmaForm;
+class TAdvListView;
+class TRxLabel;
+class TImgBtn;
+class TSkinLabel;
+class TGlowLabel;
+namespace orlix { class TAudioInfo; }
+
+// The playlist window. The selected entry of `list` is the current song.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* owner = nullptr);   // runs FormCreate
+    ~TForm1() override;
+
+    TPlasmaForm* PlasmaForm1;
+    TAdvListView* list;
+    TRxLabel* RxLabel1;
+    TRxLabel* pre;
+    TRxLabel* RxLabel3;
+    TRxLabel* posle;
+    TImgBtn* ImgBtn1;   // previous
+    TImgBtn* ImgBtn2;   // next
+    TImgBtn* ImgBtn3;   // play
+    TImgBtn* ImgBtn4;   // pause
+    TImgBtn* ImgBtn5;   // stop
+    TImgBtn* ImgBtn6;   // add songs
+    TSkinLabel* sad;
+    TGlowLabel* GlowLabel7;
+
+    void OpenSelectedSong();
+    void ShowSongInfo();
+    void LoadPlaylist();
+
+public slots:
+    void FormCreate();
+    void GlowLabel7Click();
+    void listDblClick();
+    void listKeyDown(int key, Qt::KeyboardModifiers mods);
+    void ImgBtn1Click();
+    void ImgBtn2Click();
+    void ImgBtn3Click();
+    void ImgBtn4Click();
+    void ImgBtn5Click();
+    void ImgBtn6Click();
+};
+
+extern TForm1* Form1;
+extern orlix::TAudioInfo* InfoReader;

@@ -1,0 +1,47 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QByteArray>
+#include <QListView>
+#include <QVector>
+
+// The playlist control: one column, no header, whole-row single selection,
+// never sorted, black with aqua text, 13-pixel rows, editable in place.
+// Entries are byte strings (a path that is not valid UTF-8 keeps its bytes);
+// they are shown decoded as file names are. Rows are painted by the view,
+// no widget per row, so 100 000 entries scroll smoothly.
+class TAdvListView : public QListView {
+    Q_OBJECT
+public:
+    TAdvListView(QWidget* parent, const QRect& place);
+
+    int count() const;
+    QByteArray itemText(int index) const;        // empty for an index outside
+    void setItemText(int index, const QByteArray& text);
+    void addItem(const QByteArray& text);        // appends at the end
+    void addItems(const QVector<QByteArray>& texts);
+    void removeItem(int index);
+    void clear();
+    QVector<QByteArray> items() const;
+
+    int selectedIndex() const;                   // -1 when nothing is selected
+    // Selects, focuses and scrolls to the entry; an index outside the list
+    // changes nothing and returns false.
+    bool selectItem(int index);
+
+signals:
+    void OnDblClick();
+    void OnKeyDown(int key, Qt::KeyboardModifiers mods);
+    // .mp3 files dropped from a file manager, as local paths in bytes
+    void OnFilesDropped(const QVector<QByteArray>& paths);
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    class Model;
+    Model* model_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+#include <QPixmap>
+#include <QWidget>
+
+// Picture button: normal, hover, pressed and disabled pictures. Clicks on
+// release inside itself. Disabled (QWidget::setEnabled(false)) it takes no
+// mouse input, so a press falls through to the face beneath.
+// Without pictures it is an invisible hot area over the face.
+class TImgBtn : public QWidget {
+    Q_OBJECT
+public:
+    TImgBtn(QWidget* parent, const QRect& place);
+
+    // Loads ":/skins/<skin>/<name>_normal.png", "_hover", "_pressed", "_disabled".
+    void LoadSkin(const QString& skin, const QString& name);
+    void setPictures(const QPixmap& normal, const QPixmap& hover,
+                     const QPixmap& pressed, const QPixmap& disabled);
+
+signals:
+    void OnClick();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    QPixmap normal_, hover_, pressed_, disabled_;
+    bool hovered_ = false, down_ = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+#include <QBitmap>
+#include <QPixmap>
+#include <QWidget>
+
+// The face of a skinned window: paints the face picture, shapes the window
+// by the outline mask and drags the window when the bare face is pressed.
+// Controls are children of this widget; a press that a control does not
+// take (a disabled picture button, for example) reaches the face and drags.
+class TPlasmaForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPlasmaForm(QWidget* window);
+
+    // Loads ":/skins/<skin>/face.png" and ":/skins/<skin>/mask.png": the
+    // face sets the window's client size, the mask becomes its shape.
+    void LoadSkin(const QString& skin);
+    void setPicture(const QPixmap& face);   // resizes the window to the face
+    void setOutline(const QBitmap& mask);   // set bits = inside the window
+    QPixmap picture() const { return face_; }
+
+    bool Moveable = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    QPixmap face_;
+    QBitmap mask_;
+    bool dragging_ = false;
+    QPoint pressGlobal_, windowAtPress_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+#include <QBasicTimer>
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+// Scrolling oscilloscope trace. While Active it steps every Interval x 10 ms:
+// the picture moves 2 pixels left and the trace is drawn on to a new point
+// at the right edge, Position per cent of the height above the bottom
+// (cut off at the edges). Writing Position draws nothing. A hidden scope
+// runs no timer.
+class TScope : public QWidget {
+    Q_OBJECT
+public:
+    TScope(QWidget* parent, const QRect& place);
+
+    void setActive(bool on);
+    bool active() const { return active_; }
+    void setPosition(int v) { position_ = v; }   // sampled at the next step
+    int position() const { return position_; }
+    void setBaseline(int pct);
+    void setGridsize(int px);
+    void setInterval(int tenMs);
+    void setColors(const QColor& background, const QColor& grid,
+                   const QColor& line, const QColor& base);
+    void step();                                  // one step, as the timer does
+    const QImage& picture() const { return image_; }
+
+signals:
+    void OnMouseDown();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void syncTimer();
+
+    QImage image_;
+    QBasicTimer timer_;
+    bool active_ = false;
+    int position_ = 50, baseline_ = 50, gridsize_ = 20, interval_ = 2;
+    int lastY_ = -1;
+    QColor background_ = Qt::black, grid_ = Qt::black, line_ = Qt::cyan, base_ = Qt::gray;
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+// Caption drawn from a skin font sheet (155 x 18 pixels: 5 x 6 glyphs,
+// upper case, digits and punctuation; lower case is drawn as upper case).
+// The caption is rendered once into an image; scrolling moves an offset.
+// While Active and wider than the control, it moves ScrollBy pixels every
+// Interval ms and waits WaitOnEnd ms when it has come round to the start.
+// A hidden label runs no timer.
+class TSkinLabel : public QWidget {
+    Q_OBJECT
+public:
+    // fontSheet: resource path of the sheet, e.g. ":/skins/font_caption.png"
+    TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet);
+
+    void setCaption(const QByteArray& text);
+    QByteArray caption() const { return caption_; }
+
+    void setActive(bool on);
+    bool active() const { return active_; }
+    void setScrollBy(int px) { scrollBy_ = px; }
+    void setInterval(int ms);
+    void setWaitOnEnd(int ms) { waitOnEnd_ = ms; }
+    void setStretch(bool on) { stretch_ = on; update(); }
+    int scrollOffset() const { return offset_; }
+
+signals:
+    void OnClick();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void timerEvent(QTimerEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    void render();
+    void syncTimer();
+
+    QPixmap sheet_;
+    QByteArray caption_;
+    QPixmap rendered_;
+    QBasicTimer timer_;
+    bool active_ = false, stretch_ = false;
+    int scrollBy_ = 1, interval_ = 50, waitOnEnd_ = 1000;
+    int offset_ = 0;
+    qint64 waitUntil_ = 0;
+};

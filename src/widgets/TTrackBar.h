@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+
+// Horizontal seek bar. OnChange fires only when the user moves the thumb:
+// once for every step of a drag (or a click in the channel, or a key) and
+// once more when the drag ends. setPosition never fires it, and reports
+// are taken also while the user holds the thumb.
+class TTrackBar : public QWidget {
+    Q_OBJECT
+public:
+    TTrackBar(QWidget* parent, const QRect& place, int min = 0, int max = 400);
+    void setPosition(int pos);       // kept within Min..Max, repaints on a change
+    int position() const { return position_; }
+    int min() const { return min_; }
+    int max() const { return max_; }
+    bool dragging() const { return dragging_; }
+
+signals:
+    void OnChange();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    int positionAt(int x) const;
+    void userMove(int pos);
+
+    int min_, max_, position_ = 0;
+    bool dragging_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace orlixtest {
+
+// Runs a program, returns true when it exits with 0. Output goes to *out.
+bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+         int timeoutMs = 60000);
+
+// A WAV of sine tones made by sox: `synth` arguments after the length,
+// e.g. {"sine", "440"}. Rate and channel count as given.
+QString makeWav(const QString& dir, const QString& name, double seconds,
+                const QStringList& synth = {"sine", "440"}, int rate = 44100,
+                int channels = 2, double gainDb = -6.0);
+
+// An MP3 made by lame from a sox tone; lameArgs e.g. {"-b","128"}, {"-V","2"},
+// {"-V","2","-t"} (no Xing block), {"--id3v1-only","--tt","Title","--ta","Artist"}.
+QString makeMp3(const QString& dir, const QString& name, double seconds,
+                const QStringList& lameArgs = {"-b", "128"},
+                const QStringList& synth = {"sine", "440"}, int rate = 44100,
+                int channels = 2, double gainDb = -6.0);
+
+// The PCM that mpg123 decodes from a file: signed 16-bit native, interleaved.
+QByteArray decodeWithMpg123(const QString& mp3);
+
+// Raw signed 16-bit stereo (or mono) samples, read from a file.
+QByteArray readFile(const QString& path);
+
+} // namespace orlixtest

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orlix needs, only those that are missing.
+#   tools/deps.sh [run|test]
+set -eu
+need=(qt6-base-dev libmpg123-dev libsdl2-dev cmake pkg-config g++)
+if [ "${1:-run}" = test ]; then
+  need+=(xvfb xauth xdotool x11-utils imagemagick lame sox mpg123 clang libclang-rt-14-dev)
+fi
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Orlix with its tests and runs them all. Needs no display and no
+# sound card: tests that need an X server start Xvfb themselves, audio tests
+# use SDL's disk or dummy driver.
+set -eu
+cd "$(dirname "$0")/.."
+tools/deps.sh test
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+# Extra builds with another compiler (the fuzzer) hook in here.
+for pre in tests/*/prepare.sh; do [ -x "$pre" ] && "$pre" build; done
+cd build
+ctest --output-on-failure -j2 --timeout 900
