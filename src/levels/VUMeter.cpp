@@ -4,3 +4,5 @@ TVumeter::TVumeter(QObject* parent) : QObject(parent) {}
 void TVumeter::OpenMeter() {}
 void TVumeter::CloseMeter() {}
 void TVumeter::ReadPeaks() {}
+#include "levels/WaveMixer.h"
+void orlix::winmm::AttachWaveOut(const TXaudioPlayer*) {}
