@@ -8,6 +8,8 @@ tools/deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 # Extra builds with another compiler (the fuzzer) hook in here.
-for pre in tests/*/prepare.sh; do [ -x "$pre" ] && "$pre" build; done
+for pre in tests/*/prepare.sh; do
+  if [ -x "$pre" ]; then "$pre" build; fi
+done
 cd build
 ctest --output-on-failure -j2 --timeout 900
