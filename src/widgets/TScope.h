@@ -25,6 +25,7 @@ public:
                    const QColor& line, const QColor& base);
     void step();                                  // one step, as the timer does
     const QImage& picture() const { return image_; }
+    bool timerRunning() const { return timer_.isActive(); }   // for tests
 
 signals:
     void OnMouseDown();
@@ -39,11 +40,15 @@ protected:
 
 private:
     void syncTimer();
+    void clearPicture();
+    int rowOf(int pct) const;
 
     QImage image_;
     QBasicTimer timer_;
     bool active_ = false;
     int position_ = 50, baseline_ = 50, gridsize_ = 20, interval_ = 2;
-    int lastY_ = -1;
+    int lastY_ = 0;    // row of the last point, unclipped
+    bool hasLast_ = false;
+    int phase_ = 0;    // keeps the vertical grid lines moving with the picture
     QColor background_ = Qt::black, grid_ = Qt::black, line_ = Qt::cyan, base_ = Qt::gray;
 };

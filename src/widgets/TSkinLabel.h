@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPixmap>
+#include <QVector>
 #include <QWidget>
 
 // Caption drawn from a skin font sheet (155 x 18 pixels: 5 x 6 glyphs,
@@ -27,6 +28,8 @@ public:
     void setWaitOnEnd(int ms) { waitOnEnd_ = ms; }
     void setStretch(bool on) { stretch_ = on; update(); }
     int scrollOffset() const { return offset_; }
+    bool timerRunning() const { return timer_.isActive(); }   // for tests
+    int textWidth() const { return textWidth_; }               // rendered caption, pixels
 
 signals:
     void OnClick();
@@ -35,12 +38,20 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void timerEvent(QTimerEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
     void render();
     void syncTimer();
+    void tick();
+    bool wraps() const;     // wider than the control: drawn round and round
+    bool scrolls() const;   // wraps and Active: the timer moves it
+
+    QVector<int> widths_;   // inked width of each cell of the sheet
+    int textWidth_ = 0;
 
     QPixmap sheet_;
     QByteArray caption_;
@@ -49,5 +60,5 @@ private:
     bool active_ = false, stretch_ = false;
     int scrollBy_ = 1, interval_ = 50, waitOnEnd_ = 1000;
     int offset_ = 0;
-    qint64 waitUntil_ = 0;
+    qint64 waitUntil_ = 0;   // non-zero while resting at the start
 };

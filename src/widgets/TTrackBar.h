@@ -31,4 +31,5 @@ private:
 
     int min_, max_, position_ = 0;
     bool dragging_ = false;
+    int grabOffset_ = 0;   // where in the thumb the mouse holds it
 };

@@ -1,0 +1,95 @@
+#include "widgets/TALProgressBar.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+TALProgressBar::TALProgressBar(QWidget* parent, const QRect& place, Direction dir)
+    : QWidget(parent), dir_(dir), c1_(Qt::darkBlue), c2_(Qt::blue), c3_(Qt::cyan),
+      background_(QColor(240, 240, 240)), border1_(Qt::black), border2_(Qt::black) {
+    setGeometry(place);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void TALProgressBar::setPosition(int pos) {
+    if (pos == position_ || pos < min_) return;
+    pos = qMin(pos, max_);   // a reading above the scale shows the bar full
+    if (pos == position_) return;
+    position_ = pos;
+    update();
+}
+
+void TALProgressBar::setMin(int v) {
+    if (v == min_) return;
+    min_ = v;
+    position_ = qMax(position_, min_);
+    update();
+}
+
+void TALProgressBar::setMax(int v) {
+    max_ = v;
+    // A new scale shows at once; the caller switches it rarely.
+    if (isVisible())
+        repaint();
+    else
+        update();
+}
+
+void TALProgressBar::setBarColors(const QColor& c1, const QColor& c2, const QColor& c3) {
+    c1_ = c1;
+    c2_ = c2;
+    c3_ = c3;
+    update();
+}
+
+void TALProgressBar::setBackgroundColor(const QColor& c) {
+    if (c == background_) return;
+    background_ = c;
+    update();
+}
+
+void TALProgressBar::setBorderColors(const QColor& c1, const QColor& c2) {
+    border1_ = c1;
+    border2_ = c2;
+    update();
+}
+
+void TALProgressBar::setShowBorder(bool on) {
+    if (on == showBorder_) return;
+    showBorder_ = on;
+    update();
+}
+
+void TALProgressBar::paintEvent(QPaintEvent*) {
+    ++paints_;
+    QPainter p(this);
+    const QRect inner = showBorder_ ? rect().adjusted(1, 1, -1, -1) : rect();
+    p.fillRect(inner, background_);
+    if (max_ > min_ && inner.width() > 0) {
+        const int shown = qBound(min_, position_, max_);
+        const int len = int(qint64(shown - min_) * inner.width() / (max_ - min_));
+        const bool rtl = dir_ == pdRightToLeft;
+        // The gradient is fixed to the whole bar: the fill uncovers it.
+        const qreal start = rtl ? inner.right() + 1 : inner.left();
+        const qreal end = rtl ? inner.left() : inner.right() + 1;
+        QLinearGradient g(start, 0, end, 0);
+        g.setColorAt(0, c1_);
+        g.setColorAt(0.5, c2_);
+        g.setColorAt(1, c3_);
+        QRect fill = inner;
+        if (rtl)
+            fill.setLeft(inner.right() + 1 - len);
+        else
+            fill.setWidth(len);
+        if (len > 0) p.fillRect(fill, g);
+    }
+    if (showBorder_) {
+        const QRect r = rect().adjusted(0, 0, -1, -1);
+        p.setPen(border1_);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(border2_);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+}

@@ -1,0 +1,209 @@
+#include "widgets/TAdvListView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QUrl>
+
+// The entries as bytes; the view sees them decoded as file names, and an
+// edit is encoded back the same way, so bytes that are not valid in the
+// local encoding survive untouched unless the user edits that entry.
+class TAdvListView::Model : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QVector<QByteArray> items;
+
+    void append(const QVector<QByteArray>& texts) {
+        const int first = int(items.size());
+        beginInsertRows({}, first, first + int(texts.size()) - 1);
+        items += texts;
+        endInsertRows();
+    }
+
+    void remove(int row) {
+        beginRemoveRows({}, row, row);
+        items.removeAt(row);
+        endRemoveRows();
+    }
+
+    void reset() {
+        beginResetModel();
+        items.clear();
+        endResetModel();
+    }
+
+    void changed(int row) {
+        const QModelIndex mi = index(row);
+        emit dataChanged(mi, mi, {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(items.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= items.size()) return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return QFile::decodeName(items.at(index.row()));
+        case Qt::SizeHintRole: return QSize(250, 13);
+        default: return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid() || index.row() >= items.size()) return false;
+        items[index.row()] = QFile::encodeName(value.toString());
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid()) return Qt::NoItemFlags;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    }
+};
+
+TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
+    : QListView(parent), model_(new Model(this)) {
+    setGeometry(place);
+    setModel(model_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A double click opens the song; editing is F2 or a slow second click.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTextElideMode(Qt::ElideMiddle);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setAttribute(Qt::WA_NoMousePropagation);
+
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, Qt::black);
+        pal.setColor(group, QPalette::Window, Qt::black);
+        pal.setColor(group, QPalette::Text, QColor(0, 255, 255));
+        pal.setColor(group, QPalette::Highlight, QColor(0, 0, 255));
+        pal.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    setPalette(pal);
+    // A thin flat scroll bar in the skin's colours; styled on the bar alone
+    // so the rows keep the plain (fast) painting path.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #07090b; width: 7px; margin: 0; border: none; }"
+        "QScrollBar::handle:vertical { background: #1f6f78; min-height: 18px; border-radius: 2px; }"
+        "QScrollBar::handle:vertical:hover { background: #2fa3b0; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+int TAdvListView::count() const {
+    return int(model_->items.size());
+}
+
+QByteArray TAdvListView::itemText(int index) const {
+    if (index < 0 || index >= model_->items.size()) return {};
+    return model_->items.at(index);
+}
+
+void TAdvListView::setItemText(int index, const QByteArray& text) {
+    if (index < 0 || index >= model_->items.size()) return;
+    model_->items[index] = text;
+    model_->changed(index);
+}
+
+void TAdvListView::addItem(const QByteArray& text) {
+    addItems({text});
+}
+
+void TAdvListView::addItems(const QVector<QByteArray>& texts) {
+    if (texts.isEmpty()) return;
+    model_->append(texts);
+}
+
+void TAdvListView::removeItem(int index) {
+    if (index < 0 || index >= model_->items.size()) return;
+    model_->remove(index);
+}
+
+void TAdvListView::clear() {
+    model_->reset();
+}
+
+QVector<QByteArray> TAdvListView::items() const {
+    return model_->items;
+}
+
+int TAdvListView::selectedIndex() const {
+    const QModelIndexList sel = selectionModel()->selectedRows();
+    return sel.isEmpty() ? -1 : sel.first().row();
+}
+
+bool TAdvListView::selectItem(int index) {
+    if (index < 0 || index >= model_->items.size()) return false;
+    const QModelIndex mi = model_->index(index);
+    selectionModel()->setCurrentIndex(mi, QItemSelectionModel::ClearAndSelect);
+    scrollTo(mi);
+    return true;
+}
+
+void TAdvListView::keyPressEvent(QKeyEvent* e) {
+    emit OnKeyDown(e->key(), e->modifiers());
+    QListView::keyPressEvent(e);
+}
+
+void TAdvListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    QListView::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton) emit OnDblClick();
+}
+
+namespace {
+QVector<QByteArray> droppedSongs(const QMimeData* mime) {
+    QVector<QByteArray> paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString file = url.toLocalFile();
+        if (QFileInfo(file).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
+            paths.append(QFile::encodeName(file));
+    }
+    return paths;
+}
+}  // namespace
+
+void TAdvListView::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedSongs(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TAdvListView::dragMoveEvent(QDragMoveEvent* e) {
+    if (!droppedSongs(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TAdvListView::dropEvent(QDropEvent* e) {
+    const QVector<QByteArray> paths = droppedSongs(e->mimeData());
+    if (paths.isEmpty()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    emit OnFilesDropped(paths);
+}

@@ -1,0 +1,49 @@
+#include "widgets/TGlowLabel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TGlowLabel::TGlowLabel(QWidget* parent, const QRect& place, const QString& caption, const QColor& color,
+                       int pixelSize, bool bold, const QColor& glowColor)
+    : QWidget(parent), caption_(caption), color_(color), glow_(glowColor), pixelSize_(pixelSize),
+      bold_(bold) {
+    setGeometry(place);
+}
+
+void TGlowLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(pixelSize_);
+    f.setBold(bold_);
+    p.setFont(f);
+    const int flags = Qt::AlignCenter | Qt::TextDontClip;
+    if (hovered_) {
+        // A halo: the caption in the glow colour around the caption itself.
+        QColor halo = glow_;
+        halo.setAlpha(150);
+        p.setPen(halo);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx || dy) p.drawText(rect().translated(dx, dy), flags, caption_);
+    }
+    p.setPen(color_);
+    p.drawText(rect(), flags, caption_);
+}
+
+void TGlowLabel::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void TGlowLabel::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+
+void TGlowLabel::mousePressEvent(QMouseEvent* e) {
+    e->accept();   // a press on the label never drags the window
+}
+
+void TGlowLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit OnClick();
+}

@@ -1,0 +1,88 @@
+#include "widgets/TImgBtn.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TImgBtn::TImgBtn(QWidget* parent, const QRect& place) : QWidget(parent) {
+    setGeometry(place);
+}
+
+void TImgBtn::LoadSkin(const QString& skin, const QString& name) {
+    const QString base = QStringLiteral(":/skins/%1/%2_").arg(skin, name);
+    setPictures(QPixmap(base + QStringLiteral("normal.png")), QPixmap(base + QStringLiteral("hover.png")),
+                QPixmap(base + QStringLiteral("pressed.png")),
+                QPixmap(base + QStringLiteral("disabled.png")));
+}
+
+void TImgBtn::setPictures(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,
+                          const QPixmap& disabled) {
+    normal_ = normal;
+    hover_ = hover.isNull() ? normal : hover;
+    pressed_ = pressed.isNull() ? hover_ : pressed;
+    disabled_ = disabled.isNull() ? normal : disabled;
+    update();
+}
+
+void TImgBtn::paintEvent(QPaintEvent*) {
+    const QPixmap* pic = &normal_;
+    if (!isEnabled())
+        pic = &disabled_;
+    else if (down_ && hovered_)
+        pic = &pressed_;
+    else if (hovered_ || down_)
+        pic = &hover_;
+    if (pic->isNull()) return;   // a hot area: the face shows through
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawPixmap(rect(), *pic);
+}
+
+void TImgBtn::enterEvent(QEnterEvent*) {
+    if (!hovered_) {
+        hovered_ = true;
+        update();
+    }
+}
+
+void TImgBtn::leaveEvent(QEvent*) {
+    if (hovered_) {
+        hovered_ = false;
+        update();
+    }
+}
+
+void TImgBtn::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        down_ = true;
+        hovered_ = true;
+        update();
+    }
+    e->accept();   // a press on a button never drags the window
+}
+
+void TImgBtn::mouseMoveEvent(QMouseEvent* e) {
+    const bool inside = rect().contains(e->position().toPoint());
+    if (inside != hovered_) {
+        hovered_ = inside;
+        update();
+    }
+}
+
+void TImgBtn::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !down_) return;
+    down_ = false;
+    const bool inside = rect().contains(e->position().toPoint());
+    hovered_ = inside;
+    update();
+    if (inside && isEnabled()) emit OnClick();
+}
+
+void TImgBtn::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::EnabledChange) {
+        down_ = false;
+        hovered_ = isEnabled() && underMouse();
+        update();
+    }
+    QWidget::changeEvent(e);
+}

@@ -1,0 +1,76 @@
+#include "widgets/TPlasmaForm.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(window->rect());
+}
+
+void TPlasmaForm::LoadSkin(const QString& skin) {
+    const QString base = QStringLiteral(":/skins/") + skin;
+    setPicture(QPixmap(base + QStringLiteral("/face.png")));
+    const QImage mask(base + QStringLiteral("/mask.png"));
+    if (!mask.isNull())
+        setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
+}
+
+void TPlasmaForm::setPicture(const QPixmap& face) {
+    face_ = face;
+    if (!face_.isNull()) {
+        window()->setFixedSize(face_.size());
+        setGeometry(QRect(QPoint(0, 0), face_.size()));
+    }
+    update();
+}
+
+void TPlasmaForm::setOutline(const QBitmap& mask) {
+    mask_ = mask;
+    if (!mask_.isNull())
+        window()->setMask(mask_);
+}
+
+void TPlasmaForm::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    // Whole-pixel scale only: the skin must stay crisp at 2x, never smeared.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (face_.isNull())
+        p.fillRect(e->rect(), Qt::black);
+    else
+        p.drawPixmap(e->rect(), face_, e->rect());
+}
+
+void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
+    // Only the left button alone, with no modifier, drags the window.
+    if (Moveable && e->button() == Qt::LeftButton && e->buttons() == Qt::LeftButton &&
+        e->modifiers() == Qt::NoModifier) {
+        dragging_ = true;
+        pressGlobal_ = e->globalPosition().toPoint();
+        windowAtPress_ = window()->pos();
+    } else {
+        dragging_ = false;
+    }
+    e->accept();
+}
+
+void TPlasmaForm::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return;
+    if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier) return;
+    const QPoint target = windowAtPress_ + (e->globalPosition().toPoint() - pressGlobal_);
+    if (window()->pos() != target) {
+        window()->move(target);
+        update();
+    }
+}
+
+void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void TPlasmaForm::showEvent(QShowEvent*) {
+    // Some window managers drop the shape when the window is mapped again.
+    if (!mask_.isNull()) window()->setMask(mask_);
+}

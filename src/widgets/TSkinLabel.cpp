@@ -1,0 +1,196 @@
+#include "widgets/TSkinLabel.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include "widgets/SkinFont.h"
+
+// The font sheet: 31 cells of 5 x 6 pixels a row, 3 rows, in the order of
+// skinfont::kOrder (widgets/SkinFont.h):
+//   row 0: blank A..Z 0 1 2 3
+//   row 1: 4..9 . : - ! ? / \ _ ( ) , ' " + = % & # [ ] * < > ;
+//   row 2: $ @ ~ ^ { } | `  (the rest blank)
+// Ink is any pixel with alpha; a glyph is as wide as its inked columns and
+// glyphs are set one pixel apart, the blank three pixels wide. Lower case is
+// drawn as upper case, accented letters as their base letter, anything else
+// the sheet lacks as '?'.
+
+namespace {
+constexpr int kGap = 12;   // blank pixels between the end of a caption and its repeat
+
+QString foldToFont(const QByteArray& text) {
+    // Texts are bytes in the local encoding; decompose so that an accented
+    // letter falls back to its base letter.
+    const QString decoded = QString::fromLocal8Bit(text).normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decoded.size());
+    for (QChar c : decoded) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        const ushort u = c.unicode();
+        char ch = u < 128 ? char(u) : '?';
+        if (ch == '\t') ch = ' ';
+        if (skinfont::cellOf(ch) < 0) ch = '?';
+        out.append(QLatin1Char(ch));
+    }
+    return out;
+}
+}  // namespace
+
+TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
+    : QWidget(parent), sheet_(fontSheet) {
+    setGeometry(place);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
+    const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
+    widths_.fill(0, skinfont::kCols * skinfont::kRows);
+    for (int cell = 0; cell < widths_.size(); ++cell) {
+        const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
+        const int cy = (cell / skinfont::kCols) * skinfont::kCellH;
+        int w = 0;
+        for (int x = 0; x < skinfont::kCellW; ++x)
+            for (int y = 0; y < skinfont::kCellH; ++y)
+                if (cx + x < sheet.width() && cy + y < sheet.height() && qAlpha(sheet.pixel(cx + x, cy + y)))
+                    w = x + 1;
+        widths_[cell] = w;
+    }
+    render();
+}
+
+void TSkinLabel::setCaption(const QByteArray& text) {
+    if (text == caption_) return;
+    caption_ = text;
+    render();
+    timer_.stop();   // a new caption rests at its start first
+    syncTimer();
+    update();
+}
+
+void TSkinLabel::setActive(bool on) {
+    if (active_ == on) return;
+    active_ = on;
+    syncTimer();
+}
+
+void TSkinLabel::setInterval(int ms) {
+    interval_ = qMax(1, ms);
+    if (timer_.isActive() && !waitUntil_) timer_.start(interval_, this);
+}
+
+void TSkinLabel::render() {
+    const QString text = foldToFont(caption_);
+    int width = 0;
+    for (QChar c : text) {
+        const int cell = skinfont::cellOf(char(c.unicode()));
+        width += (cell <= 0 || widths_[cell] == 0) ? skinfont::kSpaceWidth : widths_[cell] + 1;
+    }
+    textWidth_ = width;
+    QImage img(qMax(1, width), skinfont::kCellH, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    int x = 0;
+    for (QChar c : text) {
+        const int cell = skinfont::cellOf(char(c.unicode()));
+        if (cell <= 0 || widths_[cell] == 0) {
+            x += skinfont::kSpaceWidth;
+            continue;
+        }
+        const QRect src((cell % skinfont::kCols) * skinfont::kCellW, (cell / skinfont::kCols) * skinfont::kCellH,
+                        widths_[cell], skinfont::kCellH);
+        p.drawPixmap(QPoint(x, 0), sheet_, src);
+        x += widths_[cell] + 1;
+    }
+    p.end();
+    rendered_ = QPixmap::fromImage(img);
+    offset_ = 0;
+}
+
+bool TSkinLabel::wraps() const {
+    return !stretch_ && textWidth_ > width();
+}
+
+bool TSkinLabel::scrolls() const {
+    return active_ && wraps();
+}
+
+void TSkinLabel::syncTimer() {
+    if (scrolls() && isVisible()) {
+        if (!timer_.isActive()) {
+            // Show the start of the caption for a while before it moves.
+            waitUntil_ = offset_ == 0 && waitOnEnd_ > 0 ? 1 : 0;
+            timer_.start(waitUntil_ ? waitOnEnd_ : interval_, this);
+        }
+    } else {
+        timer_.stop();
+        waitUntil_ = 0;
+        if (!wraps() && offset_ != 0) {
+            offset_ = 0;
+            update();
+        }
+    }
+}
+
+void TSkinLabel::tick() {
+    if (waitUntil_) {
+        waitUntil_ = 0;
+        timer_.start(interval_, this);
+        return;
+    }
+    const int period = textWidth_ + kGap;
+    offset_ += qMax(1, scrollBy_);
+    if (offset_ >= period) {
+        // Round to the start and rest there.
+        offset_ = 0;
+        if (waitOnEnd_ > 0) {
+            waitUntil_ = 1;
+            timer_.start(waitOnEnd_, this);
+        }
+    }
+    update();
+}
+
+void TSkinLabel::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == timer_.timerId())
+        tick();
+    else
+        QWidget::timerEvent(e);
+}
+
+void TSkinLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.fillRect(rect(), Qt::black);
+    if (stretch_) {
+        p.drawPixmap(rect(), rendered_, QRect(0, 0, textWidth_, skinfont::kCellH));
+        return;
+    }
+    const int y = (height() - skinfont::kCellH + 1) / 2;
+    if (!wraps()) {
+        p.drawPixmap(0, y, rendered_);
+        return;
+    }
+    const int period = textWidth_ + kGap;
+    for (int x = -offset_; x < width(); x += period) p.drawPixmap(x, y, rendered_);
+}
+
+void TSkinLabel::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+
+void TSkinLabel::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit OnClick();
+}
+
+void TSkinLabel::showEvent(QShowEvent*) {
+    syncTimer();
+}
+
+void TSkinLabel::hideEvent(QHideEvent*) {
+    timer_.stop();
+    waitUntil_ = 0;
+}
+
+void TSkinLabel::resizeEvent(QResizeEvent*) {
+    syncTimer();
+}

@@ -1,0 +1,115 @@
+#include "widgets/TTrackBar.h"
+
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int kThumbW = 11;
+}
+
+TTrackBar::TTrackBar(QWidget* parent, const QRect& place, int min, int max)
+    : QWidget(parent), min_(min), max_(qMax(min, max)) {
+    setGeometry(place);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTrackBar::setPosition(int pos) {
+    pos = qBound(min_, pos, max_);
+    if (pos == position_) return;
+    position_ = pos;
+    update();
+}
+
+int TTrackBar::positionAt(int x) const {
+    const int span = width() - kThumbW;
+    if (span <= 0 || max_ == min_) return min_;
+    const int px = qBound(0, x - kThumbW / 2, span);
+    return min_ + int((qint64(px) * (max_ - min_) + span / 2) / span);
+}
+
+void TTrackBar::userMove(int pos) {
+    pos = qBound(min_, pos, max_);
+    if (pos != position_) {
+        position_ = pos;
+        update();
+    }
+    emit OnChange();
+}
+
+void TTrackBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int h = height();
+    const int span = width() - kThumbW;
+    const int thumbX = max_ > min_ ? int(qint64(position_ - min_) * span / (max_ - min_)) : 0;
+    // the groove, with the played part lit
+    p.fillRect(rect(), QColor(6, 8, 10));
+    const int gy = h / 2 - 1;
+    p.fillRect(2, gy, width() - 4, 2, QColor(28, 34, 40));
+    QLinearGradient played(0, 0, width(), 0);
+    played.setColorAt(0, QColor(0, 90, 110));
+    played.setColorAt(1, QColor(60, 220, 255));
+    p.fillRect(QRect(2, gy, qMax(0, thumbX + kThumbW / 2 - 2), 2), played);
+    // the thumb: a small bevelled metal cap
+    const QRect t(thumbX, 0, kThumbW, h);
+    QLinearGradient cap(0, 0, 0, h);
+    cap.setColorAt(0, dragging_ ? QColor(150, 230, 250) : QColor(200, 208, 216));
+    cap.setColorAt(1, dragging_ ? QColor(40, 120, 150) : QColor(92, 100, 110));
+    p.fillRect(t.adjusted(1, 0, -1, 0), cap);
+    p.setPen(QColor(235, 240, 245));
+    p.drawLine(t.left() + 1, 0, t.right() - 1, 0);
+    p.setPen(QColor(20, 24, 28));
+    p.drawLine(t.left(), 0, t.left(), h - 1);
+    p.drawLine(t.right(), 0, t.right(), h - 1);
+    p.setPen(QColor(30, 40, 48));
+    p.drawLine(t.center().x(), 2, t.center().x(), h - 3);
+}
+
+void TTrackBar::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    const int span = width() - kThumbW;
+    const int thumbX = max_ > min_ ? int(qint64(position_ - min_) * span / (max_ - min_)) : 0;
+    const int x = int(e->position().x());
+    dragging_ = true;
+    grabOffset_ = x - thumbX;
+    if (x < thumbX || x >= thumbX + kThumbW) {
+        // a press in the channel jumps there and goes on as a drag
+        grabOffset_ = kThumbW / 2;
+        userMove(positionAt(x));
+    } else {
+        update();
+    }
+}
+
+void TTrackBar::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragging_) return;
+    const int pos = positionAt(int(e->position().x()) - grabOffset_ + kThumbW / 2);
+    if (pos != position_) userMove(pos);
+}
+
+void TTrackBar::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !dragging_) return;
+    dragging_ = false;
+    update();
+    emit OnChange();   // the end of the movement
+}
+
+void TTrackBar::keyPressEvent(QKeyEvent* e) {
+    const int page = qMax(1, (max_ - min_) / 5);
+    int pos = position_;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: pos -= 1; break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: pos += 1; break;
+    case Qt::Key_PageUp: pos -= page; break;
+    case Qt::Key_PageDown: pos += page; break;
+    case Qt::Key_Home: pos = min_; break;
+    case Qt::Key_End: pos = max_; break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    userMove(pos);
+}
