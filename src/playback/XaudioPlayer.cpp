@@ -1,21 +1,199 @@
-// Placeholder until the engine lands: accepts every command, plays nothing.
 #include "playback/XaudioPlayer.h"
 
-namespace orlix { class Engine {}; }
+#include "engine/Engine.h"
+#include "engine/Gains.h"
 
-TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent) {}
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+namespace {
+TXaudioPlayer::MessageHandler& messageHandler()
+{
+    static TXaudioPlayer::MessageHandler handler;
+    return handler;
+}
+} // namespace
+
+void TXaudioPlayer::setMessageHandler(MessageHandler handler) { messageHandler() = std::move(handler); }
+
+void TXaudioPlayer::showMessage(const QString& text)
+{
+    if (messageHandler()) {
+        messageHandler()(text);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
+{
+    int major = 0, minor = 0;
+    orlix::Engine::apiVersion(&major, &minor);
+    if (major != 3 || minor != 2)
+        showMessage(QStringLiteral("Xaudio DLL API Mismatch\rExpected 3,2\rGot %1,%2").arg(major).arg(minor));
+
+    // Notifications come from the decoder thread; hand them to the GUI
+    // thread in order. Queued calls to a deleted object are dropped by Qt.
+    engine_ = std::make_unique<orlix::Engine>([this](const orlix::Notification& n) {
+        QMetaObject::invokeMethod(this, [this, n] { deliver(n); }, Qt::QueuedConnection);
+    });
+    if (!engine_->outputOpen()) {
+        engine_.reset();
+        showMessage(QStringLiteral("Cannot Start Xaudio Player"));
+        return;
+    }
+    // The output's levels as it opens, so that the mixer shows the truth.
+    QMetaObject::invokeMethod(this, [this] {
+        emit OnNotifyOutputMasterLevel(masterLevel_);
+        emit OnNotifyOutputPcmLevel(pcmLevel_);
+        emit OnNotifyOutputBalance(balance_);
+    }, Qt::QueuedConnection);
+}
+
 TXaudioPlayer::TXaudioPlayer(NoEngine, QObject* parent) : QObject(parent) {}
+
 TXaudioPlayer::~TXaudioPlayer() = default;
-void TXaudioPlayer::InputOpen(const QByteArray&) {}
-void TXaudioPlayer::Play() {}
-void TXaudioPlayer::Pause() {}
-void TXaudioPlayer::Stop() {}
-void TXaudioPlayer::InputSeek(quint32, quint32) {}
-void TXaudioPlayer::SetOutputVolume(quint8, quint8, quint8) {}
-void TXaudioPlayer::OutputMute() {}
-void TXaudioPlayer::OutputUnmute() {}
-void TXaudioPlayer::SetCodecEqualizer(const orlix::XA_EqualizerInfo*) {}
-void TXaudioPlayer::setPriority(int p) { priority_ = p; }
-int TXaudioPlayer::outputDeviceCount() const { return 0; }
-int TXaudioPlayer::outputChannels() const { return 0; }
-const orlix::PeakSource* TXaudioPlayer::peakSource() const { return nullptr; }
+
+void TXaudioPlayer::deliver(const orlix::Notification& n)
+{
+    if (n.gen != 0 && n.gen != generation_)
+        return; // belongs to an input that has been replaced
+    const int* v = n.v;
+    switch (n.kind) {
+    case orlix::Notification::State:
+        emit OnNotifyPlayerState(v[0]);
+        break;
+    case orlix::Notification::Position:
+        emit OnNotifyInputPosition(static_cast<quint32>(v[0]), static_cast<quint32>(v[1]));
+        break;
+    case orlix::Notification::Timecode:
+        emit OnNotifyInputTimecode(static_cast<quint8>(v[0]), static_cast<quint8>(v[1]),
+                                   static_cast<quint8>(v[2]), static_cast<quint8>(v[3]));
+        break;
+    case orlix::Notification::Duration:
+        emit OnNotifyInputDuration(static_cast<quint32>(v[0]));
+        break;
+    case orlix::Notification::Stream:
+        emit OnNotifyInputStreamInfo(static_cast<quint8>(v[0]), static_cast<quint8>(v[1]),
+                                     static_cast<quint16>(v[2]), static_cast<quint16>(v[3]),
+                                     static_cast<quint8>(v[4]));
+        break;
+    }
+}
+
+void TXaudioPlayer::InputOpen(const QByteArray& path)
+{
+    if (!engine_)
+        return;
+    ++generation_;
+    if (generation_ == 0)
+        ++generation_; // 0 marks reports that belong to no input
+    engine_->open(path.toStdString(), generation_);
+}
+
+void TXaudioPlayer::Play()
+{
+    if (engine_)
+        engine_->play();
+}
+
+void TXaudioPlayer::Pause()
+{
+    if (engine_)
+        engine_->pause();
+}
+
+void TXaudioPlayer::Stop()
+{
+    if (engine_)
+        engine_->stop();
+}
+
+void TXaudioPlayer::InputSeek(quint32 Offset, quint32 Range)
+{
+    if (engine_)
+        engine_->seek(Offset, Range);
+}
+
+void TXaudioPlayer::SetOutputVolume(quint8 Balance, quint8 PcmLevel, quint8 MasterLevel)
+{
+    if (!engine_)
+        return;
+    // 255 leaves a setting as it is; a setting that does not change is not
+    // reported, or the mixer, which sends every report back, would loop.
+    auto take = [](quint8 value, quint8& current) {
+        if (value == 255)
+            return false;
+        value = std::min<quint8>(value, 100);
+        if (value == current)
+            return false;
+        current = value;
+        return true;
+    };
+    const bool balance = take(Balance, balance_);
+    const bool pcm = take(PcmLevel, pcmLevel_);
+    const bool master = take(MasterLevel, masterLevel_);
+    if (!balance && !pcm && !master)
+        return;
+    applyGains();
+    const quint8 b = balance_, p = pcmLevel_, m = masterLevel_;
+    QMetaObject::invokeMethod(this, [=, this] {
+        if (balance)
+            emit OnNotifyOutputBalance(b);
+        if (pcm)
+            emit OnNotifyOutputPcmLevel(p);
+        if (master)
+            emit OnNotifyOutputMasterLevel(m);
+    }, Qt::QueuedConnection);
+}
+
+void TXaudioPlayer::OutputMute()
+{
+    if (!engine_)
+        return;
+    muted_ = true;
+    applyGains();
+}
+
+void TXaudioPlayer::OutputUnmute()
+{
+    if (!engine_)
+        return;
+    muted_ = false;
+    applyGains();
+}
+
+void TXaudioPlayer::applyGains()
+{
+    const orlix::ChannelGains g = orlix::outputGains(balance_, pcmLevel_, masterLevel_, muted_);
+    engine_->setGains(g.left, g.right);
+}
+
+void TXaudioPlayer::SetCodecEqualizer(const orlix::XA_EqualizerInfo* info)
+{
+    if (!engine_)
+        return;
+    if (!info) {
+        engine_->setEqualizer(nullptr);
+        return;
+    }
+    std::uint8_t bands[64];
+    std::copy(info->left, info->left + 32, bands);
+    std::copy(info->right, info->right + 32, bands + 32);
+    engine_->setEqualizer(bands);
+}
+
+void TXaudioPlayer::setPriority(int p)
+{
+    priority_ = p;
+    if (engine_)
+        engine_->setPriority(p);
+}
+
+int TXaudioPlayer::outputDeviceCount() const { return engine_ ? engine_->outputDeviceCount() : 0; }
+int TXaudioPlayer::outputChannels() const { return engine_ ? orlix::Engine::kOutputChannels : 0; }
+const orlix::PeakSource* TXaudioPlayer::peakSource() const { return engine_ ? engine_->peakSource() : nullptr; }

@@ -1,12 +1,15 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace orlix {
 class PeakSource;
 class Engine;
+struct Notification;
 
 // Band values of the equalizer: 32 for the left channel, then 32 for the
 // right; 50 is flat, 0 is -12 dB, 100 is +12 dB.
@@ -47,6 +50,12 @@ public:
     virtual int outputChannels() const;
     virtual const orlix::PeakSource* peakSource() const;
 
+    // The engine's error messages go through this; by default a modal error
+    // box (or a warning on the console when there is no GUI). Tests install
+    // their own to read the text instead. An empty handler restores the box.
+    using MessageHandler = std::function<void(const QString&)>;
+    static void setMessageHandler(MessageHandler handler);
+
 signals:
     void OnNotifyPlayerState(int State);
     void OnNotifyInputPosition(quint32 Offset, quint32 Range);
@@ -64,6 +73,15 @@ protected:
     TXaudioPlayer(NoEngine, QObject* parent);
 
 private:
+    static void showMessage(const QString& text);
+    void deliver(const orlix::Notification& n);
+    void applyGains();
+
     std::unique_ptr<orlix::Engine> engine_;
     int priority_ = 0;
+    // GUI thread: the input's generation, so that reports of an input that
+    // has since been replaced are dropped.
+    unsigned generation_ = 0;
+    quint8 balance_ = 50, pcmLevel_ = 100, masterLevel_ = 100;
+    bool muted_ = false;
 };

@@ -1,0 +1,81 @@
+// Plays one file through the engine and prints what it cost:
+//   orlix_engine_bench play FILE [SECONDS]   CPU seconds for the whole run
+//   orlix_engine_bench create [N]             engine creation time in ms
+// The audio driver comes from SDL_AUDIODRIVER as usual.
+#include "playback/XaudioPlayer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+
+static double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TXaudioPlayer::setMessageHandler([](const QString& text) {
+        std::fprintf(stderr, "engine: %s\n", qPrintable(text));
+    });
+    if (argc >= 2 && std::strcmp(argv[1], "create") == 0) {
+        const int n = argc >= 3 ? std::atoi(argv[2]) : 20;
+        double worst = 0, total = 0;
+        for (int i = 0; i < n; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto* p = new TXaudioPlayer;
+            const double ms = t.nsecsElapsed() / 1e6;
+            delete p;
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        std::printf("create_ms_avg %.3f\ncreate_ms_max %.3f\n", total / n, worst);
+        return 0;
+    }
+    if (argc < 3 || std::strcmp(argv[1], "play") != 0) {
+        std::fprintf(stderr, "usage: %s play FILE [SECONDS] | create [N]\n", argv[0]);
+        return 2;
+    }
+    const double limit = argc >= 4 ? std::atof(argv[3]) : 0;
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    double audioSeconds = 0;
+    int exitCode = 1;
+    {
+        TXaudioPlayer player;
+        QObject::connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &app, [&](int state) {
+            if (state == 3) {
+                exitCode = 0;
+                app.quit();
+            } else if (state == 0) {
+                app.quit();
+            }
+        });
+        QObject::connect(&player, &TXaudioPlayer::OnNotifyInputTimecode, &app,
+                         [&](quint8 h, quint8 m, quint8 s, quint8 f) {
+                             audioSeconds = h * 3600 + m * 60 + s + f / 100.0;
+                         });
+        player.setPriority(4);
+        player.InputOpen(QByteArray(argv[2]));
+        player.Play();
+        if (limit > 0)
+            QTimer::singleShot(static_cast<int>(limit * 1000), &app, [&] {
+                exitCode = 0;
+                app.quit();
+            });
+        app.exec();
+    }
+    std::printf("cpu_s %.4f\nwall_s %.4f\naudio_s %.2f\n", cpuSeconds() - cpu0, wall.nsecsElapsed() / 1e9,
+                audioSeconds);
+    return exitCode;
+}

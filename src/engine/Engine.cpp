@@ -1,0 +1,436 @@
+#include "engine/Engine.h"
+#include "engine/FrameRing.h"
+
+#include <SDL.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace orlix {
+
+namespace {
+constexpr std::size_t kRingFrames = 8192;   // ~190 ms ahead of the device
+constexpr int kDeviceFrames = 1024;         // one callback block, ~23 ms
+constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
+constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
+constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
+
+std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
+{
+    return (static_cast<std::uint64_t>(epoch & 0xFFFF) << 48) | (frames & kFrameMask);
+}
+} // namespace
+
+Engine::Engine(Notify notify) : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames))
+{
+    decodeBuf_.resize(kChunkFrames * 2);
+    pending_.resize(kChunkFrames * 2 * 6);
+
+    // SDL must leave SIGINT/SIGTERM to the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    sdlUp_ = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kOutputChannels;
+    want.samples = kDeviceFrames;
+    want.callback = &Engine::audioCallback;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0)
+        return;
+    peaks_.setLatencyNs(static_cast<std::int64_t>(have.samples) * 1000000000LL / kOutputRate);
+    deviceCount_ = std::max(1, SDL_GetNumAudioDevices(0));
+    thread_ = std::thread(&Engine::decoderMain, this);
+    SDL_PauseAudioDevice(device_, 0); // silence until something plays
+}
+
+Engine::~Engine()
+{
+    if (thread_.joinable()) {
+        post({Command::Quit, {}, 0, 0, 0, false, {}});
+        thread_.join();
+    }
+    if (device_)
+        SDL_CloseAudioDevice(device_);
+    if (converter_)
+        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
+    if (sdlUp_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+int Engine::outputDeviceCount() const { return outputOpen() ? deviceCount_ : 0; }
+
+void Engine::post(Command c)
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard lk(mutex_);
+        queue_.push_back(std::move(c));
+    }
+    wake_.notify_one();
+}
+
+void Engine::open(const std::string& path, unsigned gen) { post({Command::Open, path, gen, 0, 0, false, {}}); }
+void Engine::play() { post({Command::Play, {}, 0, 0, 0, false, {}}); }
+void Engine::pause() { post({Command::Pause, {}, 0, 0, 0, false, {}}); }
+void Engine::stop() { post({Command::Stop, {}, 0, 0, 0, false, {}}); }
+void Engine::seek(std::uint32_t offset, std::uint32_t range)
+{
+    post({Command::Seek, {}, 0, offset, range, false, {}});
+}
+void Engine::setPriority(int priority)
+{
+    post({Command::Priority, {}, 0, static_cast<std::uint32_t>(priority), 0, false, {}});
+}
+void Engine::setEqualizer(const std::uint8_t* bands64)
+{
+    Command c{Command::Equalizer, {}, 0, 0, 0, bands64 != nullptr, {}};
+    if (bands64)
+        std::copy(bands64, bands64 + 64, c.bands.begin());
+    post(std::move(c));
+}
+void Engine::setGains(std::int32_t left, std::int32_t right)
+{
+    gainL_.store(left, std::memory_order_relaxed);
+    gainR_.store(right, std::memory_order_relaxed);
+}
+
+void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
+{
+    Notification n{k, gen, {}};
+    std::copy(v.begin(), v.end(), n.v);
+    if (notify_)
+        notify_(n);
+}
+
+// ---- decoder thread ----
+
+void Engine::decoderMain()
+{
+    pthread_setname_np(pthread_self(), "orlix-decoder");
+    bool busy = false;
+    for (;;) {
+        std::deque<Command> cmds;
+        {
+            std::unique_lock lk(mutex_);
+            if (!busy && queue_.empty()) {
+                // While playing, wake now and then to refill and to report
+                // what the callback has played.
+                const auto wait = transport_ == Transport::Playing ? std::chrono::milliseconds(20)
+                                                                    : std::chrono::milliseconds(200);
+                wake_.wait_for(lk, wait);
+            }
+            cmds.swap(queue_);
+        }
+        for (std::size_t i = 0; i < cmds.size(); ++i) {
+            if (cmds[i].kind == Command::Quit)
+                return;
+            // A drag sends seeks in a row: only the newest counts.
+            if (cmds[i].kind == Command::Seek && i + 1 < cmds.size() && cmds[i + 1].kind == Command::Seek)
+                continue;
+            handle(cmds[i]);
+        }
+        poll();
+        busy = decodeStep();
+    }
+}
+
+void Engine::handle(const Command& c)
+{
+    switch (c.kind) {
+    case Command::Open: doOpen(c); break;
+    case Command::Play: doPlay(); break;
+    case Command::Pause: doPause(); break;
+    case Command::Stop: doStop(); break;
+    case Command::Seek: doSeek(c.a, c.b); break;
+    case Command::Equalizer: input_.setEqualizer(c.on ? c.bands.data() : nullptr); break;
+    case Command::Priority: doPriority(static_cast<int>(c.a)); break;
+    case Command::Quit: break;
+    }
+}
+
+void Engine::doOpen(const Command& c)
+{
+    run_.store(false, std::memory_order_release);
+    gen_ = c.gen;
+    streamInfoSent_ = false;
+    const bool ok = input_.open(c.path);
+    const long rate = ok ? input_.rate() : 0;
+    lengthFrames_ = ok ? input_.lengthSamples() * kOutputRate / rate : 0;
+    if (converter_ && converterRate_ != rate) {
+        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
+        converter_ = nullptr;
+    }
+    if (ok && rate != kOutputRate && !converter_) {
+        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, kOutputRate);
+        converterRate_ = rate;
+    }
+    restart(0);
+    if (!ok || (rate != kOutputRate && !converter_)) {
+        input_.close();
+        transport_ = Transport::Stopped;
+        notify(Notification::State, gen_, {0});
+        return;
+    }
+    if (transport_ == Transport::Ended)
+        transport_ = Transport::Stopped;
+    notify(Notification::Duration, gen_, {static_cast<int>(input_.lengthSamples() / rate)});
+    reportPlace(0, true, true);
+    if (transport_ == Transport::Playing) {
+        sendStreamInfo();
+        run_.store(true, std::memory_order_release);
+    }
+}
+
+void Engine::doPlay()
+{
+    if (!input_.isOpen() || transport_ == Transport::Playing)
+        return;
+    if (transport_ == Transport::Ended) {
+        restart(0);
+        reportPlace(0, true, true);
+    }
+    transport_ = Transport::Playing;
+    run_.store(true, std::memory_order_release);
+    notify(Notification::State, 0, {1});
+    if (!streamInfoSent_)
+        sendStreamInfo();
+}
+
+void Engine::doPause()
+{
+    if (transport_ != Transport::Playing)
+        return;
+    transport_ = Transport::Paused;
+    run_.store(false, std::memory_order_release);
+    notify(Notification::State, 0, {2});
+}
+
+void Engine::doStop()
+{
+    if (transport_ == Transport::Stopped)
+        return;
+    transport_ = Transport::Stopped;
+    run_.store(false, std::memory_order_release);
+    notify(Notification::State, 0, {0});
+    if (input_.isOpen()) {
+        restart(0);
+        reportPlace(0, true, true);
+    }
+}
+
+void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
+{
+    if (!input_.isOpen())
+        return;
+    const std::int64_t len = input_.lengthSamples();
+    std::int64_t sample = range ? static_cast<std::int64_t>(offset) * len / range : 0;
+    sample = std::clamp<std::int64_t>(sample, 0, len);
+    if (transport_ == Transport::Ended)
+        transport_ = Transport::Stopped; // no longer at the end; no state report
+    restart(sample);
+    reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_.rate()), true, false);
+}
+
+// Priority 0..4 to the decoder thread's nice value: 0 lowest (+10), 1 low
+// (+5), 2 normal (0), 3 high (-5), 4 highest (-10). Raising above normal
+// needs the right to do so; without it the thread stays at normal.
+void Engine::doPriority(int priority)
+{
+    static constexpr int kNice[] = {10, 5, 0, -5, -10};
+    const int nice = kNice[std::clamp(priority, 0, 4)];
+    const id_t tid = static_cast<id_t>(::syscall(SYS_gettid));
+    if (::setpriority(PRIO_PROCESS, tid, nice) != 0 && nice < 0)
+        ::setpriority(PRIO_PROCESS, tid, 0);
+}
+
+void Engine::sendStreamInfo()
+{
+    const StreamInfo& i = input_.info();
+    notify(Notification::Stream, gen_, {i.level, i.layer, i.bitrate, i.frequency, i.mode});
+    streamInfoSent_ = true;
+}
+
+// Drops what is queued and decodes from `sample` on; the callback skips the
+// stale frames when it sees the new marker.
+void Engine::restart(std::int64_t sample)
+{
+    pendingPos_ = pendingFrames_ = 0;
+    inputEnd_ = false;
+    endMarked_ = false;
+    primed_.store(false, std::memory_order_relaxed);
+    endIndex_.store(~0ull, std::memory_order_relaxed);
+    if (converter_)
+        SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
+    std::uint64_t base = 0;
+    if (input_.isOpen()) {
+        input_.seek(sample);
+        base = static_cast<std::uint64_t>(sample * kOutputRate / input_.rate());
+    }
+    const std::uint64_t at = ring_->writeIndex();
+    const std::uint32_t s = markerSeq_.load(std::memory_order_relaxed);
+    markerSeq_.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    markerIndex_.store(at, std::memory_order_relaxed);
+    markerBase_.store(base, std::memory_order_relaxed);
+    markerSeq_.store(s + 2, std::memory_order_release);
+    epoch_ = (s + 2) / 2;
+    primedAt_ = at + kPrimeFrames;
+}
+
+bool Engine::decodeStep()
+{
+    if (!input_.isOpen())
+        return false;
+    if (pendingPos_ < pendingFrames_) {
+        const std::size_t n = ring_->push(pending_.data() + pendingPos_ * 2, pendingFrames_ - pendingPos_);
+        pendingPos_ += n;
+        if (ring_->writeIndex() >= primedAt_)
+            primed_.store(true, std::memory_order_release);
+        return n > 0;
+    }
+    if (inputEnd_) {
+        if (!endMarked_) {
+            endIndex_.store(ring_->writeIndex(), std::memory_order_release);
+            primed_.store(true, std::memory_order_release);
+            endMarked_ = true;
+        }
+        return false;
+    }
+    bool end = false, rateChanged = false;
+    pendingPos_ = pendingFrames_ = 0;
+    if (!converter_) {
+        pendingFrames_ = input_.read(pending_.data(), kChunkFrames, &end, &rateChanged);
+    } else {
+        auto* conv = static_cast<SDL_AudioStream*>(converter_);
+        const std::size_t got = input_.read(decodeBuf_.data(), kChunkFrames, &end, &rateChanged);
+        if (got)
+            SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(got * 4));
+        if (end)
+            SDL_AudioStreamFlush(conv);
+        const int avail = SDL_AudioStreamAvailable(conv);
+        if (static_cast<std::size_t>(avail) > pending_.size() * 2)
+            pending_.resize(static_cast<std::size_t>(avail) / 2);
+        const int bytes = SDL_AudioStreamGet(conv, pending_.data(), avail);
+        pendingFrames_ = bytes > 0 ? static_cast<std::size_t>(bytes) / 4 : 0;
+    }
+    // A stream whose rate changes midway is not one we play on.
+    if (rateChanged)
+        end = true;
+    if (end)
+        inputEnd_ = true;
+    return true;
+}
+
+void Engine::poll()
+{
+    if (!input_.isOpen() || transport_ != Transport::Playing)
+        return;
+    const std::uint64_t p = played_.load(std::memory_order_acquire);
+    if ((p >> 48) == (epoch_ & 0xFFFF))
+        reportPlace(p & kFrameMask, false, false);
+    if (endedEpoch_.load(std::memory_order_acquire) == epoch_) {
+        transport_ = Transport::Ended;
+        run_.store(false, std::memory_order_release);
+        notify(Notification::State, gen_, {3});
+    }
+}
+
+void Engine::reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition)
+{
+    const long offset = lengthFrames_ > 0
+                            ? static_cast<long>(std::min<std::uint64_t>(400, frames * 400 / lengthFrames_))
+                            : 0;
+    if (forcePosition || offset != lastOffset_) {
+        lastOffset_ = offset;
+        notify(Notification::Position, gen_, {static_cast<int>(offset), 400});
+    }
+    const long long second = static_cast<long long>(frames / kOutputRate);
+    if (forceTimecode || second != lastSecond_) {
+        lastSecond_ = second;
+        const int hundredths = static_cast<int>((frames % kOutputRate) * 100 / kOutputRate);
+        notify(Notification::Timecode, gen_,
+               {static_cast<int>(second / 3600), static_cast<int>(second % 3600 / 60),
+                static_cast<int>(second % 60), hundredths});
+    }
+}
+
+// ---- audio callback: no locks, no allocation, no I/O ----
+
+void Engine::audioCallback(void* self, std::uint8_t* stream, int len)
+{
+    static_cast<Engine*>(self)->fillOutput(reinterpret_cast<std::int16_t*>(stream), len / 4);
+}
+
+void Engine::applyMarker() noexcept
+{
+    const std::uint32_t s = markerSeq_.load(std::memory_order_acquire);
+    if (s == cbSeq_ || (s & 1))
+        return;
+    const std::uint64_t index = markerIndex_.load(std::memory_order_relaxed);
+    const std::uint64_t base = markerBase_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (markerSeq_.load(std::memory_order_relaxed) != s)
+        return; // being rewritten; take it next time
+    cbSeq_ = s;
+    cbEpoch_ = s / 2;
+    const std::uint64_t read = ring_->readIndex();
+    // Frames of the new place already played count from its base.
+    const std::uint64_t from = std::max(read, index);
+    cbPos_ = base + (from - index);
+    cbDrained_ = 0;
+    ring_->setReadIndex(from);
+    played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
+}
+
+void Engine::fillOutput(std::int16_t* out, int frames) noexcept
+{
+    applyMarker();
+    std::size_t done = 0;
+    std::int32_t peakL = 0, peakR = 0;
+    if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)) {
+        const std::uint64_t read = ring_->readIndex();
+        const std::size_t want = std::min(ring_->available(), static_cast<std::size_t>(frames));
+        const std::int64_t gl = gainL_.load(std::memory_order_relaxed);
+        const std::int64_t gr = gainR_.load(std::memory_order_relaxed);
+        while (done < want) {
+            std::size_t contiguous = 0;
+            const std::int16_t* src = ring_->at(read + done, &contiguous);
+            const std::size_t n = std::min(want - done, contiguous);
+            std::int16_t* dst = out + done * 2;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t l = std::clamp<std::int64_t>((src[2 * i] * gl + 32768) >> 16, -32768, 32767);
+                const std::int64_t r = std::clamp<std::int64_t>((src[2 * i + 1] * gr + 32768) >> 16, -32768, 32767);
+                dst[2 * i] = static_cast<std::int16_t>(l);
+                dst[2 * i + 1] = static_cast<std::int16_t>(r);
+                peakL = std::max<std::int32_t>(peakL, static_cast<std::int32_t>(l < 0 ? -l : l));
+                peakR = std::max<std::int32_t>(peakR, static_cast<std::int32_t>(r < 0 ? -r : r));
+            }
+            done += n;
+        }
+        ring_->setReadIndex(read + want);
+        cbPos_ += want;
+        played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
+        // The end counts once the block with the last sample has been
+        // handed on and the device has asked twice more.
+        if (read + want == endIndex_.load(std::memory_order_acquire)) {
+            if (cbDrained_ < 3 && ++cbDrained_ == 3)
+                endedEpoch_.store(cbEpoch_, std::memory_order_release);
+        } else {
+            cbDrained_ = 0;
+        }
+    }
+    if (done < static_cast<std::size_t>(frames))
+        std::fill(out + done * 2, out + static_cast<std::size_t>(frames) * 2, std::int16_t{0});
+    peaks_.record(peakL, peakR);
+}
+
+} // namespace orlix

@@ -1,0 +1,146 @@
+#pragma once
+#include "engine/Mpg123Input.h"
+#include "engine/PeakTap.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orlix {
+
+class FrameRing;
+
+// What the engine tells its owner, from the decoder thread. A notification
+// with gen 0 belongs to no particular input (transport state changes); any
+// other gen is that of the InputOpen it belongs to.
+struct Notification {
+    enum Kind { State, Position, Timecode, Duration, Stream } kind;
+    unsigned gen = 0;
+    int v[5] = {};
+};
+
+// Decoding and output: a decoder thread reads the input with libmpg123 into
+// a lock-free ring; SDL's audio callback drains it, applies the gains and
+// counts what has been played. Commands return at once.
+class Engine {
+public:
+    static constexpr int kOutputRate = 44100;
+    static constexpr int kOutputChannels = 2;
+    static void apiVersion(int* major, int* minor)
+    {
+        *major = 3;
+        *minor = 2;
+    }
+
+    using Notify = std::function<void(const Notification&)>;
+    explicit Engine(Notify notify);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool outputOpen() const { return device_ != 0; }
+    int outputDeviceCount() const;
+    const PeakSource* peakSource() const { return outputOpen() ? &peaks_ : nullptr; }
+
+    void open(const std::string& path, unsigned gen);
+    void play();
+    void pause();
+    void stop();
+    void seek(std::uint32_t offset, std::uint32_t range);
+    void setEqualizer(const std::uint8_t* bands64); // copied; null = off
+    void setPriority(int priority);
+    // Q16 gains, taken by the next audio callback.
+    void setGains(std::int32_t left, std::int32_t right);
+
+private:
+    struct Command {
+        enum Kind { Open, Play, Pause, Stop, Seek, Equalizer, Priority, Quit } kind;
+        std::string path;
+        unsigned gen = 0;
+        std::uint32_t a = 0, b = 0;
+        bool on = false;
+        std::array<std::uint8_t, 64> bands{};
+    };
+    enum class Transport { Stopped, Playing, Paused, Ended };
+
+    void post(Command c);
+    void decoderMain();
+    void handle(const Command& c);
+    void doOpen(const Command& c);
+    void doPlay();
+    void doPause();
+    void doStop();
+    void doSeek(std::uint32_t offset, std::uint32_t range);
+    void doPriority(int priority);
+    void restart(std::int64_t sample);
+    bool decodeStep();
+    void poll();
+    void reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition);
+    void sendStreamInfo();
+    void notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v);
+
+    static void audioCallback(void* self, std::uint8_t* stream, int len);
+    void fillOutput(std::int16_t* out, int frames) noexcept;
+    void applyMarker() noexcept;
+
+    Notify notify_;
+    std::uint32_t device_ = 0;
+    bool sdlUp_ = false;
+    int deviceCount_ = 0;
+    PeakTap peaks_;
+    std::unique_ptr<FrameRing> ring_;
+
+    // Command queue, GUI thread to decoder thread.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Command> queue_;
+    std::thread thread_;
+
+    // Decoder thread only.
+    Mpg123Input input_;
+    void* converter_ = nullptr; // SDL_AudioStream when the input is not at the output rate
+    long converterRate_ = 0;
+    Transport transport_ = Transport::Stopped;
+    unsigned gen_ = 0;
+    std::uint32_t epoch_ = 0;
+    std::int64_t lengthFrames_ = 0; // at the output rate
+    bool inputEnd_ = false;
+    bool endMarked_ = false;
+    bool streamInfoSent_ = false;
+    std::uint64_t primedAt_ = 0;
+    std::vector<std::int16_t> decodeBuf_;
+    std::vector<std::int16_t> pending_;
+    std::size_t pendingPos_ = 0, pendingFrames_ = 0;
+    long lastOffset_ = -1;
+    long long lastSecond_ = -1;
+
+    // Shared with the audio callback (atomics only).
+    std::atomic<bool> run_{false};
+    std::atomic<bool> primed_{false};
+    std::atomic<std::int32_t> gainL_{65536}, gainR_{65536};
+    std::atomic<std::uint64_t> endIndex_{~0ull};
+    // A seek or a new input: frames before markerIndex_ are stale, the
+    // frames after it start at markerBase_. Published under a sequence count.
+    std::atomic<std::uint32_t> markerSeq_{0};
+    std::atomic<std::uint64_t> markerIndex_{0};
+    std::atomic<std::uint64_t> markerBase_{0};
+    // epoch << 48 | frames played into the device since the input's start.
+    std::atomic<std::uint64_t> played_{0};
+    std::atomic<std::uint32_t> endedEpoch_{~0u};
+
+    // Audio callback only.
+    std::uint32_t cbSeq_ = 0;
+    std::uint32_t cbEpoch_ = 0;
+    std::uint64_t cbPos_ = 0;
+    int cbDrained_ = 0;
+};
+
+} // namespace orlix

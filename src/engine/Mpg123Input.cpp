@@ -1,0 +1,176 @@
+#include "engine/Mpg123Input.h"
+#include "engine/Gains.h"
+
+#include <mpg123.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace orlix {
+
+namespace {
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+// Garbage often holds something that looks like a frame header; a real
+// stream keeps decoding, so a few frames in a row must come out.
+constexpr int kProbeFrames = 4;
+} // namespace
+
+Mpg123Input::Mpg123Input()
+{
+    initLibrary();
+    int err = 0;
+    mh_ = mpg123_new(nullptr, &err);
+    if (!mh_)
+        return;
+    // Exact, gapless positions; never the fuzzy (estimated) seek.
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0.0);
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, 1024, 0.0);
+    mpg123_format_none(mh_);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        mpg123_format(mh_, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+}
+
+Mpg123Input::~Mpg123Input()
+{
+    close();
+    if (mh_)
+        mpg123_delete(mh_);
+}
+
+void Mpg123Input::close()
+{
+    if (open_)
+        mpg123_close(mh_);
+    open_ = false;
+    rate_ = 0;
+    length_ = 0;
+    info_ = {};
+}
+
+bool Mpg123Input::open(const std::string& path)
+{
+    close();
+    if (!mh_ || mpg123_open(mh_, path.c_str()) != MPG123_OK)
+        return false;
+    open_ = true;
+
+    int decoded = 0;
+    int rc = MPG123_OK;
+    for (int tries = 0; tries < kProbeFrames * 4 && decoded < kProbeFrames; ++tries) {
+        off_t num = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        rc = mpg123_decode_frame(mh_, &num, &audio, &bytes);
+        if (rc == MPG123_OK)
+            ++decoded;
+        else if (rc != MPG123_NEW_FORMAT)
+            break;
+    }
+    // A very short file may end before the probe does; garbage errors out.
+    const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
+
+    long rate = 0;
+    int channels = 0, enc = 0;
+    mpg123_frameinfo fi{};
+    if (!probeOk || mpg123_getformat(mh_, &rate, &channels, &enc) != MPG123_OK
+        || mpg123_info(mh_, &fi) != MPG123_OK || fi.layer < 1 || fi.layer > 3
+        || rate < 8000 || rate > 48000 || fi.rate != rate) {
+        close();
+        return false;
+    }
+
+    long accurate = 0;
+    double unused = 0;
+    if (mpg123_getstate(mh_, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
+        mpg123_scan(mh_); // no header frame with the length: count the frames
+    const off_t length = mpg123_length(mh_);
+    if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+        close();
+        return false;
+    }
+
+    rate_ = rate;
+    length_ = length;
+    info_.level = fi.version == MPG123_1_0 ? 1 : fi.version == MPG123_2_0 ? 2 : 3;
+    info_.layer = fi.layer;
+    info_.frequency = static_cast<int>(fi.rate);
+    info_.mode = static_cast<int>(fi.mode);
+    if (fi.vbr == MPG123_CBR) {
+        info_.bitrate = fi.bitrate;
+    } else if (fi.vbr == MPG123_ABR && fi.abr_rate > 0) {
+        info_.bitrate = fi.abr_rate;
+    } else {
+        struct stat st {};
+        const double seconds = static_cast<double>(length) / rate;
+        info_.bitrate = (::stat(path.c_str(), &st) == 0 && seconds > 0)
+                            ? static_cast<int>(std::lround(st.st_size * 8.0 / seconds / 1000.0))
+                            : fi.bitrate;
+    }
+    applyEqualizer();
+    return true;
+}
+
+std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+{
+    *end = false;
+    *rateChanged = false;
+    if (!open_) {
+        *end = true;
+        return 0;
+    }
+    size_t done = 0;
+    const int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(out), maxFrames * 4, &done);
+    if (rc == MPG123_NEW_FORMAT) {
+        long rate = 0;
+        int channels = 0, enc = 0;
+        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate != rate_) {
+            rate_ = rate;
+            *rateChanged = true;
+        }
+    } else if (rc != MPG123_OK) {
+        // The end, or a stream that broke down: stop here rather than
+        // decode noise.
+        *end = true;
+    }
+    return done / 4;
+}
+
+bool Mpg123Input::seek(std::int64_t sample)
+{
+    return open_ && mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) >= 0;
+}
+
+void Mpg123Input::setEqualizer(const std::uint8_t* bands64)
+{
+    eqOn_ = bands64 != nullptr;
+    if (eqOn_)
+        std::copy(bands64, bands64 + 64, eq_);
+    applyEqualizer();
+}
+
+void Mpg123Input::applyEqualizer()
+{
+    if (!mh_)
+        return;
+    if (!eqOn_) {
+        mpg123_reset_eq(mh_);
+        return;
+    }
+    double left[32], right[32];
+    equalizerFactors(eq_, left, right);
+    for (int b = 0; b < 32; ++b) {
+        mpg123_eq(mh_, MPG123_LEFT, b, left[b]);
+        mpg123_eq(mh_, MPG123_RIGHT, b, right[b]);
+    }
+}
+
+} // namespace orlix

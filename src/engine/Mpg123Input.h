@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct mpg123_handle_struct;
+
+namespace orlix {
+
+struct StreamInfo {
+    int level = 0;     // 1 MPEG 1, 2 MPEG 2, 3 MPEG 2.5
+    int layer = 0;
+    int bitrate = 0;   // kbit/s, the average for VBR
+    int frequency = 0; // Hz
+    int mode = 0;      // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+};
+
+// One libmpg123 handle for the engine's life; files come and go. Output is
+// always interleaved stereo S16 at the file's own rate (mono is doubled).
+class Mpg123Input {
+public:
+    Mpg123Input();
+    ~Mpg123Input();
+    Mpg123Input(const Mpg123Input&) = delete;
+    Mpg123Input& operator=(const Mpg123Input&) = delete;
+
+    bool ok() const { return mh_ != nullptr; }
+
+    // Opens and checks that the file really holds MPEG audio: a few frames
+    // must decode in a sane format. Leaves the input at its first sample.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return open_; }
+
+    long rate() const { return rate_; }
+    std::int64_t lengthSamples() const { return length_; }
+    const StreamInfo& info() const { return info_; }
+
+    // Reads up to maxFrames stereo frames. Returns frames read; sets *end
+    // when the input has no more. *rateChanged when the stream changed rate.
+    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged);
+    bool seek(std::int64_t sample);
+
+    // Null resets the equalizer (bit-identical to none).
+    void setEqualizer(const std::uint8_t* bands64);
+
+private:
+    void applyEqualizer();
+
+    mpg123_handle_struct* mh_ = nullptr;
+    bool open_ = false;
+    long rate_ = 0;
+    std::int64_t length_ = 0;
+    StreamInfo info_;
+    bool eqOn_ = false;
+    std::uint8_t eq_[64] = {};
+};
+
+} // namespace orlix
