@@ -20,6 +20,11 @@ public:
     void setThickness(int px) { thickness_ = px; update(); }
     void setThumbStyle(ThumbStyle s) { thumbStyle_ = s; update(); }
     Orientation orientation() const { return orientation_; }
+    void setStepPage(int v) { stepPage_ = v; }
+    // Presses this many pixels beside a thin slider still grab it (taken
+    // from the parent's bare face through an event filter).
+    void setHitMargin(int px);
+    bool dragging() const { return dragging_; }
 
 signals:
     void OnChange();
@@ -31,13 +36,20 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     int positionAt(const QPoint& p) const;
     void userMove(int pos);
+    int thumbLength() const;
+    QRect thumbRect() const;
+    void press(const QPoint& p);
+    void drag(const QPoint& p);
 
     Orientation orientation_;
     ThumbStyle thumbStyle_ = stStdLeftRight;
-    int min_ = 0, max_ = 100, position_ = 1, thickness_ = 2;
+    int min_ = 0, max_ = 100, position_ = 1, thickness_ = 2, stepPage_ = 10;
+    int hitMargin_ = 0;
+    int grabOffset_ = 0;   // press point's distance from the thumb's centre
     bool dragging_ = false;
 };
