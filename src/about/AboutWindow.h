@@ -29,6 +29,8 @@ public slots:
 
 protected:
     bool event(QEvent*) override;   // activation runs FormActivate
+    void showEvent(QShowEvent*) override;      // centred on the screen
+    void keyPressEvent(QKeyEvent*) override;   // closes only by itself
 };
 
 extern TForm5* Form5;
