@@ -1,0 +1,833 @@
+// skingen: draws every picture of the Orlix skin (faces, outline masks,
+// button pictures and the two font sheets) with QPainter alone.
+//
+// Regenerate the committed artwork after a change here:
+//   cmake --build build --target skingen && build/tools/skingen/skingen skins
+//
+// Output is deterministic (the brushed-metal noise comes from a fixed seed),
+// so an unchanged generator rewrites identical files. It needs no display:
+// everything is painted into QImages.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRadialGradient>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "widgets/SkinFont.h"
+
+namespace {
+
+QString outDir;
+int failures = 0;
+
+void save(const QImage& img, const QString& name) {
+    const QString path = outDir + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!img.save(path, "PNG")) {
+        std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
+        ++failures;
+    }
+}
+
+QImage blank(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+// ---------------------------------------------------------------- noise ----
+
+struct Rng {
+    quint32 s;
+    explicit Rng(quint32 seed) : s(seed ? seed : 1) {}
+    quint32 next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    double unit() { return (next() & 0xffffff) / double(0xffffff); }   // 0..1
+    double sym() { return unit() * 2.0 - 1.0; }                          // -1..1
+};
+
+int clamp255(double v) {
+    return v < 0 ? 0 : v > 255 ? 255 : int(v + 0.5);
+}
+
+// Dark brushed metal: a vertical shade, horizontal streaks of varying
+// brightness along each row and a little grain.
+QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double streak = 7.0) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    Rng rng(seed);
+    const int w = size.width(), h = size.height();
+    std::vector<double> rowShade(h);
+    double walk = 0;
+    for (int y = 0; y < h; ++y) {
+        walk = walk * 0.55 + rng.sym() * 0.45;
+        rowShade[y] = walk * streak;
+    }
+    for (int y = 0; y < h; ++y) {
+        const double t = h > 1 ? double(y) / (h - 1) : 0;
+        const double r0 = top.red() + (bottom.red() - top.red()) * t;
+        const double g0 = top.green() + (bottom.green() - top.green()) * t;
+        const double b0 = top.blue() + (bottom.blue() - top.blue()) * t;
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        double run = 0;
+        for (int x = 0; x < w; ++x) {
+            // long faint streaks: a slowly drifting brightness along the row
+            run = run * 0.97 + rng.sym() * 0.6;
+            const double d = rowShade[y] + run * 1.6 + rng.sym() * 2.2;
+            line[x] = qRgb(clamp255(r0 + d), clamp255(g0 + d), clamp255(b0 + d * 1.08));
+        }
+    }
+    return img;
+}
+
+// ------------------------------------------------------------ pixel text ---
+
+int glyphWidth(char c) {
+    if (c == ' ') return skinfont::kSpaceWidth - 1;
+    const skinfont::Glyph* g = skinfont::glyphOf(c);
+    return g ? int(std::strlen(g->rows[0])) : 0;
+}
+
+int pixelTextWidth(const QString& text, int scale = 1) {
+    int w = 0;
+    for (QChar c : text) w += (glyphWidth(char(c.unicode())) + 1) * scale;
+    return w > 0 ? w - scale : 0;
+}
+
+// Draws text in the skin font, each font pixel a scale x scale block.
+void pixelText(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale = 1) {
+    for (QChar qc : text) {
+        const char c = char(qc.unicode());
+        const skinfont::Glyph* g = skinfont::glyphOf(c);
+        if (g) {
+            const int w = int(std::strlen(g->rows[0]));
+            for (int gy = 0; gy < skinfont::kCellH; ++gy)
+                for (int gx = 0; gx < w; ++gx)
+                    if (g->rows[gy][gx] == '#')
+                        p.fillRect(x + gx * scale, y + gy * scale, scale, scale, color);
+        }
+        x += (glyphWidth(c) + 1) * scale;
+    }
+}
+
+// Text printed on the metal: light letters with a dark drop below them.
+void engraved(QPainter& p, int x, int y, const QString& text, int scale = 1) {
+    pixelText(p, x, y + 1, text, QColor(4, 5, 6, 220), scale);
+    pixelText(p, x, y, text, QColor(178, 190, 200), scale);
+}
+
+void engravedCentered(QPainter& p, int cx, int y, const QString& text) {
+    engraved(p, cx - pixelTextWidth(text) / 2, y, text);
+}
+
+// --------------------------------------------------------------- shapes ----
+
+// A closed smooth outline through the points (Catmull-Rom as cubic curves).
+QPainterPath smoothOutline(const std::vector<QPointF>& pts) {
+    QPainterPath path;
+    const int n = int(pts.size());
+    path.moveTo(pts[0]);
+    for (int i = 0; i < n; ++i) {
+        const QPointF p0 = pts[(i - 1 + n) % n], p1 = pts[i], p2 = pts[(i + 1) % n], p3 = pts[(i + 2) % n];
+        path.cubicTo(p1 + (p2 - p0) / 6.0, p2 - (p3 - p1) / 6.0, p2);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath roundedRect(const QRectF& r, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(r, radius, radius);
+    return path;
+}
+
+QPainterPath polygonPath(const std::vector<QPointF>& pts) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+    path.closeSubpath();
+    return path;
+}
+
+// The outline mask: opaque white inside, fully transparent outside.
+QImage maskFrom(const QPainterPath& outline, QSize size) {
+    QImage mask = blank(size.width(), size.height());
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(outline, Qt::white);
+    return mask;
+}
+
+// Cut the face to the mask, so that outside the outline nothing shows even
+// where a window system cannot shape windows.
+void cutToMask(QImage& face, const QImage& mask) {
+    for (int y = 0; y < face.height(); ++y) {
+        QRgb* f = reinterpret_cast<QRgb*>(face.scanLine(y));
+        const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < face.width(); ++x)
+            if (qAlpha(m[x]) == 0) f[x] = 0;
+            else f[x] |= 0xff000000u;
+    }
+}
+
+// The body: brushed metal with a bevelled rim and a thin groove inside it.
+void drawBody(QPainter& p, const QPainterPath& outline, QSize size, quint32 seed) {
+    p.save();
+    p.setClipPath(outline);
+    p.drawImage(0, 0, brushedMetal(size, QColor(64, 71, 79), QColor(33, 37, 42), seed));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // rim: lit from the top left
+    QLinearGradient rim(0, 0, size.width(), size.height());
+    rim.setColorAt(0, QColor(210, 220, 230, 150));
+    rim.setColorAt(0.45, QColor(140, 150, 160, 60));
+    rim.setColorAt(1, QColor(0, 0, 0, 150));
+    p.strokePath(outline, QPen(QBrush(rim), 9));
+    // groove between rim and plate
+    p.strokePath(outline, QPen(QColor(10, 12, 14, 170), 12.5));
+    p.strokePath(outline, QPen(QBrush(rim), 11));
+    QLinearGradient inner(0, 0, size.width(), size.height());
+    inner.setColorAt(0, QColor(0, 0, 0, 0));
+    inner.setColorAt(1, QColor(170, 180, 190, 40));
+    p.strokePath(outline, QPen(QBrush(inner), 14));
+    // the very edge: dark, so the stepped mask edge reads as a smooth line
+    p.strokePath(outline, QPen(QColor(6, 7, 8, 235), 2.2));
+    p.strokePath(outline, QPen(QColor(150, 160, 170, 70), 4.2));
+    p.strokePath(outline, QPen(QColor(6, 7, 8, 235), 2.2));
+    p.restore();
+}
+
+// A recess in the plate: dark inside, shadow on the upper edge, light lower edge.
+void recess(QPainter& p, const QPainterPath& shape, const QColor& fill, int depth = 2) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(shape.translated(0.8, 0.8), QColor(170, 182, 194, 70));   // lit lower lip
+    p.fillPath(shape.translated(-0.6, -0.6), QColor(0, 0, 0, 150));      // shadowed upper lip
+    p.fillPath(shape, fill);
+    p.setClipPath(shape);
+    for (int i = 1; i <= depth; ++i)
+        p.strokePath(shape.translated(i * 0.7, i * 0.7), QPen(QColor(0, 0, 0, 90), 1.2));
+    p.restore();
+}
+
+void recessRect(QPainter& p, const QRectF& r, const QColor& fill, double radius = 2.5, int depth = 2) {
+    recess(p, roundedRect(r, radius), fill, depth);
+}
+
+// A raised plate: lighter metal with a bevel.
+void raised(QPainter& p, const QPainterPath& shape, QSize size, quint32 seed) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillPath(shape.translated(1.2, 1.6), QColor(0, 0, 0, 110));
+    p.setClipPath(shape);
+    p.drawImage(0, 0, brushedMetal(size, QColor(92, 101, 111), QColor(48, 54, 61), seed, 5.0));
+    QLinearGradient bevel(shape.boundingRect().topLeft(), shape.boundingRect().bottomRight());
+    bevel.setColorAt(0, QColor(230, 238, 245, 170));
+    bevel.setColorAt(0.5, QColor(160, 170, 180, 40));
+    bevel.setColorAt(1, QColor(0, 0, 0, 170));
+    p.strokePath(shape, QPen(QBrush(bevel), 3));
+    p.setClipping(false);
+    p.strokePath(shape, QPen(QColor(8, 9, 11, 200), 1));
+    p.restore();
+}
+
+// A round speaker grille of small holes.
+void grille(QPainter& p, QPointF centre, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    recess(p, disc, QColor(28, 32, 36), 1);
+    for (double y = -radius + 3; y <= radius - 3; y += 4.0) {
+        const int row = int(std::lround((y + radius) / 4.0));
+        for (double x = -radius + 3 + (row % 2) * 2.0; x <= radius - 3; x += 4.0) {
+            if (x * x + y * y > (radius - 3.5) * (radius - 3.5)) continue;
+            const QPointF c = centre + QPointF(x, y);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(120, 130, 140, 70));
+            p.drawEllipse(c + QPointF(0.4, 0.5), 1.1, 1.1);
+            p.setBrush(QColor(4, 5, 6));
+            p.drawEllipse(c, 1.1, 1.1);
+        }
+    }
+    p.restore();
+}
+
+// Check that every control lies inside the outline; a control outside the
+// shape could not be seen or clicked.
+void checkInside(const QString& window, const QImage& mask, const QRect& r, const char* name) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (!QRect(QPoint(0, 0), mask.size()).contains(x, y) || qAlpha(mask.pixel(x, y)) == 0) {
+                std::fprintf(stderr, "skingen: %s/%s reaches outside the outline at %d,%d\n",
+                             qPrintable(window), name, x, y);
+                ++failures;
+                return;
+            }
+}
+
+// -------------------------------------------------------------- buttons ----
+
+enum class State { Normal, Hover, Pressed, Disabled };
+using Glyph = std::function<void(QPainter&, QRectF)>;   // draws a filled path in the current brush
+
+QPainterPath triangle(QPointF a, QPointF b, QPointF c) {
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    return path;
+}
+
+// Glyphs draw into a square box in the middle of the button; the painter's
+// brush colour is set by the state.
+void glyphPlay(QPainter& p, QRectF b) {
+    const double h = b.height(), w = h * 0.9;
+    const double x = b.center().x() - w / 2 + 1;
+    p.drawPath(triangle({x, b.top()}, {x + w, b.center().y()}, {x, b.bottom()}));
+}
+
+void glyphPause(QPainter& p, QRectF b) {
+    const double h = b.height(), bar = std::round(h * 0.32), gap = std::round(h * 0.3);
+    const double x = b.center().x() - (bar * 2 + gap) / 2;
+    p.drawRoundedRect(QRectF(x, b.top(), bar, h), 0.8, 0.8);
+    p.drawRoundedRect(QRectF(x + bar + gap, b.top(), bar, h), 0.8, 0.8);
+}
+
+void glyphStop(QPainter& p, QRectF b) {
+    const double s = b.height() * 0.9;
+    p.drawRoundedRect(QRectF(b.center().x() - s / 2, b.center().y() - s / 2, s, s), 1.2, 1.2);
+}
+
+void glyphSkip(QPainter& p, QRectF b, bool forward, bool bar) {
+    const double h = b.height(), w = h * 0.62, barW = std::max(2.0, std::round(h * 0.2));
+    const double total = w * 2 + (bar ? barW + 1 : 0);
+    double x = b.center().x() - total / 2;
+    const double top = b.top(), bot = b.bottom(), mid = b.center().y();
+    if (forward) {
+        p.drawPath(triangle({x, top}, {x + w, mid}, {x, bot}));
+        p.drawPath(triangle({x + w, top}, {x + 2 * w, mid}, {x + w, bot}));
+        if (bar) p.drawRect(QRectF(x + 2 * w + 1, top, barW, h));
+    } else {
+        if (bar) {
+            p.drawRect(QRectF(x, top, barW, h));
+            x += barW + 1;
+        }
+        p.drawPath(triangle({x + w, top}, {x, mid}, {x + w, bot}));
+        p.drawPath(triangle({x + 2 * w, top}, {x + w, mid}, {x + 2 * w, bot}));
+    }
+}
+
+void glyphEject(QPainter& p, QRectF b) {
+    const double h = b.height(), w = h * 1.15, x = b.center().x() - w / 2;
+    p.drawPath(triangle({x, b.top() + h * 0.62}, {x + w / 2, b.top()}, {x + w, b.top() + h * 0.62}));
+    p.drawRect(QRectF(x, b.top() + h * 0.78, w, h * 0.22));
+}
+
+void glyphList(QPainter& p, QRectF b) {
+    const double h = b.height(), w = h * 1.5, x = b.center().x() - w / 2;
+    for (int i = 0; i < 4; ++i) {
+        const double y = b.top() + i * (h - 2) / 3.0;
+        p.drawRect(QRectF(x, y, 2, 2));
+        p.drawRect(QRectF(x + 4, y, w - 4, 2));
+    }
+}
+
+void glyphSliders(QPainter& p, QRectF b) {
+    const double h = b.height(), x0 = b.center().x() - 7;
+    const double knob[3] = {0.3, 0.72, 0.45};
+    for (int i = 0; i < 3; ++i) {
+        const double x = x0 + i * 6;
+        p.drawRect(QRectF(x + 1, b.top(), 1, h));
+        p.drawRoundedRect(QRectF(x - 0.5, b.top() + knob[i] * h - 1.5, 4, 3), 0.6, 0.6);
+    }
+}
+
+void glyphBars(QPainter& p, QRectF b) {
+    const double h = b.height(), x0 = b.center().x() - 9;
+    const double level[5] = {0.5, 0.85, 1.0, 0.65, 0.4};
+    for (int i = 0; i < 5; ++i) {
+        const double bh = std::round(level[i] * h);
+        p.drawRect(QRectF(x0 + i * 4, b.bottom() - bh, 2.5, bh));
+    }
+}
+
+void glyphClose(QPainter& p, QRectF b) {
+    const double s = b.height();
+    const QPointF c = b.center();
+    QPen pen(p.brush().color(), 1.7, Qt::SolidLine, Qt::RoundCap);
+    p.save();
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(c + QPointF(-s / 2, -s / 2), c + QPointF(s / 2, s / 2));
+    p.drawLine(c + QPointF(-s / 2, s / 2), c + QPointF(s / 2, -s / 2));
+    p.restore();
+}
+
+struct Palette {
+    QColor top, bottom, glyph, glow;
+};
+
+QImage button(QSize size, State st, const Glyph& glyph, double glyphH, const QColor& accent) {
+    QImage img = blank(size.width(), size.height());
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF r = QRectF(0.5, 0.5, size.width() - 1, size.height() - 1);
+    const double radius = std::min(5.0, size.height() / 2.6);
+    Palette pal;
+    switch (st) {
+    case State::Normal: pal = {QColor(104, 113, 123), QColor(44, 50, 57), QColor(222, 230, 236), QColor()}; break;
+    case State::Hover: pal = {QColor(126, 137, 148), QColor(56, 63, 71), QColor(255, 255, 255), accent}; break;
+    case State::Pressed: pal = {QColor(30, 34, 39), QColor(62, 69, 77), accent.lighter(115), accent}; break;
+    case State::Disabled: pal = {QColor(62, 66, 71), QColor(38, 41, 45), QColor(80, 86, 92), QColor()}; break;
+    }
+    // body
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, pal.top);
+    g.setColorAt(0.48, pal.top.darker(118));
+    g.setColorAt(0.52, pal.bottom.lighter(112));
+    g.setColorAt(1, pal.bottom);
+    QPainterPath body = roundedRect(r, radius);
+    p.fillPath(body, g);
+    // a soft sheen on the upper half
+    if (st != State::Pressed && st != State::Disabled) {
+        QLinearGradient sheen(0, 0, 0, size.height() / 2.0);
+        sheen.setColorAt(0, QColor(255, 255, 255, st == State::Hover ? 70 : 50));
+        sheen.setColorAt(1, QColor(255, 255, 255, 0));
+        p.fillPath(roundedRect(r.adjusted(1.5, 1.2, -1.5, -size.height() / 2.0), radius - 1), sheen);
+    }
+    // bevel: light top edge, dark bottom edge (reversed when pressed)
+    const bool in = st == State::Pressed;
+    p.setClipPath(body);
+    p.strokePath(body.translated(0, in ? -1 : 1), QPen(QColor(255, 255, 255, in ? 20 : 90), 1.2));
+    p.strokePath(body.translated(0, in ? 1 : -1), QPen(QColor(0, 0, 0, in ? 150 : 90), 1.2));
+    p.setClipping(false);
+    p.strokePath(body, QPen(QColor(8, 10, 12, 230), 1));
+    // the glyph, with a faint emboss below it and a glow when lit
+    const double gh = std::round(glyphH);
+    QRectF box(0, std::round((size.height() - gh) / 2.0), size.width(), gh);
+    box.translate(0.0, 0.0);
+    if (in) box.translate(1, 1);
+    p.setPen(Qt::NoPen);
+    if (pal.glow.isValid()) {
+        QColor glow = pal.glow;
+        for (int i = 0; i < 3; ++i) {
+            glow.setAlpha(40);
+            p.setBrush(glow);
+            static const QPointF offs[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (QPointF o : offs) {
+                p.save();
+                p.translate(o * (i * 0.6 + 0.6));
+                glyph(p, box);
+                p.restore();
+            }
+        }
+    }
+    if (st != State::Disabled) {
+        p.setBrush(QColor(0, 0, 0, 140));
+        p.save();
+        p.translate(0, 1);
+        glyph(p, box);
+        p.restore();
+    } else {
+        p.setBrush(QColor(150, 156, 162, 40));
+        p.save();
+        p.translate(0, 1);
+        glyph(p, box);
+        p.restore();
+    }
+    p.setBrush(pal.glyph);
+    glyph(p, box);
+    return img;
+}
+
+void buttonSet(const QString& window, const QString& control, QSize size, const Glyph& glyph, double glyphH,
+               const QColor& accent = QColor(110, 232, 255)) {
+    const std::pair<State, const char*> states[] = {
+        {State::Normal, "normal"}, {State::Hover, "hover"}, {State::Pressed, "pressed"}, {State::Disabled, "disabled"}};
+    for (const auto& [st, name] : states)
+        save(button(size, st, glyph, glyphH, accent), QStringLiteral("%1/%2_%3.png").arg(window, control, QLatin1String(name)));
+}
+
+// A socket in the plate that a button sits in.
+void socket(QPainter& p, const QRect& r) {
+    recessRect(p, QRectF(r).adjusted(-2, -2, 2, 2), QColor(12, 14, 16), std::min(7.0, r.height() / 2.2), 1);
+}
+
+// ---------------------------------------------------------- font sheets ----
+
+// Each glyph pixel in the sheet's colour, a shade lighter at the top.
+QImage fontSheet(const QColor& top, const QColor& bottom) {
+    QImage sheet = blank(skinfont::kSheetW, skinfont::kSheetH);
+    for (int cell = 0; skinfont::kOrder[cell]; ++cell) {
+        const skinfont::Glyph* g = skinfont::glyphOf(skinfont::kOrder[cell]);
+        if (!g) continue;
+        const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
+        const int cy = (cell / skinfont::kCols) * skinfont::kCellH;
+        const int w = int(std::strlen(g->rows[0]));
+        for (int y = 0; y < skinfont::kCellH; ++y)
+            for (int x = 0; x < w; ++x)
+                if (g->rows[y][x] == '#') {
+                    const double t = y / 5.0;
+                    const QColor c = QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                                      top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                                      top.blueF() + (bottom.blueF() - top.blueF()) * t);
+                    sheet.setPixel(cx + x, cy + y, c.rgba());
+                }
+    }
+    return sheet;
+}
+
+// A black strip for a skin caption, with a thin frame.
+void captionStrip(QPainter& p, const QRect& r) {
+    p.fillRect(r.adjusted(-2, -1, 2, 1), QColor(20, 30, 36));
+    p.fillRect(r.adjusted(-1, 0, 1, 0), Qt::black);
+}
+
+// ---------------------------------------------------------------- player ---
+
+struct Place {
+    const char* name;
+    QRect r;
+};
+
+const QColor kCyan(110, 232, 255);
+const QColor kRed(255, 96, 88);
+
+void playerSkin() {
+    const QSize size(464, 269);
+    const std::vector<QPointF> pts = {{8, 24},    {24, 7},    {140, 6},   {300, 7},   {420, 6},
+                                      {449, 11},  {458, 32},  {450, 57},  {414, 82},  {372, 108},
+                                      {302, 151}, {238, 186}, {190, 214}, {160, 233}, {118, 240},
+                                      {32, 240},  {10, 232},  {6, 204},   {6, 70}};
+    const QPainterPath outline = smoothOutline(pts);
+    const QImage mask = maskFrom(outline, size);
+
+    const Place buttons[] = {
+        {"ImgBtn1", {14, 26, 40, 13}},  {"ImgBtn2", {306, 66, 53, 27}}, {"ImgBtn3", {266, 94, 53, 26}},
+        {"ImgBtn4", {222, 121, 54, 27}}, {"ImgBtn5", {167, 148, 53, 26}}, {"ImgBtn6", {117, 173, 53, 27}},
+        {"ImgBtn7", {66, 177, 40, 26}},  {"ImgBtn8", {22, 159, 40, 27}},  {"ImgBtn9", {22, 197, 40, 26}},
+    };
+    const QRect about(287, 18, 100, 37), scrol1(68, 46, 189, 9), scrol2(58, 58, 219, 9), total(48, 68, 135, 9),
+        curent(44, 78, 147, 9), infotext(202, 65, 79, 21), seek(40, 90, 215, 7), scope(40, 100, 173, 27),
+        left(46, 130, 75, 7), right(126, 130, 75, 7);
+
+    QImage face = blank(size.width(), size.height());
+    QPainter p(&face);
+    drawBody(p, outline, size, 0x0a11c5);
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // The transport arc: one recessed channel from Stop down to Previous.
+    {
+        QPainterPath arc;
+        arc.moveTo(QRect(buttons[1].r).center());
+        for (int i : {2, 3, 4, 5}) arc.lineTo(QRectF(buttons[i].r).center());
+        QPainterPathStroker stroker;
+        stroker.setWidth(40);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::RoundCap);
+        recess(p, stroker.createStroke(arc).simplified(), QColor(30, 34, 39, 255), 2);
+    }
+    // The pod of the window buttons.
+    recess(p, roundedRect(QRectF(15, 152, 98, 78), 14), QColor(30, 34, 39), 2);
+
+    // The screen: dark glass holding the captions, the LCD, the seek bar,
+    // the scope and the level bars.
+    const QPainterPath screen = polygonPath({{46, 42},   {278, 42},  {282, 46},  {282, 57},  {287, 62},
+                                             {287, 84},  {283, 88},  {264, 88},  {261, 91},  {261, 98},
+                                             {257, 101}, {221, 101}, {218, 104}, {218, 139}, {214, 143},
+                                             {40, 143},  {36, 139},  {36, 52}});
+    {
+        QLinearGradient glass(0, 42, 0, 143);
+        glass.setColorAt(0, QColor(10, 16, 20));
+        glass.setColorAt(1, QColor(4, 7, 9));
+        recess(p, screen, QColor(7, 11, 14), 3);
+        p.save();
+        p.setClipPath(screen);
+        p.fillPath(screen, glass);
+        // a faint reflection across the glass
+        QLinearGradient refl(0, 42, 120, 143);
+        refl.setColorAt(0, QColor(140, 220, 255, 18));
+        refl.setColorAt(0.35, QColor(140, 220, 255, 0));
+        p.fillPath(screen, refl);
+        p.restore();
+        p.strokePath(screen, QPen(QColor(0, 0, 0, 220), 1.2));
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& r : {scrol1, scrol2, total, curent}) captionStrip(p, r);
+    // LCD bezel
+    p.fillRect(infotext.adjusted(-2, -2, 2, 2), QColor(24, 40, 28));
+    p.fillRect(infotext.adjusted(-1, -1, 1, 1), QColor(2, 6, 3));
+    p.fillRect(infotext, QColor(6, 22, 8));
+    // seek channel
+    p.fillRect(seek.adjusted(-2, -2, 2, 2), QColor(26, 36, 42));
+    p.fillRect(seek.adjusted(-1, -1, 1, 1), QColor(0, 0, 0));
+    // scope window with its scale marks
+    p.fillRect(scope.adjusted(-2, -2, 2, 2), QColor(26, 36, 42));
+    p.fillRect(scope.adjusted(-1, -1, 1, 1), Qt::black);
+    // level wells, with L and R beside them
+    for (const QRect& r : {left, right}) {
+        p.fillRect(r.adjusted(-2, -2, 2, 2), QColor(26, 36, 42));
+        p.fillRect(r.adjusted(-1, -1, 1, 1), Qt::black);
+    }
+    pixelText(p, 40, 131, QStringLiteral("L"), QColor(90, 170, 190));
+    pixelText(p, 205, 131, QStringLiteral("R"), QColor(90, 170, 190));
+    // scale ticks under the seek channel, every tenth
+    for (int i = 0; i <= 10; ++i) {
+        const int x = seek.left() + 5 + i * (seek.width() - 11) / 10;
+        p.fillRect(x, seek.bottom() + 2, 1, i % 5 == 0 ? 1 : 1, QColor(60, 110, 125));
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    // The about badge: a raised plate with the wordmark.
+    {
+        const QPainterPath badge = roundedRect(QRectF(about).adjusted(0.5, 0.5, -0.5, -0.5), 7);
+        raised(p, badge, size, 0xbad9e);
+        const QRectF well = QRectF(about).adjusted(5, 4, -5, -4);
+        recessRect(p, well, QColor(6, 10, 13), 4.5, 2);
+        const QString word = QStringLiteral("ORLIX");
+        const int scale = 3;
+        const int w = pixelTextWidth(word, scale);
+        const int x = about.left() + (about.width() - w) / 2, y = about.top() + 7;
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (int i = 3; i >= 1; --i) {
+            QColor glow = kCyan;
+            glow.setAlpha(22);
+            for (int dx = -i; dx <= i; dx += i)
+                for (int dy = -i; dy <= i; dy += i) pixelText(p, x + dx, y + dy, word, glow, scale);
+        }
+        pixelText(p, x, y, word, QColor(40, 150, 190), scale);
+        pixelText(p, x, y, word, kCyan, scale);
+        p.save();
+        p.setClipRect(QRect(x, y, w, 6));
+        pixelText(p, x, y, word, QColor(220, 250, 255), scale);
+        p.restore();
+        const QString sub = QStringLiteral("MP3 PLAYER");
+        pixelText(p, about.left() + (about.width() - pixelTextWidth(sub)) / 2, about.top() + 26, sub,
+                  QColor(96, 130, 146));
+        p.setRenderHint(QPainter::Antialiasing, true);
+    }
+    // Speaker grille in the cap of the body.
+    grille(p, QPointF(424, 34), 19);
+
+    // Sockets for the buttons, and small names under the window buttons.
+    for (const Place& b : buttons) socket(p, b.r);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    engraved(p, 17, 15, QStringLiteral("POWER"));
+    p.end();
+
+    cutToMask(face, mask);
+    save(face, QStringLiteral("player/face.png"));
+    save(mask, QStringLiteral("player/mask.png"));
+    for (const Place& b : buttons) checkInside(QStringLiteral("player"), mask, b.r, b.name);
+    for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
+             {about, "ImgBtn10"}, {scrol1, "scrol1"}, {scrol2, "scrol2"}, {total, "total"}, {curent, "curent"},
+             {infotext, "infotext"}, {seek, "slidebar1"}, {scope, "Scope1"}, {left, "left"}, {right, "right"}})
+        checkInside(QStringLiteral("player"), mask, r, name);
+
+    buttonSet("player", "ImgBtn1", {40, 13}, glyphClose, 5, kRed);
+    buttonSet("player", "ImgBtn2", {53, 27}, glyphStop, 11);
+    buttonSet("player", "ImgBtn3", {53, 26}, glyphPause, 11);
+    buttonSet("player", "ImgBtn4", {54, 27}, [](QPainter& p, QRectF b) { glyphSkip(p, b, true, true); }, 11);
+    buttonSet("player", "ImgBtn5", {53, 26}, glyphPlay, 12);
+    buttonSet("player", "ImgBtn6", {53, 27}, [](QPainter& p, QRectF b) { glyphSkip(p, b, false, true); }, 11);
+    buttonSet("player", "ImgBtn7", {40, 26}, glyphList, 10);
+    buttonSet("player", "ImgBtn8", {40, 27}, glyphSliders, 12);
+    buttonSet("player", "ImgBtn9", {40, 26}, glyphBars, 11);
+}
+
+// ------------------------------------------------------------- playlist ----
+
+void closeSpot(QPainter& p, const QRect& label) {
+    // a small dark well for the red "x"
+    recessRect(p, QRectF(label).adjusted(-3, -1, 3, 1), QColor(14, 12, 12), 4, 1);
+}
+
+void playlistSkin() {
+    const QSize size(353, 366);
+    const QPainterPath outline = roundedRect(QRectF(3, 3, 347, 360), 16);
+    const QImage mask = maskFrom(outline, size);
+    const Place buttons[] = {
+        {"ImgBtn1", {46, 310, 44, 22}},  {"ImgBtn2", {88, 310, 44, 22}},  {"ImgBtn3", {132, 310, 45, 22}},
+        {"ImgBtn4", {176, 309, 44, 22}}, {"ImgBtn5", {219, 309, 44, 22}}, {"ImgBtn6", {264, 310, 45, 22}},
+    };
+    const QRect list(28, 28, 299, 243), sad(30, 336, 295, 7), x(332, 14, 7, 13), captions(26, 277, 316, 31);
+
+    QImage face = blank(size.width(), size.height());
+    QPainter p(&face);
+    drawBody(p, outline, size, 0x91a7);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    // title
+    p.setRenderHint(QPainter::Antialiasing, false);
+    engraved(p, 30, 14, QStringLiteral("ORLIX"));
+    pixelText(p, 30 + pixelTextWidth(QStringLiteral("ORLIX ")), 14, QStringLiteral("PLAYLIST"), QColor(90, 190, 215));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    closeSpot(p, x);
+    // list well
+    recessRect(p, QRectF(list).adjusted(-3, -3, 3, 3), Qt::black, 4, 3);
+    // the now/previous/next panel
+    recessRect(p, QRectF(captions), QColor(8, 12, 14), 4, 2);
+    // button tray and the song strip
+    for (const Place& b : buttons) socket(p, b.r);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    captionStrip(p, sad.adjusted(0, -1, 0, 1));
+    p.end();
+    cutToMask(face, mask);
+    save(face, QStringLiteral("playlist/face.png"));
+    save(mask, QStringLiteral("playlist/mask.png"));
+    for (const Place& b : buttons) checkInside(QStringLiteral("playlist"), mask, b.r, b.name);
+    for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
+             {list, "list"}, {sad, "sad"}, {x, "GlowLabel7"}, {QRect(88, 280, 249, 13), "pre"},
+             {QRect(62, 296, 269, 13), "posle"}})
+        checkInside(QStringLiteral("playlist"), mask, r, name);
+
+    const double gh = 8;
+    buttonSet("playlist", "ImgBtn1", {44, 22}, [](QPainter& p, QRectF b) { glyphSkip(p, b, false, false); }, gh);
+    buttonSet("playlist", "ImgBtn2", {44, 22}, [](QPainter& p, QRectF b) { glyphSkip(p, b, true, false); }, gh);
+    buttonSet("playlist", "ImgBtn3", {45, 22}, glyphPlay, gh + 1);
+    buttonSet("playlist", "ImgBtn4", {44, 22}, glyphPause, gh);
+    buttonSet("playlist", "ImgBtn5", {44, 22}, glyphStop, gh + 1);
+    buttonSet("playlist", "ImgBtn6", {45, 22}, glyphEject, gh + 1);
+}
+
+// ---------------------------------------------------------------- mixer ----
+
+void sliderWell(QPainter& p, const QRect& r, bool vertical) {
+    recessRect(p, QRectF(r).adjusted(-2, -2, 2, 2), QColor(10, 12, 14), 3, 2);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // scale ticks beside the slot, every tenth
+    for (int i = 0; i <= 10; ++i) {
+        const QColor c = i % 5 == 0 ? QColor(110, 200, 220, 200) : QColor(80, 110, 120, 160);
+        if (vertical) {
+            const int y = r.top() + 3 + i * (r.height() - 7) / 10;
+            const int len = i % 5 == 0 ? 4 : 2;
+            p.fillRect(r.left() - 4 - len, y, len, 1, c);
+            p.fillRect(r.right() + 5, y, len, 1, c);
+        } else {
+            const int x = r.left() + 3 + i * (r.width() - 7) / 10;
+            p.fillRect(x, r.bottom() + 4, 1, i % 5 == 0 ? 3 : 2, c);
+        }
+    }
+    p.restore();
+}
+
+void ledWell(QPainter& p, const QRect& r) {
+    recessRect(p, QRectF(r).adjusted(-2, -2, 2, 2), QColor(4, 8, 5), 2, 1);
+}
+
+void mixerSkin() {
+    const QSize size(272, 225);
+    const QPainterPath outline = roundedRect(QRectF(29, 8, 226, 184), 18);
+    const QImage mask = maskFrom(outline, size);
+    const QRect s1(49, 60, 13, 90), s2(80, 61, 13, 90), s3(120, 149, 96, 14), l1(44, 41, 22, 11), l2(77, 41, 22, 11),
+        l3(156, 136, 22, 11), box(105, 130, 12, 12), x(107, 26, 8, 16), mute(102, 69, 18, 58);
+
+    QImage face = blank(size.width(), size.height());
+    QPainter p(&face);
+    drawBody(p, outline, size, 0x3e7a);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    engraved(p, 45, 26, QStringLiteral("MIXER"));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    closeSpot(p, x);
+    grille(p, QPointF(190, 80), 38);
+    sliderWell(p, s1, true);
+    sliderWell(p, s2, true);
+    sliderWell(p, s3, false);
+    for (const QRect& r : {l1, l2, l3}) ledWell(p, r);
+    recessRect(p, QRectF(mute).adjusted(0, 0, 0, 0), QColor(16, 18, 20), 5, 1);
+    recessRect(p, QRectF(box).adjusted(-3, -3, 3, 3), QColor(16, 18, 20), 4, 1);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    engravedCentered(p, s1.center().x() + 1, 158, QStringLiteral("VOL"));
+    engravedCentered(p, s2.center().x() + 1, 158, QStringLiteral("PCM"));
+    engraved(p, 120, 139, QStringLiteral("BAL"));
+    engraved(p, 120, 171, QStringLiteral("L"));
+    engraved(p, 212, 171, QStringLiteral("R"));
+    p.end();
+    cutToMask(face, mask);
+    save(face, QStringLiteral("mixer/face.png"));
+    save(mask, QStringLiteral("mixer/mask.png"));
+    for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
+             {s1, "SlideBar1"}, {s2, "SlideBar2"}, {s3, "SlideBar3"}, {l1, "lcd1"}, {l2, "lcd2"}, {l3, "lcd3"},
+             {box, "CheckBox1"}, {x, "GlowLabel1"}, {QRect(105, 71, 10, 55), "Label1..4"}})
+        checkInside(QStringLiteral("mixer"), mask, r, name);
+}
+
+// ------------------------------------------------------------ equalizer ----
+
+void equalizerSkin() {
+    const QSize size(476, 134);
+    const QPainterPath outline = roundedRect(QRectF(3, 3, 470, 128), 16);
+    const QImage mask = maskFrom(outline, size);
+    const int lefts[16] = {30, 56, 82, 108, 133, 159, 185, 211, 237, 263, 289, 315, 340, 366, 392, 418};
+    const char* freq[16] = {"350", "1K",   "1.7K", "2.4K", "3.1K", "3.8K", "4.5K", "5.2K",
+                            "5.9K", "6.5K", "7.2K", "8.3K", "10K",  "12K",  "14K",  "18K"};
+    const QRect box(446, 102, 12, 12), x(454, 14, 7, 13), pod(439, 56, 26, 64);
+
+    QImage face = blank(size.width(), size.height());
+    QPainter p(&face);
+    drawBody(p, outline, size, 0xe9a1);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    engraved(p, 30, 12, QStringLiteral("EQUALIZER"));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    closeSpot(p, QRect(454, 14, 8, 16));
+    // a shared panel behind the bands, with the centre line across it
+    recessRect(p, QRectF(20, 20, 413, 98), QColor(14, 17, 20), 5, 2);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(24, 24 + 45, 405, 1, QColor(60, 100, 110, 150));
+    for (int i = 0; i < 16; ++i) {
+        const QRect r(lefts[i], 24, 5, 90);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        recessRect(p, QRectF(r).adjusted(-2, -2, 2, 2), Qt::black, 2, 1);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        for (int t = 0; t <= 10; ++t) {
+            const int y = r.top() + 2 + t * (r.height() - 5) / 10;
+            p.fillRect(r.left() - 5, y, t % 5 == 0 ? 3 : 2, 1, QColor(70, 120, 132, t % 5 == 0 ? 220 : 140));
+        }
+        const QString f = QLatin1String(freq[i]);
+        pixelText(p, r.center().x() + 1 - pixelTextWidth(f) / 2, 121, f, QColor(96, 170, 190));
+    }
+    pixelText(p, 11, 24, QStringLiteral("+"), QColor(96, 170, 190));
+    pixelText(p, 11, 66, QStringLiteral("0"), QColor(96, 170, 190));
+    pixelText(p, 11, 109, QStringLiteral("-"), QColor(96, 170, 190));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    recessRect(p, QRectF(pod), QColor(16, 18, 20), 6, 2);
+    p.end();
+    cutToMask(face, mask);
+    save(face, QStringLiteral("equalizer/face.png"));
+    save(mask, QStringLiteral("equalizer/mask.png"));
+    for (int i = 0; i < 16; ++i)
+        checkInside(QStringLiteral("equalizer"), mask, QRect(lefts[i], 24, 5, 90), "SlideBar");
+    for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
+             {box, "CheckBox1"}, {x, "GlowLabel1"}, {QRect(444, 60, 15, 36), "Label1/2"}})
+        checkInside(QStringLiteral("equalizer"), mask, r, name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skingen <output folder>\n");
+        return 2;
+    }
+    outDir = QString::fromLocal8Bit(argv[1]);
+    playerSkin();
+    playlistSkin();
+    mixerSkin();
+    equalizerSkin();
+    save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
+    save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+    return failures ? 1 : 0;
+}
