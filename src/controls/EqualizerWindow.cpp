@@ -1,24 +1,142 @@
-// Placeholder until the equalizer lands.
 #include "controls/EqualizerWindow.h"
+
+#include "controls/MixerWindow.h"
+#include "playback/PlayerWindow.h"
+#include "playback/XaudioPlayer.h"
+#include "widgets/TALProgressBar.h"
+#include "widgets/TGlowLabel.h"
+#include "widgets/TPlasmaForm.h"
+#include "widgets/TSlideBar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <cstring>
+
 TForm4* Form4 = nullptr;
-TForm4::TForm4(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) { setWindowTitle("Orlix Equalizer"); }
-TSlideBar* TForm4::slider(int) const { return nullptr; }
-void TForm4::ApplyEqualizer() {}
-void TForm4::CheckBox1Click() {}
-void TForm4::GlowLabel1Click() { close(); }
-void TForm4::SlideBar1Change() {}
-void TForm4::SlideBar2Change() {}
-void TForm4::SlideBar3Change() {}
-void TForm4::SlideBar4Change() {}
-void TForm4::SlideBar5Change() {}
-void TForm4::SlideBar6Change() {}
-void TForm4::SlideBar7Change() {}
-void TForm4::SlideBar8Change() {}
-void TForm4::SlideBar9Change() {}
-void TForm4::SlideBar10Change() {}
-void TForm4::SlideBar11Change() {}
-void TForm4::SlideBar12Change() {}
-void TForm4::SlideBar13Change() {}
-void TForm4::SlideBar14Change() {}
-void TForm4::SlideBar15Change() {}
-void TForm4::SlideBar16Change() {}
+
+namespace {
+constexpr int kSliderTop = 24;
+constexpr int kSliderLeft[16] = {30, 56, 82, 108, 133, 159, 185, 211, 237, 263, 289, 315, 340, 366, 392, 418};
+// First band of each slider within a block; slider n covers bands
+// kFirstBand[n-1] .. kFirstBand[n]-1 (the high sliders cover more bands).
+constexpr int kFirstBand[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 19, 23, 32};
+// The band sliders are 5 px wide; presses this close beside one still grab it.
+constexpr int kSliderHitMargin = 4;
+} // namespace
+
+TForm4::TForm4(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setWindowTitle("Orlix Equalizer");
+    PlasmaForm1 = new TPlasmaForm(this);
+    PlasmaForm1->LoadSkin("equalizer");
+    orlixskin::fitFace(this, PlasmaForm1, QSize(476, 134));
+    move(127, 263);
+
+    for (int i = 0; i < 16; ++i) {
+        auto* s = new TSlideBar(PlasmaForm1, QRect(kSliderLeft[i], kSliderTop, 5, 90), TSlideBar::orVertical);
+        s->setMin(0);
+        s->setMax(100);
+        s->setThickness(4);
+        s->setThumbStyle(TSlideBar::stStdLeftRight);
+        s->setStepPage(10);
+        s->setHitMargin(kSliderHitMargin);
+        s->setPosition(50);   // not connected yet: start-up sends nothing
+        sliders_[i] = s;
+    }
+    SlideBar1 = sliders_[0];
+    SlideBar2 = sliders_[1];
+    SlideBar3 = sliders_[2];
+    SlideBar4 = sliders_[3];
+    SlideBar5 = sliders_[4];
+    SlideBar6 = sliders_[5];
+    SlideBar7 = sliders_[6];
+    SlideBar8 = sliders_[7];
+    SlideBar9 = sliders_[8];
+    SlideBar10 = sliders_[9];
+    SlideBar11 = sliders_[10];
+    SlideBar12 = sliders_[11];
+    SlideBar13 = sliders_[12];
+    SlideBar14 = sliders_[13];
+    SlideBar15 = sliders_[14];
+    SlideBar16 = sliders_[15];
+
+    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, QRect(446, 102, 12, 12), QColor(0, 255, 0));
+    const QColor lime(0, 255, 0);
+    Label1 = orlixskin::makeLabel(PlasmaForm1, QPoint(446, 60), "E", lime, 16);
+    Label1->resize(13, 20);
+    Label2 = orlixskin::makeLabel(PlasmaForm1, QPoint(444, 76), "Q", lime, 16);
+    Label2->resize(15, 20);
+
+    GlowLabel1 = new TGlowLabel(PlasmaForm1, QRect(454, 14, 8, 16), "x", QColor(255, 0, 0), 13, true,
+                                QColor(255, 255, 0));
+
+    void (TForm4::*const changed[16])() = {
+        &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,
+        &TForm4::SlideBar4Change,  &TForm4::SlideBar5Change,  &TForm4::SlideBar6Change,
+        &TForm4::SlideBar7Change,  &TForm4::SlideBar8Change,  &TForm4::SlideBar9Change,
+        &TForm4::SlideBar10Change, &TForm4::SlideBar11Change, &TForm4::SlideBar12Change,
+        &TForm4::SlideBar13Change, &TForm4::SlideBar14Change, &TForm4::SlideBar15Change,
+        &TForm4::SlideBar16Change};
+    for (int i = 0; i < 16; ++i)
+        connect(sliders_[i], &TSlideBar::OnChange, this, changed[i]);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm4::CheckBox1Click);
+    connect(GlowLabel1, &TGlowLabel::OnClick, this, &TForm4::GlowLabel1Click);
+    hide();
+}
+
+TSlideBar* TForm4::slider(int n) const
+{
+    return n >= 1 && n <= 16 ? sliders_[n - 1] : nullptr;
+}
+
+void TForm4::ApplyEqualizer()
+{
+    TXaudioPlayer* player = Form2 ? Form2->player : nullptr;
+    if (!player)
+        return;
+    if (!CheckBox1->isChecked()) {
+        player->SetCodecEqualizer(nullptr);
+        return;
+    }
+    orlix::XA_EqualizerInfo info{};
+    for (int i = 0; i < 16; ++i) {
+        const auto value = std::uint8_t(sliders_[i]->position());
+        for (int band = kFirstBand[i]; band < kFirstBand[i + 1]; ++band)
+            info.left[band] = value;
+    }
+    std::memcpy(info.right, info.left, sizeof info.left);
+    player->SetCodecEqualizer(&info);
+}
+
+void TForm4::CheckBox1Click()
+{
+    ApplyEqualizer();
+    if (!Form2)
+        return;
+    // With the equalizer on the output can exceed full scale: widen the bars.
+    const int max = CheckBox1->isChecked() ? 220 : 100;
+    Form2->left->setMax(max);
+    Form2->right->setMax(max);
+}
+
+void TForm4::GlowLabel1Click()
+{
+    close();
+}
+
+void TForm4::SlideBar1Change() { ApplyEqualizer(); }
+void TForm4::SlideBar2Change() { ApplyEqualizer(); }
+void TForm4::SlideBar3Change() { ApplyEqualizer(); }
+void TForm4::SlideBar4Change() { ApplyEqualizer(); }
+void TForm4::SlideBar5Change() { ApplyEqualizer(); }
+void TForm4::SlideBar6Change() { ApplyEqualizer(); }
+void TForm4::SlideBar7Change() { ApplyEqualizer(); }
+void TForm4::SlideBar8Change() { ApplyEqualizer(); }
+void TForm4::SlideBar9Change() { ApplyEqualizer(); }
+void TForm4::SlideBar10Change() { ApplyEqualizer(); }
+void TForm4::SlideBar11Change() { ApplyEqualizer(); }
+void TForm4::SlideBar12Change() { ApplyEqualizer(); }
+void TForm4::SlideBar13Change() { ApplyEqualizer(); }
+void TForm4::SlideBar14Change() { ApplyEqualizer(); }
+void TForm4::SlideBar15Change() { ApplyEqualizer(); }
+void TForm4::SlideBar16Change() { ApplyEqualizer(); }

@@ -44,6 +44,9 @@ public slots:
     void SlideBar16Change();
     void CheckBox1Click();
     void GlowLabel1Click();
+
+private:
+    TSlideBar* sliders_[16] = {};   // SlideBar1..SlideBar16
 };
 
 extern TForm4* Form4;

@@ -1,9 +1,165 @@
-// Placeholder until the mixer lands.
 #include "controls/MixerWindow.h"
+
+#include "playback/PlayerWindow.h"
+#include "playback/XaudioPlayer.h"
+#include "widgets/TGlowLabel.h"
+#include "widgets/TLEDIndicator.h"
+#include "widgets/TPlasmaForm.h"
+#include "widgets/TSlideBar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+
 TForm3* Form3 = nullptr;
-TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) { setWindowTitle("Orlix Mixer"); }
-void TForm3::SlideBar1Change() {}
-void TForm3::SlideBar2Change() {}
-void TForm3::SlideBar3Change() {}
-void TForm3::CheckBox1Click() {}
-void TForm3::GlowLabel1Click() { close(); }
+
+namespace {
+// A caption that, like every control on the face, keeps presses from
+// dragging the window.
+class FaceLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+} // namespace
+
+namespace orlixskin {
+
+void fitFace(QWidget* window, TPlasmaForm* face, const QSize& designedSize)
+{
+    const QSize size = face->picture().isNull() ? designedSize : face->picture().size();
+    if (window->size() != size)
+        window->resize(size);
+    face->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litColor)
+{
+    auto* box = new QCheckBox(parent);
+    box->setGeometry(place);
+    box->setFocusPolicy(Qt::NoFocus);
+    // A sunken dark well that lights up when checked.
+    box->setStyleSheet(QString("QCheckBox { spacing: 0px; background: transparent; }"
+                               "QCheckBox::indicator { width: 10px; height: 10px; background: #101216;"
+                               " border: 1px solid; border-color: #050607 #8c939b #8c939b #050607; }"
+                               "QCheckBox::indicator:hover { background: #1c2026; }"
+                               "QCheckBox::indicator:checked { background: qradialgradient(cx:0.4, cy:0.4,"
+                               " radius:0.7, fx:0.35, fy:0.35, stop:0 %1, stop:1 %2); }")
+                           .arg(litColor.lighter(150).name(), litColor.darker(130).name()));
+    return box;
+}
+
+QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, const QColor& color,
+                  int pixelSize)
+{
+    auto* label = new FaceLabel(caption, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(true);
+    label->setFont(f);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setStyleSheet(QString("QLabel { color: %1; background: transparent; }").arg(color.name()));
+    label->adjustSize();
+    label->move(at);
+    return label;
+}
+
+} // namespace orlixskin
+
+namespace {
+// In a volume command 255 leaves that setting as it is.
+constexpr quint8 kUnchanged = 255;
+
+TSlideBar* makeSlider(QWidget* face, const QRect& place, TSlideBar::Orientation o, int position)
+{
+    auto* s = new TSlideBar(face, place, o);
+    s->setMin(0);
+    s->setMax(100);
+    s->setThickness(2);
+    s->setStepPage(10);
+    s->setPosition(position);   // not connected yet: start-up sends nothing
+    return s;
+}
+} // namespace
+
+TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setWindowTitle("Orlix Mixer");
+    PlasmaForm1 = new TPlasmaForm(this);
+    PlasmaForm1->LoadSkin("mixer");
+    orlixskin::fitFace(this, PlasmaForm1, QSize(272, 225));
+    move(-24, 363);
+
+    SlideBar1 = makeSlider(PlasmaForm1, QRect(49, 60, 13, 90), TSlideBar::orVertical, 1);
+    SlideBar2 = makeSlider(PlasmaForm1, QRect(80, 61, 13, 90), TSlideBar::orVertical, 1);
+    SlideBar3 = makeSlider(PlasmaForm1, QRect(120, 149, 96, 14), TSlideBar::orHorizontal, 50);
+    SlideBar3->setThumbStyle(TSlideBar::tsBar1);
+
+    lcd1 = new TLEDIndicator(PlasmaForm1, QRect(44, 41, 22, 11), 3);
+    lcd2 = new TLEDIndicator(PlasmaForm1, QRect(77, 41, 22, 11), 3);
+    lcd3 = new TLEDIndicator(PlasmaForm1, QRect(156, 136, 22, 11), 3);
+
+    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, QRect(105, 130, 12, 12), QColor(255, 210, 40));
+
+    const QColor yellow(255, 255, 0);
+    Label1 = orlixskin::makeLabel(PlasmaForm1, QPoint(105, 71), "M", yellow, 11);
+    Label2 = orlixskin::makeLabel(PlasmaForm1, QPoint(106, 85), "u", yellow, 11);
+    Label3 = orlixskin::makeLabel(PlasmaForm1, QPoint(108, 99), "t", yellow, 11);
+    Label4 = orlixskin::makeLabel(PlasmaForm1, QPoint(106, 113), "e", yellow, 11);
+
+    GlowLabel1 = new TGlowLabel(PlasmaForm1, QRect(107, 26, 8, 16), "x", QColor(255, 0, 0), 13, true,
+                                QColor(255, 255, 0));
+
+    connect(SlideBar1, &TSlideBar::OnChange, this, &TForm3::SlideBar1Change);
+    connect(SlideBar2, &TSlideBar::OnChange, this, &TForm3::SlideBar2Change);
+    connect(SlideBar3, &TSlideBar::OnChange, this, &TForm3::SlideBar3Change);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
+    connect(GlowLabel1, &TGlowLabel::OnClick, this, &TForm3::GlowLabel1Click);
+    hide();
+}
+
+static TXaudioPlayer* engine()
+{
+    return Form2 ? Form2->player : nullptr;
+}
+
+void TForm3::SlideBar1Change()
+{
+    if (auto* player = engine())
+        player->SetOutputVolume(kUnchanged, kUnchanged, quint8(SlideBar1->position()));
+    lcd1->setValue(SlideBar1->position());
+}
+
+void TForm3::SlideBar2Change()
+{
+    if (auto* player = engine())
+        player->SetOutputVolume(kUnchanged, quint8(SlideBar2->position()), kUnchanged);
+    lcd2->setValue(SlideBar2->position());
+}
+
+void TForm3::SlideBar3Change()
+{
+    if (auto* player = engine())
+        player->SetOutputVolume(quint8(SlideBar3->position()), kUnchanged, kUnchanged);
+    lcd3->setValue(SlideBar3->position());
+}
+
+void TForm3::CheckBox1Click()
+{
+    auto* player = engine();
+    if (!player)
+        return;
+    if (CheckBox1->isChecked())
+        player->OutputMute();
+    else
+        player->OutputUnmute();
+}
+
+void TForm3::GlowLabel1Click()
+{
+    close();
+}

@@ -37,3 +37,15 @@ public slots:
 };
 
 extern TForm3* Form3;
+
+// Standard controls styled for the dark skin faces, shared with the equalizer.
+namespace orlixskin {
+// Sizes the window and its face to the face picture, or to designedSize
+// while no picture is loaded.
+void fitFace(QWidget* window, TPlasmaForm* face, const QSize& designedSize);
+// A captionless 12x12 check box lit in litColor when checked.
+QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litColor);
+// A transparent bold label sized to its caption.
+QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, const QColor& color,
+                  int pixelSize);
+} // namespace orlixskin

@@ -1,5 +1,23 @@
-// Placeholder until the mixer lands.
+// The engine's volume reports move the mixer's sliders; each slider's change
+// handler then sends the value back once and shows it in its read-out.
+#include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
-void TForm2::playerNotifyOutputBalance(quint8) {}
-void TForm2::playerNotifyOutputPcmLevel(quint8) {}
-void TForm2::playerNotifyOutputMasterLevel(quint8) {}
+#include "widgets/TSlideBar.h"
+
+void TForm2::playerNotifyOutputBalance(quint8 Balance)
+{
+    if (Form3)
+        Form3->SlideBar3->setPosition(Balance);
+}
+
+void TForm2::playerNotifyOutputPcmLevel(quint8 PcmLevel)
+{
+    if (Form3)
+        Form3->SlideBar2->setPosition(PcmLevel);
+}
+
+void TForm2::playerNotifyOutputMasterLevel(quint8 MasterLevel)
+{
+    if (Form3)
+        Form3->SlideBar1->setPosition(MasterLevel);
+}
