@@ -1,4 +1,34 @@
-// Placeholder until the window set lands.
 #include "app/WindowSet.h"
-void CreateWindowSet(TXaudioPlayer*) {}
-void DestroyWindowSet() {}
+
+#include "about/AboutWindow.h"
+#include "controls/EqualizerWindow.h"
+#include "controls/MixerWindow.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/PlaylistWindow.h"
+
+// The order matters: the playlist opens its first song in the player's
+// engine, and the mixer and equalizer talk to that engine.
+void CreateWindowSet(TXaudioPlayer* engine)
+{
+    Form2 = new TForm2(engine);
+    Form1 = new TForm1(Form2);
+    Form3 = new TForm3(Form2);
+    Form3->move(-24, 363);
+    Form4 = new TForm4(Form2);
+    Form4->move(127, 263);
+    Form5 = new TForm5(Form2);
+}
+
+void DestroyWindowSet()
+{
+    delete Form5;
+    Form5 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    delete Form2;
+    Form2 = nullptr;
+}

@@ -1,3 +1,32 @@
-// Placeholder until start-up lands.
+#include "app/WindowSet.h"
+#include "playback/PlayerWindow.h"
+
 #include <QApplication>
-int main(int argc, char** argv) { QApplication app(argc, argv); return 0; }
+#include <QByteArray>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+#ifdef Q_OS_LINUX
+    // Only X11 lets a program place and shape its own windows; under Wayland
+    // this means XWayland. A platform the user chose is left alone.
+    bool platformGiven = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+            platformGiven = true;
+    if (!platformGiven)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
+    // Skin bitmaps scale by whole factors only.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orlix"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    CreateWindowSet();
+    Form2->show();
+    const int rc = app.exec();
+    DestroyWindowSet();
+    return rc;
+}

@@ -47,6 +47,10 @@ public:
 
     void SavePlaylist();
 
+    // Both windows' transport buttons after a Play (true) or a Stop or the
+    // end of the list (false): Play and Pause swap, both Stops stay enabled.
+    void SetTransportButtons(bool playing);
+
 public slots:
     void ImgBtn1Click();
     void ImgBtn2Click();
@@ -81,6 +85,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent*) override;   // FormClose
     bool event(QEvent*) override;             // activation runs FormActivate
+
+private:
+    void NextSongAtEnd();
+    bool closing_ = false;
 };
 
 extern TForm2* Form2;

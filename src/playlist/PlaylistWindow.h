@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QVector>
 #include <QWidget>
 
 class QFileDialog;
@@ -35,6 +37,15 @@ public:
     void OpenSelectedSong();
     void ShowSongInfo();
     void LoadPlaylist();
+
+    // Appends entries at the end, in the given order (the add button after
+    // its dialog, and files dropped on the list).
+    void AddSongs(const QVector<QByteArray>& paths);
+    // The add button's dialog, set up but not shown; the caller owns it.
+    QFileDialog* CreateOpenDialog();
+    // Where the dialog starts: the designed music folder where it exists,
+    // else the user's music folder, else home.
+    static QString InitialFolder();
 
 public slots:
     void FormCreate();

@@ -1,0 +1,38 @@
+#include "fileinfo/AudioInfo.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/PlaylistWindow.h"
+#include "widgets/TAdvListView.h"
+#include "widgets/TSkinLabel.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+} // namespace
+
+// Title and artist, and the MPEG format, of the selected song into the
+// player's two scrolling captions.
+void TForm1::ShowSongInfo()
+{
+    const int i = list->selectedIndex();
+    if (i < 0 || !InfoReader || !Form2)
+        return;
+    const QByteArray entry = list->itemText(i);
+    try {
+        InfoReader->LoadFromFile(std::string(entry.constData(), size_t(entry.size())));
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    const orlix::TID3v1Tag& tag = InfoReader->Tag;
+    if (tag.TagPresent) {
+        const orlix::TMpegFrameHdr& h = InfoReader->Header;
+        const QByteArray song = bytes(tag.Title) + " - " + bytes(tag.Artist);
+        const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
+                                  + "   " + bytes(h.ModeText()) + "  " + bytes(h.ModeExtensionText());
+        Form2->scrol1->setCaption(song);
+        Form2->scrol2->setCaption(format);
+    } else {
+        Form2->scrol1->setCaption(entry);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Starts the window set over a recording engine with a list file of the
+// test's choosing, as the program would at start-up.
+#include "RecordingPlayer.h"
+#include "app/WindowSet.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistWindow.h"
+#include "widgets/TAdvListView.h"
+#include "widgets/TImgBtn.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace harness {
+
+inline QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+struct WindowSet {
+    QTemporaryDir dir;
+    QString listPath;
+    RecordingPlayer* engine = nullptr;
+
+    // listBytes: the contents of list.txt, or a null array for no file.
+    explicit WindowSet(const QByteArray& listBytes = QByteArray(),
+                       RecordingPlayer* player = new RecordingPlayer)
+    {
+        listPath = dir.filePath("list.txt");
+        if (!listBytes.isNull())
+            put(listPath, listBytes);
+        orlix::playlistfile::setLocation(listPath);
+        engine = player;
+        CreateWindowSet(engine);
+    }
+    ~WindowSet()
+    {
+        DestroyWindowSet();
+        orlix::playlistfile::setLocation(QString());
+    }
+    WindowSet(const WindowSet&) = delete;
+    WindowSet& operator=(const WindowSet&) = delete;
+};
+
+// Clicks a picture button as a user would (nothing happens on a disabled one).
+inline void click(TImgBtn* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+}
+
+// Enabled flags of both windows' transport buttons and the shared flag,
+// e.g. "play:on,on pause:off,off stop:on,on playing:1".
+inline QString transport()
+{
+    auto f = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return QStringLiteral("play:%1,%2 pause:%3,%4 stop:%5,%6 playing:%7")
+        .arg(f(Form2->ImgBtn5->isEnabled()), f(Form1->ImgBtn3->isEnabled()),
+             f(Form2->ImgBtn3->isEnabled()), f(Form1->ImgBtn4->isEnabled()),
+             f(Form2->ImgBtn2->isEnabled()), f(Form1->ImgBtn5->isEnabled()))
+        .arg(IsPlaying ? 1 : 0);
+}
+
+} // namespace harness

@@ -1,0 +1,372 @@
+// The player window over a recording engine: transport, reports, seeking,
+// the step at the end of a song and the close.
+#include "WindowHarness.h"
+
+#include "about/AboutWindow.h"
+#include "controls/EqualizerWindow.h"
+#include "controls/MixerWindow.h"
+#include "widgets/TALProgressBar.h"
+#include "widgets/TDigitalDisplay.h"
+#include "widgets/TPlasmaForm.h"
+#include "widgets/TScope.h"
+#include "widgets/TSkinLabel.h"
+#include "widgets/TTrackBar.h"
+
+using harness::click;
+using harness::transport;
+
+class TestPlayerWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp();
+    void transportTable_data();
+    void transportTable();
+    void guardsRefuse();
+    void reports_data();
+    void reports();
+    void stateReports_data();
+    void stateReports();
+    void reportDoesNotSeek();
+    void userMoveSeeks();
+    void endOfSong_data();
+    void endOfSong();
+    void nextAndPrevious();
+    void showsTheOtherWindows();
+    void closeStopsThenSavesThenSlides();
+};
+
+void TestPlayerWindow::startUp()
+{
+    harness::WindowSet set;
+    QCOMPARE(Form2->windowTitle(), QString("Orlix"));
+    QCOMPARE(Form1->windowTitle(), QString("Orlix Playlist"));
+    QCOMPARE(Form2->pos(), QPoint(6, 6));
+    QCOMPARE(Form1->pos(), QPoint(445, 186));
+    QCOMPARE(Form3->pos(), QPoint(-24, 363));
+    QCOMPARE(Form4->pos(), QPoint(127, 263));
+    QVERIFY(Form1->windowFlags() & Qt::Tool);
+    QVERIFY(Form3->windowFlags() & Qt::Tool);
+    QVERIFY(Form4->windowFlags() & Qt::Tool);
+    QVERIFY(!(Form2->windowFlags() & Qt::Tool));
+    QVERIFY(Form2->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(Form1->parentWidget(), Form2);
+    QCOMPARE(Form2->player, set.engine);
+    QCOMPARE(set.engine->priority(), 4);
+    QVERIFY(Form2->Timer1->isActive());
+    QCOMPARE(Form2->Timer1->interval(), 2);
+
+    QCOMPARE(Form2->infotext->text(), QString("Stopped"));
+    QCOMPARE(Form2->scrol1->caption(), "Welcome to Orlix ver 1.0a ! ! !" + QByteArray(44, ' '));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Arno Kessel - - - Version 1.0a"));
+    QCOMPARE(Form2->total->caption(), QByteArray("Total time : 00:00:00"));
+    QCOMPARE(Form2->curent->caption(), QByteArray(" Curent position : 00:00:00"));
+    QVERIFY(Form2->scrol1->active());
+    QVERIFY(!Form2->total->active());
+    QVERIFY(Form2->Scope1->active());
+    QCOMPARE(Form2->slidebar1->max(), 400);
+    QCOMPARE(Form2->left->max(), 100);
+    QCOMPARE(Form2->ImgBtn5->geometry(), QRect(167, 148, 53, 26));
+    QCOMPARE(Form2->ImgBtn1->geometry(), QRect(14, 26, 40, 13));
+    QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+    QVERIFY(set.engine->calls.isEmpty());
+
+    // Activation blackens the level bars' background.
+    QVERIFY(Form2->left->backgroundColor() != QColor(Qt::black));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Form2, &activate);
+    QCOMPARE(Form2->left->backgroundColor(), QColor(Qt::black));
+    QCOMPARE(Form2->right->backgroundColor(), QColor(Qt::black));
+}
+
+void TestPlayerWindow::transportTable_data()
+{
+    QTest::addColumn<QString>("actions");   // P/U/S player, p/u/s playlist, end = last song ended
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<bool>("scope");
+    const QString playing = "play:off,off pause:on,on stop:on,on playing:1";
+    const QString paused = "play:off,off pause:on,on stop:on,on playing:0";
+    const QString stopped = "play:on,on pause:off,off stop:on,on playing:1";
+    QTest::newRow("player play") << "P" << QStringList{"Play"} << playing << true;
+    QTest::newRow("playlist play") << "p" << QStringList{"Play"} << playing << true;
+    QTest::newRow("second play refused") << "P p P" << QStringList{"Play"} << playing << true;
+    QTest::newRow("pause twice") << "P U U" << QStringList{"Play", "Pause", "Play"} << playing << true;
+    QTest::newRow("pause from playlist after player play") << "P u" << QStringList{"Play", "Pause"} << paused << true;
+    QTest::newRow("pause from player after playlist play") << "p U" << QStringList{"Play", "Pause"} << paused << true;
+    QTest::newRow("player stop") << "P S" << QStringList{"Play", "Stop"} << stopped << true;
+    QTest::newRow("playlist stop") << "P s" << QStringList{"Play", "Stop"} << stopped << true;
+    QTest::newRow("playlist stop then player pause refused") << "p s U u" << QStringList{"Play", "Stop"} << stopped << true;
+    QTest::newRow("stop while paused, play again") << "P U S P" << QStringList{"Play", "Pause", "Stop", "Play"} << playing << true;
+    QTest::newRow("stop twice") << "S s" << QStringList{"Stop", "Stop"} << stopped << true;
+    QTest::newRow("end of the list") << "P end" << QStringList{"Play", "InputSeek 0 1"} << stopped << false;
+    QTest::newRow("end of the list while paused") << "P U end" << QStringList{"Play", "Pause", "InputSeek 0 1"}
+                                                  << "play:on,on pause:off,off stop:on,on playing:0" << false;
+    QTest::newRow("play after the end, from the player") << "P end P" << QStringList{"Play", "InputSeek 0 1", "Play"} << playing << true;
+    QTest::newRow("stop from the playlist after the end") << "p end s" << QStringList{"Play", "InputSeek 0 1", "Stop"} << stopped << false;
+}
+
+void TestPlayerWindow::transportTable()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, buttons);
+    QFETCH(bool, scope);
+    harness::WindowSet set("");
+    Form2->show();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    for (const QString& a : actions.split(' ', Qt::SkipEmptyParts)) {
+        if (a == "P") click(Form2->ImgBtn5);
+        else if (a == "U") click(Form2->ImgBtn3);
+        else if (a == "S") click(Form2->ImgBtn2);
+        else if (a == "p") click(Form1->ImgBtn3);
+        else if (a == "u") click(Form1->ImgBtn4);
+        else if (a == "s") click(Form1->ImgBtn5);
+        else if (a == "end") emit set.engine->OnNotifyPlayerState(3);
+    }
+    QCOMPARE(set.engine->calls, calls);
+    QCOMPARE(transport(), buttons);
+    QCOMPARE(Form2->Scope1->active(), scope);
+}
+
+// The handlers keep their guards even when called with the button enabled
+// by hand (a stale click, a keyboard shortcut).
+void TestPlayerWindow::guardsRefuse()
+{
+    harness::WindowSet set("");
+    Form2->ImgBtn3Click();   // pause while stopped
+    Form1->ImgBtn4Click();
+    QVERIFY(set.engine->calls.isEmpty());
+    Form2->ImgBtn5Click();
+    Form2->ImgBtn5Click();   // play while playing
+    Form1->ImgBtn3Click();
+    QCOMPARE(set.engine->take(), QStringList{"Play"});
+}
+
+void TestPlayerWindow::reports_data()
+{
+    QTest::addColumn<int>("kind");   // 0 duration, 1 timecode, 2 stream info
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("length 3725 s") << 0 << QList<int>{3725} << QByteArray("Total length : 01:02:05");
+    QTest::newRow("length 360000 s") << 0 << QList<int>{360000} << QByteArray("Total length : 100:00:00");
+    QTest::newRow("length 0") << 0 << QList<int>{0} << QByteArray("Total length : 00:00:00");
+    QTest::newRow("time 1:02:03") << 1 << QList<int>{1, 2, 3, 99} << QByteArray("Current position : 01:02:03");
+    QTest::newRow("time 0:00:59") << 1 << QList<int>{0, 0, 59, 0} << QByteArray("Current position : 00:00:59");
+    QTest::newRow("stream 1/3/128/44100") << 2 << QList<int>{1, 3, 128, 44100, 1}
+                                          << QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz");
+    QTest::newRow("stream 2/2/8/22050") << 2 << QList<int>{2, 2, 8, 22050, 3}
+                                        << QByteArray("Mpeg 2 Layer 2 - 8 KBps 22050 Hz");
+}
+
+void TestPlayerWindow::reports()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, values);
+    QFETCH(QByteArray, text);
+    harness::WindowSet set("");
+    const auto& v = values;
+    if (kind == 0) {
+        emit set.engine->OnNotifyInputDuration(quint32(v[0]));
+        QCOMPARE(Form2->total->caption(), text);
+    } else if (kind == 1) {
+        emit set.engine->OnNotifyInputTimecode(quint8(v[0]), quint8(v[1]), quint8(v[2]), quint8(v[3]));
+        QCOMPARE(Form2->curent->caption(), text);
+    } else {
+        emit set.engine->OnNotifyInputStreamInfo(quint8(v[0]), quint8(v[1]), quint16(v[2]), quint16(v[3]), quint8(v[4]));
+        QCOMPARE(Form2->scrol2->caption(), text);
+    }
+    QVERIFY(set.engine->calls.isEmpty());
+}
+
+void TestPlayerWindow::stateReports_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("stopped rewinds") << 0 << "Stopped" << QStringList{"InputSeek 0 1"};
+    QTest::newRow("playing") << 1 << "Playing" << QStringList{};
+    QTest::newRow("paused") << 2 << "Paused" << QStringList{};
+    QTest::newRow("unknown state") << 9 << "Stopped" << QStringList{};
+}
+
+void TestPlayerWindow::stateReports()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(QStringList, calls);
+    harness::WindowSet set("");
+    Form2->Scope1MouseDown();   // stop the trace: a playing report starts it again
+    Form2->infotext->setText("Stopped");
+    emit set.engine->OnNotifyPlayerState(state);
+    QCOMPARE(Form2->infotext->text(), text);
+    QCOMPARE(set.engine->calls, calls);
+    QCOMPARE(Form2->Scope1->active(), state == 1);
+    QCOMPARE(harness::transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+}
+
+void TestPlayerWindow::reportDoesNotSeek()
+{
+    harness::WindowSet set("");
+    emit set.engine->OnNotifyInputPosition(200, 400);
+    QCOMPARE(Form2->slidebar1->position(), 200);
+    emit set.engine->OnNotifyInputPosition(5000, 400);
+    QCOMPARE(Form2->slidebar1->position(), 400);
+    emit set.engine->OnNotifyInputPosition(0, 400);
+    QCOMPARE(Form2->slidebar1->position(), 0);
+    QVERIFY(set.engine->calls.isEmpty());
+}
+
+void TestPlayerWindow::userMoveSeeks()
+{
+    harness::WindowSet set("");
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    TTrackBar* bar = Form2->slidebar1;
+    const int y = bar->height() / 2;
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseMove(bar, QPoint(bar->width() / 4, y));
+    // a report while the thumb is held is shown but does not seek
+    const QStringList duringDrag = set.engine->calls;
+    emit set.engine->OnNotifyInputPosition(10, 400);
+    QCOMPARE(set.engine->calls, duringDrag);
+    QTest::mouseMove(bar, QPoint(bar->width() / 2, y));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, y));
+
+    const QStringList calls = set.engine->take();
+    QVERIFY2(calls.size() >= 3, qPrintable(calls.join('|')));   // steps of the drag and its end
+    for (const QString& c : calls)
+        QVERIFY2(c.startsWith("InputSeek ") && c.endsWith(" 400"), qPrintable(c));
+    QCOMPARE(calls.last(), QString("InputSeek %1 400").arg(bar->position()));
+    QVERIFY(bar->position() > 150 && bar->position() < 250);
+
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    const QStringList keyCalls = set.engine->take();
+    QVERIFY(!keyCalls.isEmpty());
+    QCOMPARE(keyCalls.last(), QString("InputSeek %1 400").arg(bar->position()));
+}
+
+void TestPlayerWindow::endOfSong_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<int>("selected");   // before the end; -1 none
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("next entry") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n") << 0
+                                << QStringList{"InputOpen /m/b.mp3", "Play"} << 1 << "Playing";
+    QTest::newRow("nothing selected") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << -1
+                                      << QStringList{"InputOpen /m/a.mp3", "Play"} << 0 << "Playing";
+    QTest::newRow("last entry") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << 1
+                                << QStringList{"InputSeek 0 1"} << 1 << "End";
+    QTest::newRow("empty list") << QByteArray("") << -1 << QStringList{"InputSeek 0 1"} << -1 << "End";
+}
+
+void TestPlayerWindow::endOfSong()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, selected);
+    QFETCH(QStringList, calls);
+    QFETCH(int, selectedAfter);
+    QFETCH(QString, text);
+    harness::WindowSet set(list);
+    if (selected < 0)
+        Form1->list->clearSelection();
+    else
+        Form1->list->selectItem(selected);
+    QCOMPARE(Form1->list->selectedIndex(), selected);
+    click(Form2->ImgBtn5);
+    emit set.engine->OnNotifyPlayerState(1);
+    set.engine->calls.clear();
+
+    emit set.engine->OnNotifyPlayerState(3);
+    QCOMPARE(set.engine->calls, calls);
+    QCOMPARE(Form1->list->selectedIndex(), selectedAfter);
+    QCOMPARE(Form2->infotext->text(), text);
+    if (text == "End") {
+        QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+        QVERIFY(!Form2->Scope1->active());
+    } else {
+        QCOMPARE(transport(), QString("play:off,off pause:on,on stop:on,on playing:1"));
+        QVERIFY(Form2->Scope1->active());
+    }
+}
+
+void TestPlayerWindow::nextAndPrevious()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/a.mp3"});
+    click(Form2->ImgBtn6);   // before the first: nothing
+    QVERIFY(set.engine->calls.isEmpty());
+    click(Form2->ImgBtn4);
+    click(Form2->ImgBtn4);
+    click(Form2->ImgBtn4);   // after the last: nothing
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3"}));
+    QCOMPARE(Form1->list->selectedIndex(), 2);
+    click(Form2->ImgBtn6);
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/b.mp3"});
+    QCOMPARE(Form1->list->selectedIndex(), 1);
+    QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+}
+
+void TestPlayerWindow::showsTheOtherWindows()
+{
+    harness::WindowSet set("");
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY(!Form1->isVisible() && !Form3->isVisible() && !Form4->isVisible() && !Form5->isVisible());
+    click(Form2->ImgBtn7);
+    QVERIFY(Form1->isVisible());
+    click(Form2->ImgBtn8);
+    QVERIFY(Form3->isVisible());
+    click(Form2->ImgBtn9);
+    QVERIFY(Form4->isVisible());
+    click(Form2->ImgBtn7);   // already shown: stays
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(Form1->pos(), QPoint(445, 186));
+    QCOMPARE(Form3->pos(), QPoint(-24, 363));
+    QCOMPARE(Form4->pos(), QPoint(127, 263));
+
+    // the about window is modal and closes itself; close it from inside
+    QTimer::singleShot(200, Form5, [] {
+        QVERIFY(Form5->isVisible());
+        QVERIFY(Form5->isModal());
+        Form5->reject();
+    });
+    click(Form2->ImgBtn10);
+    QVERIFY(!Form5->isVisible());
+}
+
+// The engine is stopped before list.txt is written, the list is saved,
+// and the window slides up off the screen.
+void TestPlayerWindow::closeStopsThenSavesThenSlides()
+{
+    struct OrderPlayer : RecordingPlayer {
+        QString path;
+        QByteArray fileAtStop;
+        void Stop() override
+        {
+            RecordingPlayer::Stop();
+            fileAtStop = harness::slurp(path);
+        }
+    };
+    auto* engine = new OrderPlayer;
+    harness::WindowSet set("/m/a.mp3\r\n", engine);
+    engine->path = set.listPath;
+    Form1->AddSongs({"/m/new.mp3"});
+    Form1->list->selectItem(1);
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    engine->calls.clear();
+
+    QVERIFY(Form2->close());
+    QCOMPARE(engine->calls.first(), QString("Stop"));
+    QCOMPARE(engine->fileAtStop, QByteArray("/m/a.mp3\r\n"));
+    QCOMPARE(harness::slurp(set.listPath), QByteArray("/m/a.mp3\r\n/m/new.mp3\r\n"));
+    QCOMPARE(Form1->list->selectedIndex(), 0);
+    QCOMPARE(Form2->y(), 6 - 276);
+}
+
+QTEST_MAIN(TestPlayerWindow)
+#include "test_playerwindow.moc"

@@ -1,0 +1,192 @@
+// The playlist file: reading, writing and replacing "list.txt" byte for byte.
+#include "playlist/PlaylistFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Entries = QVector<QByteArray>;
+Q_DECLARE_METATYPE(Entries)
+
+namespace pf = orlix::playlistfile;
+
+namespace {
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+} // namespace
+
+class TestPlaylistFile : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void serialize_data();
+    void serialize();
+    void readsWhatItWrote();
+    void missingFileIsNotRead();
+    void locationIsBesideTheProgram();
+    void replaceIsAtomic();
+    void failedWriteKeepsOldFile();
+    void readOnlyFolderKeepsOldFile();
+};
+
+void TestPlaylistFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Entries>("entries");
+    const QByteArray longLine(700, 'x');
+    QTest::newRow("empty file") << QByteArray() << Entries{};
+    QTest::newRow("CR LF") << QByteArray("/a.mp3\r\n/b.mp3\r\n") << Entries{"/a.mp3", "/b.mp3"};
+    QTest::newRow("no final line end") << QByteArray("/a.mp3\r\n/b.mp3") << Entries{"/a.mp3", "/b.mp3"};
+    QTest::newRow("CR alone") << QByteArray("/a\r/b\r") << Entries{"/a", "/b"};
+    QTest::newRow("CR CR LF") << QByteArray("/a\r\r\n/b") << Entries{"/a", "", "/b"};
+    QTest::newRow("LF inside a line") << QByteArray("/a\n/b\r\n") << Entries{"/a\n/b"};
+    QTest::newRow("LF line ends only") << QByteArray("/a\n/b\n") << Entries{"/a\n/b\n"};
+    QTest::newRow("byte 26 ends the file") << QByteArray("/a\r\n\x1a/b\r\n") << Entries{"/a"};
+    QTest::newRow("byte 26 inside a line") << QByteArray("/a\x1a\r\n/b\r\n") << Entries{"/a"};
+    QTest::newRow("byte 26 first") << QByteArray("\x1a/a\r\n") << Entries{};
+    QTest::newRow("empty lines kept") << QByteArray("/a\r\n\r\n/b\r\n") << Entries{"/a", "", "/b"};
+    QTest::newRow("one empty line") << QByteArray("\r\n") << Entries{""};
+    QTest::newRow("duplicates") << QByteArray("/a\r\n/a\r\n") << Entries{"/a", "/a"};
+    QTest::newRow("long line") << longLine + "\r\n" << Entries{longLine};
+    QTest::newRow("not UTF-8") << QByteArray("/m\xe9sica/\xff\xfe.mp3\r\n") << Entries{"/m\xe9sica/\xff\xfe.mp3"};
+    QTest::newRow("NUL byte kept") << QByteArray("/a\0b\r\n", 6) << Entries{QByteArray("/a\0b", 4)};
+}
+
+void TestPlaylistFile::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Entries, entries);
+    QCOMPARE(pf::parse(bytes), entries);
+}
+
+void TestPlaylistFile::serialize_data()
+{
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty list is 0 bytes") << Entries{} << QByteArray();
+    QTest::newRow("CR LF after every entry") << Entries{"/a", "/b"} << QByteArray("/a\r\n/b\r\n");
+    QTest::newRow("empty entry") << Entries{"/a", "", "/b"} << QByteArray("/a\r\n\r\n/b\r\n");
+    QTest::newRow("bytes as they are") << Entries{" /x y \xe9\xff "} << QByteArray(" /x y \xe9\xff \r\n");
+}
+
+void TestPlaylistFile::serialize()
+{
+    QFETCH(Entries, entries);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(pf::serialize(entries), bytes);
+}
+
+void TestPlaylistFile::readsWhatItWrote()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const Entries entries{"/music/a.mp3", "", "/m\xe9sica/\xff.mp3", QByteArray(5000, 'z'), "/music/a.mp3"};
+    QVERIFY(pf::write(path, entries));
+    QCOMPARE(slurp(path), pf::serialize(entries));
+    Entries back;
+    bool complete = false;
+    QVERIFY(pf::read(path, &back, &complete));
+    QVERIFY(complete);
+    QCOMPARE(back, entries);
+
+    QVERIFY(pf::write(path, {}));
+    QCOMPARE(QFileInfo(path).size(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
+}
+
+void TestPlaylistFile::missingFileIsNotRead()
+{
+    QTemporaryDir dir;
+    Entries back{"untouched"};
+    bool complete = false;
+    QVERIFY(!pf::read(dir.filePath("list.txt"), &back, &complete));
+    QCOMPARE(back, Entries{"untouched"});
+}
+
+void TestPlaylistFile::locationIsBesideTheProgram()
+{
+    QTemporaryDir elsewhere;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    QCOMPARE(pf::location(), QCoreApplication::applicationDirPath() + "/list.txt");
+    QDir::setCurrent(before);
+    pf::setLocation("/tmp/other/list.txt");
+    QCOMPARE(pf::location(), QString("/tmp/other/list.txt"));
+    pf::setLocation(QString());
+    QCOMPARE(pf::location(), QCoreApplication::applicationDirPath() + "/list.txt");
+}
+
+// The old file is replaced, not rewritten in place: a second name for the
+// old file still sees the whole old list.
+void TestPlaylistFile::replaceIsAtomic()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const QString keep = dir.filePath("old-name.txt");
+    put(path, "/old/1.mp3\r\n/old/2.mp3\r\n");
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(keep).constData()), 0);
+    QVERIFY(pf::write(path, {"/new.mp3"}));
+    QCOMPARE(slurp(path), QByteArray("/new.mp3\r\n"));
+    QCOMPARE(slurp(keep), QByteArray("/old/1.mp3\r\n/old/2.mp3\r\n"));
+}
+
+// A write that breaks off part-way (here: the file-size limit, which binds
+// root as well) leaves the previous list whole.
+void TestPlaylistFile::failedWriteKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const QByteArray old = "/old/1.mp3\r\n/old/2.mp3\r\n";
+    put(path, old);
+
+    Entries big;
+    for (int i = 0; i < 200; ++i)
+        big.append("/music/a rather long folder name/song number " + QByteArray::number(i) + ".mp3");
+
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = pf::write(path, big);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!ok);
+    QCOMPARE(slurp(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
+}
+
+void TestPlaylistFile::readOnlyFolderKeepsOldFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root writes into read-only folders; the size-limit case covers a failed write");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    put(path, "/old.mp3\r\n");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool ok = pf::write(path, {"/new.mp3"});
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!ok);
+    QCOMPARE(slurp(path), QByteArray("/old.mp3\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestPlaylistFile)
+#include "test_playlistfile.moc"

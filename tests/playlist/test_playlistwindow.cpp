@@ -1,0 +1,305 @@
+// The playlist window over a recording engine: start-up from list.txt,
+// stepping, deleting, adding, opening, and the song captions.
+#include "../player/WindowHarness.h"
+#include "Fixtures.h"
+
+#include "widgets/TRxLabel.h"
+#include "widgets/TSkinLabel.h"
+
+#include <QFileDialog>
+#include <fcntl.h>
+#include <unistd.h>
+
+using Entries = QVector<QByteArray>;
+using harness::click;
+
+namespace {
+const QByteArray kWelcome = "Welcome to Orlix ver 1.0a..................ENJOY !..........................";
+
+struct Captions {
+    QByteArray sad;
+    QString pre, posle;
+};
+Captions captions() { return {Form1->sad->caption(), Form1->pre->caption(), Form1->posle->caption()}; }
+} // namespace
+
+class TestPlaylistWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void startUp_data();
+    void startUp();
+    void previousAndNext();
+    void deleteKey_data();
+    void deleteKey();
+    void doubleClickOpens();
+    void addSongs();
+    void openDialogSettings();
+    void hideAndShowKeepsState();
+    void songCaptions();
+    void bytesSurviveLoadOpenAndSave();
+
+private:
+    QTemporaryDir songs;
+    QString tagged, untagged;
+};
+
+void TestPlaylistWindow::initTestCase()
+{
+    tagged = orlixtest::makeMp3(songs.path(), "tagged.mp3", 1,
+                                {"-b", "128", "-m", "s", "--id3v1-only", "--tt", "A Title", "--ta", "The Artist"});
+    untagged = orlixtest::makeMp3(songs.path(), "untagged.mp3", 1, {"-b", "128", "-m", "s"});
+    QVERIFY(QFile::exists(tagged) && QFile::exists(untagged));
+}
+
+void TestPlaylistWindow::startUp_data()
+{
+    QTest::addColumn<QByteArray>("file");   // null: no list.txt at all
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QByteArray>("sad");
+    QTest::addColumn<QString>("pre");
+    QTest::addColumn<QString>("posle");
+    QTest::newRow("no file") << QByteArray() << 0 << QStringList{} << kWelcome << "" << "";
+    QTest::newRow("0 entries") << QByteArray("") << 0 << QStringList{} << kWelcome << "" << "";
+    QTest::newRow("1 entry") << QByteArray("/m/a.mp3\r\n") << 1 << QStringList{"InputOpen /m/a.mp3"}
+                             << QByteArray("/m/a.mp3") << "NONE !" << "NONE !";
+    QTest::newRow("3 entries") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3") << 3
+                               << QStringList{"InputOpen /m/a.mp3"} << QByteArray("/m/a.mp3") << "NONE !" << "/m/b.mp3";
+    QTest::newRow("stops at byte 26") << QByteArray("/m/a.mp3\r\n\x1a/m/b.mp3\r\n") << 1
+                                      << QStringList{"InputOpen /m/a.mp3"} << QByteArray("/m/a.mp3") << "NONE !" << "NONE !";
+}
+
+void TestPlaylistWindow::startUp()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, count);
+    QFETCH(QStringList, calls);
+    QFETCH(QByteArray, sad);
+    QFETCH(QString, pre);
+    QFETCH(QString, posle);
+    harness::WindowSet set(file);
+    QCOMPARE(Form1->list->count(), count);
+    QCOMPARE(Form1->list->selectedIndex(), count > 0 ? 0 : -1);
+    QCOMPARE(set.engine->calls, calls);
+    QCOMPARE(Form1->sad->caption(), sad);
+    QCOMPARE(Form1->pre->caption(), pre);
+    QCOMPARE(Form1->posle->caption(), posle);
+    QVERIFY(IsPlaying);
+    QVERIFY(InfoReader);
+    QVERIFY(!Form1->isVisible());
+    QCOMPARE(harness::transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+    if (count == 0) {
+        // nothing to step to or delete
+        click(Form1->ImgBtn1);
+        Form1->listKeyDown(Qt::Key_Delete, {});
+        QCOMPARE(Form1->list->count(), 0);
+        QVERIFY(set.engine->calls.isEmpty());
+    }
+}
+
+void TestPlaylistWindow::previousAndNext()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
+    set.engine->calls.clear();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    click(Form1->ImgBtn1);   // before the first: nothing
+    QVERIFY(set.engine->calls.isEmpty());
+    click(Form1->ImgBtn2);
+    click(Form1->ImgBtn2);
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3"}));
+    QCOMPARE(Form1->list->selectedIndex(), 2);
+    QCOMPARE(captions().sad, QByteArray("/m/c.mp3"));
+    QCOMPARE(captions().pre, QString("/m/b.mp3"));
+    QCOMPARE(captions().posle, QString("NONE !"));
+    click(Form1->ImgBtn2);   // after the last: nothing
+    QVERIFY(set.engine->calls.isEmpty());
+    QCOMPARE(Form1->list->selectedIndex(), 2);
+    click(Form1->ImgBtn1);
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/b.mp3"});
+    QCOMPARE(captions().pre, QString("/m/a.mp3"));
+    QCOMPARE(captions().posle, QString("/m/c.mp3"));
+
+    // with nothing selected, Previous does nothing and Next opens the first
+    Form1->list->clearSelection();
+    click(Form1->ImgBtn1);
+    QVERIFY(set.engine->calls.isEmpty());
+    click(Form1->ImgBtn2);
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/a.mp3"});
+    QCOMPARE(Form1->list->selectedIndex(), 0);
+    QCOMPARE(harness::transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+}
+
+void TestPlaylistWindow::deleteKey_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::newRow("second of three") << 3 << 1 << QStringList{"/0", "/2"} << 1;
+    QTest::newRow("last of three") << 3 << 2 << QStringList{"/0", "/1"} << 1;
+    QTest::newRow("first of three") << 3 << 0 << QStringList{"/1", "/2"} << 0;
+    QTest::newRow("only entry") << 1 << 0 << QStringList{} << -1;
+    QTest::newRow("nothing selected") << 3 << -1 << QStringList{"/0", "/1", "/2"} << -1;
+}
+
+void TestPlaylistWindow::deleteKey()
+{
+    QFETCH(int, count);
+    QFETCH(int, selected);
+    QFETCH(QStringList, left);
+    QFETCH(int, selectedAfter);
+    QByteArray file;
+    for (int i = 0; i < count; ++i)
+        file += "/" + QByteArray::number(i) + "\r\n";
+    harness::WindowSet set(file);
+    const Captions before = captions();
+    if (selected < 0)
+        Form1->list->clearSelection();
+    else
+        Form1->list->selectItem(selected);
+    set.engine->calls.clear();
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->list->setFocus();
+    QTest::keyClick(Form1->list, Qt::Key_Delete, Qt::ShiftModifier);
+
+    QStringList now;
+    for (const QByteArray& e : Form1->list->items())
+        now << QString::fromLatin1(e);
+    QCOMPARE(now, left);
+    QCOMPARE(Form1->list->selectedIndex(), selectedAfter);
+    QVERIFY(set.engine->calls.isEmpty());
+    QCOMPARE(captions().sad, before.sad);
+    QCOMPARE(captions().pre, before.pre);
+    QCOMPARE(captions().posle, before.posle);
+}
+
+void TestPlaylistWindow::doubleClickOpens()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    click(Form2->ImgBtn5);   // playing: a double click only opens
+    set.engine->calls.clear();
+    const QRect row = Form1->list->visualRect(Form1->list->model()->index(2, 0));
+    QTest::mouseClick(Form1->list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(Form1->list->viewport(), Qt::LeftButton, {}, row.center());
+    QCOMPARE(Form1->list->selectedIndex(), 2);
+    QCOMPARE(set.engine->calls, QStringList{"InputOpen /m/c.mp3"});
+    QCOMPARE(captions().sad, QByteArray("/m/c.mp3"));
+    QCOMPARE(captions().pre, QString("/m/b.mp3"));
+    QCOMPARE(captions().posle, QString("NONE !"));
+    QCOMPARE(harness::transport(), QString("play:off,off pause:on,on stop:on,on playing:1"));
+}
+
+void TestPlaylistWindow::addSongs()
+{
+    harness::WindowSet set("");
+    Form1->AddSongs({"/m/x.mp3", "/m/y.mp3", "/m/z.mp3"});
+    Form1->AddSongs({"/m/y.mp3"});   // a duplicate is added again
+    QCOMPARE(Form1->list->items(), (Entries{"/m/x.mp3", "/m/y.mp3", "/m/z.mp3", "/m/y.mp3"}));
+    QCOMPARE(Form1->list->selectedIndex(), -1);
+    QVERIFY(set.engine->calls.isEmpty());
+    QCOMPARE(captions().sad, kWelcome);
+    QCOMPARE(captions().pre, QString());
+    QCOMPARE(harness::slurp(set.listPath), QByteArray());   // written only at the close
+
+    click(Form1->ImgBtn1);   // Previous with nothing selected: nothing
+    QVERIFY(set.engine->calls.isEmpty());
+    click(Form1->ImgBtn2);   // Next: the first added song
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/x.mp3"});
+
+    // files dropped on the list are appended the same way
+    emit Form1->list->OnFilesDropped({"/m/dropped.mp3"});
+    QCOMPARE(Form1->list->itemText(4), QByteArray("/m/dropped.mp3"));
+    QCOMPARE(Form1->list->selectedIndex(), 0);
+}
+
+void TestPlaylistWindow::openDialogSettings()
+{
+    harness::WindowSet set("");
+    std::unique_ptr<QFileDialog> dialog(Form1->CreateOpenDialog());
+    QCOMPARE(dialog->windowTitle(), QString("Select Song(s)..."));
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog->defaultSuffix(), QString("mp3"));
+    QCOMPARE(dialog->nameFilters().size(), 1);
+    QVERIFY(dialog->nameFilters().first().startsWith("Songs ("));
+    QVERIFY(dialog->nameFilters().first().contains("*.mp3"));
+    QVERIFY(dialog->nameFilters().first().contains("*.MP3"));
+    QCOMPARE(dialog->directory().absolutePath(), QDir(TForm1::InitialFolder()).absolutePath());
+    QVERIFY(QFileInfo(TForm1::InitialFolder()).isDir());
+}
+
+void TestPlaylistWindow::hideAndShowKeepsState()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n");
+    Form2->show();
+    click(Form2->ImgBtn7);
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    click(Form1->ImgBtn2);
+    click(Form1->ImgBtn3);
+    set.engine->calls.clear();
+    QTest::mouseClick(Form1->GlowLabel7, Qt::LeftButton);
+    QVERIFY(!Form1->isVisible());
+    click(Form2->ImgBtn7);
+    QVERIFY(Form1->isVisible());
+    QCOMPARE(Form1->list->selectedIndex(), 1);
+    QCOMPARE(captions().sad, QByteArray("/m/b.mp3"));
+    QVERIFY(set.engine->calls.isEmpty());
+    QCOMPARE(harness::transport(), QString("play:off,off pause:on,on stop:on,on playing:1"));
+}
+
+// Tagged file: title and artist, and the format; untagged: the path, format
+// kept; missing file: both kept.
+void TestPlaylistWindow::songCaptions()
+{
+    const QByteArray missing = QFile::encodeName(songs.filePath("gone.mp3"));
+    harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n" + missing + "\r\n");
+    const QByteArray format = "MPEG 1.0 Layer III   Stereo  ";
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    QCOMPARE(Form2->scrol2->caption(), format);
+
+    click(Form2->ImgBtn4);
+    QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
+    QCOMPARE(Form2->scrol2->caption(), format);
+
+    emit set.engine->OnNotifyInputStreamInfo(1, 3, 128, 44100, 0);
+    click(Form2->ImgBtn4);
+    QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
+    QCOMPARE(captions().sad, missing);
+    QCOMPARE(captions().pre, untagged);
+    QCOMPARE(captions().posle, QString("NONE !"));
+    QCOMPARE(set.engine->calls.last(), "InputOpen " + QString::fromLocal8Bit(missing));
+}
+
+// A path that is not UTF-8 reaches the file reader and list.txt unchanged.
+void TestPlaylistWindow::bytesSurviveLoadOpenAndSave()
+{
+    const QByteArray odd = QFile::encodeName(songs.path()) + "/m\xe9lodie \xff.mp3";
+    {
+        QFile from(tagged);
+        QVERIFY(from.open(QIODevice::ReadOnly));
+        const QByteArray data = from.readAll();
+        const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+        ::close(fd);
+    }
+    const QByteArray file = odd + "\r\n/m/plain.mp3\r\n";
+    harness::WindowSet set(file);
+    QCOMPARE(Form1->list->itemText(0), odd);
+    QCOMPARE(Form1->sad->caption(), odd);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    Form1->list->selectItem(1);
+    Form2->SavePlaylist();
+    QCOMPARE(harness::slurp(set.listPath), file);
+    QCOMPARE(Form1->list->selectedIndex(), 0);
+    ::unlink(odd.constData());
+}
+
+QTEST_MAIN(TestPlaylistWindow)
+#include "test_playlistwindow.moc"
