@@ -84,7 +84,7 @@ void TALProgressBar::paintEvent(QPaintEvent*) {
         if (len > 0) p.fillRect(fill, g);
     }
     if (showBorder_) {
-        const QRect r = rect().adjusted(0, 0, -1, -1);
+        const QRect r = rect();
         p.setPen(border1_);
         p.drawLine(r.topLeft(), r.topRight());
         p.drawLine(r.topLeft(), r.bottomLeft());

@@ -59,7 +59,11 @@ public:
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !index.isValid() || index.row() >= items.size()) return false;
-        items[index.row()] = QFile::encodeName(value.toString());
+        const QString text = value.toString();
+        // An editor closed without a change must not rewrite bytes that the
+        // local encoding cannot show.
+        if (text == QFile::decodeName(items.at(index.row()))) return true;
+        items[index.row()] = QFile::encodeName(text);
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
         return true;
     }

@@ -27,6 +27,7 @@ public:
     // Selects, focuses and scrolls to the entry; an index outside the list
     // changes nothing and returns false.
     bool selectItem(int index);
+    bool editing() const { return state() == EditingState; }   // an entry's editor is open
 
 signals:
     void OnDblClick();

@@ -1,0 +1,757 @@
+// The skinned widgets, rendered offscreen and driven with QTest events.
+#include <QtTest>
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include "widgets/SkinFont.h"
+#include "widgets/TALProgressBar.h"
+#include "widgets/TAdvListView.h"
+#include "widgets/TDigitalDisplay.h"
+#include "widgets/TGlowLabel.h"
+#include "widgets/TImgBtn.h"
+#include "widgets/TPlasmaForm.h"
+#include "widgets/TScope.h"
+#include "widgets/TSkinLabel.h"
+#include "widgets/TTrackBar.h"
+
+namespace {
+
+QImage shot(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QPixmap solid(QSize s, QColor c) {
+    QPixmap p(s);
+    p.fill(c);
+    return p;
+}
+
+// Colours compared with a little room for gradient rounding.
+bool near(QRgb a, QColor b, int tol = 40) {
+    return qAbs(qRed(a) - b.red()) <= tol && qAbs(qGreen(a) - b.green()) <= tol && qAbs(qBlue(a) - b.blue()) <= tol;
+}
+
+QRect opaqueBounds(const QImage& img) {
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y))) r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+}  // namespace
+
+class TstWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void skinAssets_data();
+    void skinAssets();
+    void fontSheetsHoldEveryGlyph();
+
+    void barFill_data();
+    void barFill();
+    void barIgnoresEqualAndBelowMinAndCapsAboveMax();
+    void barSetMaxRepaintsAtOnce();
+
+    void scopeStep_data();
+    void scopeStep();
+    void scopeGridMovesWithThePicture();
+    void scopeTimerOnlyWhileActiveAndVisible();
+
+    void imgBtnClicksOnReleaseInside();
+    void imgBtnDisabledIgnoresClicks();
+
+    void plasmaFormDrag_data();
+    void plasmaFormDrag();
+    void plasmaFormShapesWindowByMask();
+
+    void trackBarEmitsOnlyOnUserMoves();
+    void trackBarKeys();
+
+    void skinLabelScrollsAndRests();
+    void skinLabelTimerFollowsVisibilityAndFit();
+    void skinLabelGlyphs();
+
+    void listSelection();
+    void listKeepsBytesAndReencodesEdits();
+    void listDoubleClickOpensNotEdits();
+    void listDropsAndKeys();
+    void listTakesAHundredThousandEntries();
+
+    void digitalDisplayAndGlowLabel();
+};
+
+// ------------------------------------------------------------ artwork ----
+
+void TstWidgets::skinAssets_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    const std::pair<const char*, QSize> faces[] = {
+        {"player", {464, 269}}, {"playlist", {353, 366}}, {"mixer", {272, 225}}, {"equalizer", {476, 134}}};
+    for (const auto& [w, s] : faces) {
+        QTest::newRow(qPrintable(QString("%1 face").arg(w))) << QString(":/skins/%1/face.png").arg(w) << s;
+        QTest::newRow(qPrintable(QString("%1 mask").arg(w))) << QString(":/skins/%1/mask.png").arg(w) << s;
+    }
+    const std::tuple<const char*, const char*, QSize> buttons[] = {
+        {"player", "ImgBtn1", {40, 13}},   {"player", "ImgBtn2", {53, 27}},   {"player", "ImgBtn3", {53, 26}},
+        {"player", "ImgBtn4", {54, 27}},   {"player", "ImgBtn5", {53, 26}},   {"player", "ImgBtn6", {53, 27}},
+        {"player", "ImgBtn7", {40, 26}},   {"player", "ImgBtn8", {40, 27}},   {"player", "ImgBtn9", {40, 26}},
+        {"playlist", "ImgBtn1", {44, 22}}, {"playlist", "ImgBtn2", {44, 22}}, {"playlist", "ImgBtn3", {45, 22}},
+        {"playlist", "ImgBtn4", {44, 22}}, {"playlist", "ImgBtn5", {44, 22}}, {"playlist", "ImgBtn6", {45, 22}}};
+    for (const auto& [w, b, s] : buttons)
+        for (const char* st : {"normal", "hover", "pressed", "disabled"}) {
+            const QString path = QString(":/skins/%1/%2_%3.png").arg(w, b, st);
+            QTest::newRow(qPrintable(path)) << path << s;
+        }
+    QTest::newRow("caption font") << QString(":/skins/font_caption.png") << QSize(155, 18);
+    QTest::newRow("time font") << QString(":/skins/font_time.png") << QSize(155, 18);
+}
+
+void TstWidgets::skinAssets() {
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    const QImage img(path);
+    QVERIFY2(!img.isNull(), qPrintable(path));
+    QCOMPARE(img.size(), size);
+    if (path.endsWith("mask.png")) {
+        // inside opaque, outside fully transparent, nothing in between
+        int inside = 0, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int a = qAlpha(img.pixel(x, y));
+                QVERIFY(a == 0 || a == 255);
+                (a ? inside : outside)++;
+            }
+        QVERIFY(inside > img.width() * img.height() / 3);
+        QVERIFY(outside > 0);
+    }
+}
+
+void TstWidgets::fontSheetsHoldEveryGlyph() {
+    // Every character of the glyph order except the blank has ink in its
+    // cell of both sheets; the cells after the order stay empty.
+    for (const char* sheet : {":/skins/font_caption.png", ":/skins/font_time.png"}) {
+        const QImage img(sheet);
+        for (int cell = 0; cell < skinfont::kCols * skinfont::kRows; ++cell) {
+            const QRect r((cell % skinfont::kCols) * 5, (cell / skinfont::kCols) * 6, 5, 6);
+            const bool ink = !opaqueBounds(img.copy(r)).isEmpty();
+            const bool wanted = cell > 0 && cell < int(std::strlen(skinfont::kOrder));
+            QVERIFY2(ink == wanted, qPrintable(QString("%1 cell %2").arg(sheet).arg(cell)));
+        }
+    }
+    QCOMPARE(skinfont::cellOf('a'), skinfont::cellOf('A'));
+    QCOMPARE(skinfont::cellOf(char(0xe9)), -1);
+}
+
+// --------------------------------------------------------- level bars ----
+
+void TstWidgets::barFill_data() {
+    QTest::addColumn<int>("dir");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("filled");   // inner pixels filled, of 73
+    QTest::newRow("left to right, half") << int(TALProgressBar::pdLeftToRight) << 50 << 36;
+    QTest::newRow("right to left, half") << int(TALProgressBar::pdRightToLeft) << 50 << 36;
+    QTest::newRow("left to right, full") << int(TALProgressBar::pdLeftToRight) << 100 << 73;
+    QTest::newRow("right to left, full") << int(TALProgressBar::pdRightToLeft) << 100 << 73;
+    QTest::newRow("right to left, 10") << int(TALProgressBar::pdRightToLeft) << 10 << 7;
+}
+
+void TstWidgets::barFill() {
+    QFETCH(int, dir);
+    QFETCH(int, position);
+    QFETCH(int, filled);
+    QWidget host;
+    auto* bar = new TALProgressBar(&host, QRect(0, 0, 75, 7), TALProgressBar::Direction(dir));
+    const QColor c1(0, 0, 128), c2(0, 0, 255), c3(0, 255, 255), bg(Qt::black), border(255, 0, 0);
+    bar->setBarColors(c1, c2, c3);
+    bar->setBackgroundColor(bg);
+    bar->setBorderColors(border, border);
+    bar->setPosition(position);
+    const QImage img = shot(*bar);
+    QVERIFY(near(img.pixel(0, 3), border, 0));
+    QVERIFY(near(img.pixel(74, 3), border, 0));
+    QVERIFY(near(img.pixel(10, 0), border, 0));
+    const bool rtl = dir == TALProgressBar::pdRightToLeft;
+    // inner pixels 1..73; the start edge is the one the direction names
+    auto inner = [&](int i) { return img.pixel(rtl ? 73 - i : 1 + i, 3); };
+    for (int i = 0; i < 73; ++i) {
+        if (i < filled)
+            QVERIFY2(!near(inner(i), bg, 0), qPrintable(QString("pixel %1 should be filled").arg(i)));
+        else
+            QVERIFY2(near(inner(i), bg, 0), qPrintable(QString("pixel %1 should be empty").arg(i)));
+    }
+    // the gradient: BarColor1 at the start, BarColor2 in the middle, BarColor3 at the far end
+    QVERIFY(near(inner(0), c1));
+    if (filled == 73) {
+        QVERIFY(near(inner(36), c2));
+        QVERIFY(near(inner(72), c3));
+    }
+}
+
+void TstWidgets::barIgnoresEqualAndBelowMinAndCapsAboveMax() {
+    TALProgressBar bar(nullptr, QRect(0, 0, 75, 7), TALProgressBar::pdLeftToRight);
+    bar.setBackgroundColor(Qt::black);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setPosition(40);
+    QTRY_VERIFY(bar.paintCount() > 0);
+    QCoreApplication::processEvents();
+    const int painted = bar.paintCount();
+
+    bar.setPosition(40);   // the same reading again
+    bar.setPosition(-5);   // below Min
+    QCoreApplication::processEvents();
+    QCOMPARE(bar.paintCount(), painted);
+    QCOMPARE(bar.position(), 40);
+
+    bar.setPosition(150);   // above Max: full
+    QCOMPARE(bar.position(), 100);
+    QTRY_COMPARE(bar.paintCount(), painted + 1);
+    bar.setPosition(182);   // still full: nothing to repaint
+    QCoreApplication::processEvents();
+    QCOMPARE(bar.paintCount(), painted + 1);
+    const QImage img = shot(bar);
+    QVERIFY(!near(img.pixel(73, 3), Qt::black, 0));
+}
+
+void TstWidgets::barSetMaxRepaintsAtOnce() {
+    TALProgressBar bar(nullptr, QRect(0, 0, 75, 7), TALProgressBar::pdLeftToRight);
+    bar.setBackgroundColor(Qt::black);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    bar.setPosition(100);
+    QCoreApplication::processEvents();
+    const int painted = bar.paintCount();
+    bar.setMax(220);
+    QCOMPARE(bar.paintCount(), painted + 1);   // no event loop needed
+    const QImage img = shot(bar);
+    // 100 of 220: a little under half of the 73 inner pixels
+    QVERIFY(!near(img.pixel(1 + 31, 3), Qt::black, 0));
+    QVERIFY(near(img.pixel(1 + 35, 3), Qt::black, 0));
+    bar.setPosition(182);   // now taken
+    QCOMPARE(bar.position(), 182);
+}
+
+// -------------------------------------------------------------- scope ----
+
+void TstWidgets::scopeStep_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("row");   // expected row of the new point, -1 when cut off
+    // 27 rows: row = 26 - pos * 26 / 100
+    QTest::newRow("base line") << 50 << 13;
+    QTest::newRow("bottom") << 0 << 26;
+    QTest::newRow("top") << 100 << 0;
+    QTest::newRow("louder left") << 80 << 6;
+    QTest::newRow("above the top") << 232 << -1;
+    QTest::newRow("below the bottom") << -132 << -1;
+}
+
+void TstWidgets::scopeStep() {
+    QFETCH(int, position);
+    QFETCH(int, row);
+    QWidget host;
+    auto* scope = new TScope(&host, QRect(0, 0, 173, 27));
+    const QColor bg(Qt::black), grid(Qt::black), line(Qt::cyan), base(Qt::gray);
+    scope->setColors(bg, grid, line, base);
+    scope->setBaseline(50);
+    scope->setPosition(position);
+    for (int i = 0; i < 4; ++i) scope->step();
+    const QImage& img = scope->picture();
+    QCOMPARE(img.size(), QSize(173, 27));
+    const int w = img.width();
+    for (int y = 0; y < 27; ++y) {
+        const QRgb px = img.pixel(w - 1, y);
+        if (y == row)
+            QVERIFY2(near(px, line, 0), qPrintable(QString("row %1").arg(y)));
+        else if (y == 13)
+            QVERIFY2(near(px, base, 0), "the base line runs on under the trace");
+        else
+            QVERIFY2(near(px, bg, 0), qPrintable(QString("row %1 should be background").arg(y)));
+    }
+    // the older picture moved left: the base line on the far left is untouched
+    QVERIFY(near(img.pixel(0, 13), base, 0));
+    // the trace steps 2 px at a time: after 4 steps, 8 columns carry it
+    if (row >= 0 && row != 13) {
+        QVERIFY(near(img.pixel(w - 8, row), line, 0));
+        QVERIFY(near(img.pixel(w - 12, row), bg, 0));
+    }
+    // what the widget shows is the picture
+    QCOMPARE(shot(*scope).pixel(w - 1, 13), img.pixel(w - 1, 13));
+}
+
+void TstWidgets::scopeGridMovesWithThePicture() {
+    QWidget host;
+    auto* scope = new TScope(&host, QRect(0, 0, 173, 27));
+    const QColor grid(Qt::red);
+    scope->setColors(Qt::black, grid, Qt::cyan, Qt::gray);
+    scope->setGridsize(20);
+    auto gridColumns = [&] {
+        QList<int> cols;
+        for (int x = 0; x < scope->picture().width(); ++x)
+            if (near(scope->picture().pixel(x, 3), grid, 0)) cols << x;
+        return cols;
+    };
+    const QList<int> before = gridColumns();
+    QCOMPARE(before.size(), 9);
+    QCOMPARE(before[1] - before[0], 20);
+    for (int i = 0; i < 10; ++i) scope->step();   // 20 px: one whole grid step
+    QCOMPARE(gridColumns(), before);
+    scope->step();
+    QCOMPARE(gridColumns().first(), before.first() - 2 < 0 ? before[1] - 2 : before.first() - 2);
+}
+
+void TstWidgets::scopeTimerOnlyWhileActiveAndVisible() {
+    QWidget host;
+    host.resize(200, 40);
+    auto* scope = new TScope(&host, QRect(0, 0, 173, 27));
+    scope->setInterval(1);
+    scope->setActive(true);
+    QVERIFY(!scope->timerRunning());   // not shown yet
+    host.show();
+    QVERIFY(scope->timerRunning());
+    const QImage first = scope->picture();
+    scope->setPosition(90);
+    QTRY_VERIFY(scope->picture() != first);   // it steps by itself
+    host.hide();
+    QVERIFY(!scope->timerRunning());
+    host.show();
+    scope->setActive(false);
+    QVERIFY(!scope->timerRunning());
+}
+
+// ------------------------------------------------------ picture button ----
+
+void TstWidgets::imgBtnClicksOnReleaseInside() {
+    QWidget host;
+    host.resize(100, 60);
+    auto* btn = new TImgBtn(&host, QRect(10, 10, 40, 20));
+    btn->setPictures(solid({40, 20}, Qt::red), solid({40, 20}, Qt::green), solid({40, 20}, Qt::blue),
+                     solid({40, 20}, Qt::gray));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicks(btn, &TImgBtn::OnClick);
+
+    QTest::mousePress(btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks.count(), 0);   // nothing on the press
+    QVERIFY(near(shot(*btn).pixel(3, 3), Qt::blue, 0));   // pressed picture
+    QTest::mouseRelease(btn, Qt::LeftButton, {}, QPoint(6, 6));
+    QCOMPARE(clicks.count(), 1);
+
+    // pressed inside, let go outside: no click
+    QTest::mousePress(btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(btn, QPoint(60, 5));
+    QTest::mouseRelease(btn, Qt::LeftButton, {}, QPoint(60, 5));
+    QCOMPARE(clicks.count(), 1);
+
+    // the right button does not click
+    QTest::mouseClick(btn, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TstWidgets::imgBtnDisabledIgnoresClicks() {
+    QWidget host;
+    host.resize(100, 60);
+    auto* btn = new TImgBtn(&host, QRect(10, 10, 40, 20));
+    btn->setPictures(solid({40, 20}, Qt::red), solid({40, 20}, Qt::green), solid({40, 20}, Qt::blue),
+                     solid({40, 20}, Qt::gray));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicks(btn, &TImgBtn::OnClick);
+    btn->setEnabled(false);
+    QVERIFY(near(shot(*btn).pixel(3, 3), Qt::gray, 0));
+    QTest::mouseClick(btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks.count(), 0);
+    btn->setEnabled(true);
+    QVERIFY(near(shot(*btn).pixel(3, 3), Qt::red, 0));
+    QTest::mouseClick(btn, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks.count(), 1);
+}
+
+// ---------------------------------------------------------- skin window ---
+
+void TstWidgets::plasmaFormDrag_data() {
+    QTest::addColumn<QString>("where");   // face, enabled, disabled
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("bare face") << "face" << int(Qt::LeftButton) << 0 << true;
+    QTest::newRow("disabled button falls through") << "disabled" << int(Qt::LeftButton) << 0 << true;
+    QTest::newRow("enabled button") << "enabled" << int(Qt::LeftButton) << 0 << false;
+    QTest::newRow("caption") << "caption" << int(Qt::LeftButton) << 0 << false;
+    QTest::newRow("right button") << "face" << int(Qt::RightButton) << 0 << false;
+    QTest::newRow("with shift") << "face" << int(Qt::LeftButton) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("with ctrl") << "face" << int(Qt::LeftButton) << int(Qt::ControlModifier) << false;
+}
+
+void TstWidgets::plasmaFormDrag() {
+    QFETCH(QString, where);
+    QFETCH(int, button);
+    QFETCH(int, modifiers);
+    QFETCH(bool, moves);
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto* face = new TPlasmaForm(&window);
+    face->LoadSkin("player");
+    QCOMPARE(window.size(), QSize(464, 269));
+    auto* enabled = new TImgBtn(face, QRect(167, 148, 53, 26));
+    enabled->LoadSkin("player", "ImgBtn5");
+    auto* disabled = new TImgBtn(face, QRect(266, 94, 53, 26));
+    disabled->LoadSkin("player", "ImgBtn3");
+    disabled->setEnabled(false);
+    auto* caption = new TSkinLabel(face, QRect(68, 46, 189, 9), ":/skins/font_caption.png");
+    window.move(100, 120);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint start = window.pos();
+
+    QWidget* target = face;
+    QPoint at(150, 60);
+    if (where == "enabled") target = enabled, at = QPoint(10, 10);
+    if (where == "disabled") target = disabled, at = QPoint(10, 10);
+    if (where == "caption") target = caption, at = QPoint(10, 4);
+    QSignalSpy clicks(enabled, &TImgBtn::OnClick);
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    QTest::mousePress(target, Qt::MouseButton(button), mods, at);
+    QTest::mouseMove(target, at + QPoint(37, -21));
+    QCOMPARE(window.pos(), moves ? start + QPoint(37, -21) : start);
+    QTest::mouseRelease(target, Qt::MouseButton(button), mods, at + QPoint(37, -21));
+    QCOMPARE(window.pos(), moves ? start + QPoint(37, -21) : start);
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TstWidgets::plasmaFormShapesWindowByMask() {
+    for (const char* skin : {"player", "playlist", "mixer", "equalizer"}) {
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        auto* face = new TPlasmaForm(&window);
+        face->LoadSkin(skin);
+        const QImage maskImg(QString(":/skins/%1/mask.png").arg(skin));
+        QCOMPARE(window.size(), maskImg.size());
+        QCOMPARE(face->geometry(), QRect(QPoint(0, 0), maskImg.size()));
+        const QRegion shape = window.mask();
+        QVERIFY(!shape.isEmpty());
+        QCOMPARE(shape.boundingRect(), opaqueBounds(maskImg));
+        // spot checks: inside and outside agree with the picture
+        for (int y = 0; y < maskImg.height(); y += 7)
+            for (int x = 0; x < maskImg.width(); x += 7)
+                QCOMPARE(shape.contains(QPoint(x, y)), qAlpha(maskImg.pixel(x, y)) > 0);
+    }
+}
+
+// ------------------------------------------------------------ seek bar ----
+
+void TstWidgets::trackBarEmitsOnlyOnUserMoves() {
+    QWidget host;
+    host.resize(260, 20);
+    auto* bar = new TTrackBar(&host, QRect(0, 0, 215, 7));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy changes(bar, &TTrackBar::OnChange);
+
+    bar->setPosition(200);
+    bar->setPosition(500);   // a report above Max puts the thumb at the end
+    QCOMPARE(bar->position(), 400);
+    bar->setPosition(-3);
+    QCOMPARE(bar->position(), 0);
+    QCOMPARE(changes.count(), 0);
+
+    // a click in the channel jumps there: one change for the move, one at the end
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(150, 3));
+    QCOMPARE(changes.count(), 2);
+    QVERIFY(bar->position() > 250 && bar->position() < 320);
+
+    // a drag: one change per step and one more when it ends
+    changes.clear();
+    bar->setPosition(0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(5, 3));   // on the thumb
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(bar->dragging());
+    QTest::mouseMove(bar, QPoint(40, 3));
+    QCOMPARE(changes.count(), 1);
+    const int afterFirst = bar->position();
+    QVERIFY(afterFirst > 0);
+    bar->setPosition(10);   // a report while the user holds the thumb is taken, silently
+    QCOMPARE(bar->position(), 10);
+    QCOMPARE(changes.count(), 1);
+    QTest::mouseMove(bar, QPoint(90, 3));
+    QCOMPARE(changes.count(), 2);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(90, 3));
+    QCOMPARE(changes.count(), 3);
+    QVERIFY(!bar->dragging());
+    QVERIFY(bar->position() > afterFirst);
+}
+
+void TstWidgets::trackBarKeys() {
+    TTrackBar bar(nullptr, QRect(0, 0, 215, 7));
+    QSignalSpy changes(&bar, &TTrackBar::OnChange);
+    bar.setPosition(100);
+    QTest::keyClick(&bar, Qt::Key_Right);
+    QCOMPARE(bar.position(), 101);
+    QTest::keyClick(&bar, Qt::Key_Left);
+    QCOMPARE(bar.position(), 100);
+    QTest::keyClick(&bar, Qt::Key_PageDown);
+    QCOMPARE(bar.position(), 180);
+    QTest::keyClick(&bar, Qt::Key_End);
+    QCOMPARE(bar.position(), 400);
+    QTest::keyClick(&bar, Qt::Key_Home);
+    QCOMPARE(bar.position(), 0);
+    QCOMPARE(changes.count(), 5);
+}
+
+// ------------------------------------------------------------ captions ---
+
+void TstWidgets::skinLabelScrollsAndRests() {
+    QWidget host;
+    host.resize(300, 20);
+    auto* label = new TSkinLabel(&host, QRect(0, 0, 60, 9), ":/skins/font_caption.png");
+    label->setCaption("Welcome to Orlix ver 1.0a ! ! !");
+    label->setScrollBy(3);
+    label->setInterval(5);
+    label->setWaitOnEnd(0);
+    label->setActive(true);
+    QVERIFY(label->textWidth() > 60);
+    host.show();
+    QVERIFY(label->timerRunning());
+    const QImage still = shot(*label);
+    QTRY_VERIFY(label->scrollOffset() >= 9);
+    QCOMPARE(label->scrollOffset() % 3, 0);
+    QVERIFY(shot(*label) != still);
+    // a whole turn brings it round to the start, drawn as it began
+    QTRY_VERIFY_WITH_TIMEOUT(label->scrollOffset() < 3, 3000);
+
+    // stopped by a click (the window toggles Active): it stands where it is
+    QSignalSpy clicks(label, &TSkinLabel::OnClick);
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 4));
+    QCOMPARE(clicks.count(), 1);
+    QTRY_VERIFY(label->scrollOffset() > 0);
+    label->setActive(false);
+    const int frozen = label->scrollOffset();
+    QTest::qWait(40);
+    QCOMPARE(label->scrollOffset(), frozen);
+    QVERIFY(!label->timerRunning());
+
+    // with a wait at the end, it rests at the start before moving on
+    label->setWaitOnEnd(200);
+    label->setCaption("A different caption that is long enough");
+    label->setActive(true);
+    QCOMPARE(label->scrollOffset(), 0);
+    QTest::qWait(80);
+    QCOMPARE(label->scrollOffset(), 0);
+    QTRY_VERIFY(label->scrollOffset() > 0);
+}
+
+void TstWidgets::skinLabelTimerFollowsVisibilityAndFit() {
+    QWidget host;
+    host.resize(300, 20);
+    auto* label = new TSkinLabel(&host, QRect(0, 0, 135, 9), ":/skins/font_time.png");
+    label->setCaption("Total length : 01:02:05");   // fits: stands still
+    label->setActive(true);
+    host.show();
+    QVERIFY(!label->timerRunning());
+    label->setCaption("Total length : 01:02:05 and a lot more text behind it");
+    QVERIFY(label->timerRunning());
+    label->hide();
+    QVERIFY(!label->timerRunning());
+    label->show();
+    QVERIFY(label->timerRunning());
+    host.hide();   // the window hidden: the caption's timer pauses too
+    QVERIFY(!label->timerRunning());
+    host.show();
+    QVERIFY(label->timerRunning());
+    label->setActive(false);
+    QVERIFY(!label->timerRunning());
+}
+
+void TstWidgets::skinLabelGlyphs() {
+    // The caption shows the sheet's glyph pixels on black; lower case is
+    // upper case; a byte the font lacks shows as '?'.
+    QWidget host;
+    host.resize(300, 40);
+    auto make = [&](const QByteArray& text, int y) {
+        auto* l = new TSkinLabel(&host, QRect(0, y, 100, 9), ":/skins/font_time.png");
+        l->setCaption(text);
+        return l;
+    };
+    TSkinLabel* upper = make("TOTAL 12:34", 0);
+    TSkinLabel* lower = make("total 12:34", 10);
+    TSkinLabel* odd = make("\x01", 20);
+    TSkinLabel* question = make("?", 30);
+    host.show();
+    QCOMPARE(shot(*upper), shot(*lower));
+    QCOMPARE(shot(*odd), shot(*question));
+
+    const QImage sheet(":/skins/font_time.png");
+    const QImage img = shot(*upper);
+    QVERIFY(near(img.pixel(99, 0), Qt::black, 0));   // the strip is black
+    const int cellT = skinfont::cellOf('T');
+    const QPoint src((cellT % skinfont::kCols) * 5, (cellT / skinfont::kCols) * 6);
+    const int y0 = (9 - 6 + 1) / 2;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const QRgb s = sheet.pixel(src + QPoint(x, y));
+            const QRgb d = img.pixel(x, y0 + y);
+            QCOMPARE(qAlpha(s) ? (s & 0xffffff) : 0u, d & 0xffffff);
+        }
+}
+
+// -------------------------------------------------------------- playlist --
+
+void TstWidgets::listSelection() {
+    TAdvListView list(nullptr, QRect(0, 0, 299, 243));
+    list.addItems({"/a.mp3", "/b.mp3", "/c.mp3"});
+    QCOMPARE(list.count(), 3);
+    QCOMPARE(list.selectedIndex(), -1);
+    QVERIFY(list.selectItem(1));
+    QCOMPARE(list.selectedIndex(), 1);
+    QCOMPARE(list.currentIndex().row(), 1);
+    QVERIFY(!list.selectItem(3));
+    QVERIFY(!list.selectItem(-1));
+    QCOMPARE(list.selectedIndex(), 1);
+    QVERIFY(list.selectItem(2));
+    QCOMPARE(list.selectedIndex(), 2);   // single selection
+    QCOMPARE(list.selectionModel()->selectedRows().size(), 1);
+    list.removeItem(0);
+    QCOMPARE(list.items(), (QVector<QByteArray>{"/b.mp3", "/c.mp3"}));
+    QCOMPARE(list.itemText(5), QByteArray());
+    list.clear();
+    QCOMPARE(list.count(), 0);
+    QCOMPARE(list.selectedIndex(), -1);
+    QVERIFY(!list.selectItem(0));
+}
+
+void TstWidgets::listKeepsBytesAndReencodesEdits() {
+    TAdvListView list(nullptr, QRect(0, 0, 299, 243));
+    const QByteArray latin1("/music/caf\xe9 \xff.mp3");   // not valid UTF-8
+    list.addItem(latin1);
+    list.addItem("/music/plain.mp3");
+    QCOMPARE(list.itemText(0), latin1);
+    QCOMPARE(list.items().first(), latin1);
+    // the view shows it decoded as a file name; reading it back for display
+    // or committing an editor left unchanged keeps the bytes
+    const QModelIndex first = list.model()->index(0, 0);
+    const QString shown = first.data(Qt::DisplayRole).toString();
+    QVERIFY(shown.startsWith("/music/caf"));
+    QVERIFY(list.model()->setData(first, shown, Qt::EditRole));
+    QCOMPARE(list.itemText(0), latin1);
+    // an edit in place becomes the entry's bytes
+    const QString edited = QString::fromUtf8("/music/\xc3\xa9t\xc3\xa9.mp3");
+    QVERIFY(list.model()->setData(list.model()->index(1, 0), edited, Qt::EditRole));
+    QCOMPARE(list.itemText(1), QFile::encodeName(edited));
+    list.setItemText(1, "/x.mp3");
+    QCOMPARE(list.model()->index(1, 0).data().toString(), QString("/x.mp3"));
+    QVERIFY(list.model()->flags(list.model()->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+void TstWidgets::listDoubleClickOpensNotEdits() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems({"/a.mp3", "/b.mp3", "/c.mp3"});
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy dbl(list, &TAdvListView::OnDblClick);
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    QCOMPARE(list->visualRect(list->model()->index(1, 0)).height(), 13);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1);
+    QCOMPARE(list->selectedIndex(), 1);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row1);
+    QCOMPARE(dbl.count(), 1);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!list->editing());   // no editor opened
+
+    // F2 edits
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(list->editing());
+}
+
+void TstWidgets::listDropsAndKeys() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems({"/a.mp3", "/b.mp3", "/c.mp3"});
+    list->selectItem(0);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    QSignalSpy keys(list, &TAdvListView::OnKeyDown);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(keys.count(), 2);   // Shift goes down first, then Delete
+    QCOMPARE(keys.at(1).at(0).toInt(), int(Qt::Key_Delete));
+    QCOMPARE(keys.at(1).at(1).value<Qt::KeyboardModifiers>(), Qt::KeyboardModifiers(Qt::ShiftModifier));
+    QTest::keyClick(list, Qt::Key_Down);   // the standard navigation still works
+    QCOMPARE(keys.count(), 3);
+    QCOMPARE(list->selectedIndex(), 1);
+
+    QSignalSpy dropped(list, &TAdvListView::OnFilesDropped);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/music/one.mp3"), QUrl::fromLocalFile("/music/notes.txt"),
+                  QUrl::fromLocalFile("/music/TWO.MP3"), QUrl("http://example.com/three.mp3")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.at(0).at(0).value<QVector<QByteArray>>(),
+             (QVector<QByteArray>{"/music/one.mp3", "/music/TWO.MP3"}));
+    QCOMPARE(list->count(), 3);   // the window decides what a drop adds
+
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile("/music/notes.txt")});
+    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &refused);
+    QVERIFY(!refused.isAccepted());   // no song in it: the drag is refused
+}
+
+void TstWidgets::listTakesAHundredThousandEntries() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    QVector<QByteArray> many;
+    many.reserve(100000);
+    for (int i = 0; i < 100000; ++i) many.append("/music/song " + QByteArray::number(i) + ".mp3");
+    list->addItems(many);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCOMPARE(list->count(), 100000);
+    QVERIFY(list->selectItem(99999));
+    QCoreApplication::processEvents();
+    QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->model()->index(99999, 0))));
+    list->addItem("/music/last.mp3");
+    QCOMPARE(list->itemText(100000), QByteArray("/music/last.mp3"));
+    list->removeItem(50000);
+    QCOMPARE(list->count(), 100000);
+}
+
+// ---------------------------------------------------------- small ones ---
+
+void TstWidgets::digitalDisplayAndGlowLabel() {
+    QWidget host;
+    host.resize(200, 60);
+    auto* lcd = new TDigitalDisplay(&host, QRect(0, 0, 79, 21), QColor(0, 255, 0));
+    auto* x = new TGlowLabel(&host, QRect(100, 0, 8, 16), "x", Qt::red, 13);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    lcd->setText("Stopped");
+    const QImage stopped = shot(*lcd);
+    int lit = 0;
+    for (int y = 0; y < stopped.height(); ++y)
+        for (int xx = 0; xx < stopped.width(); ++xx)
+            if (near(stopped.pixel(xx, y), QColor(0, 255, 0), 10)) ++lit;
+    QVERIFY(lit > 40);
+    lcd->setText("Playing");
+    QVERIFY(shot(*lcd) != stopped);
+    QCOMPARE(lcd->text(), QString("Playing"));
+
+    QSignalSpy clicks(x, &TGlowLabel::OnClick);
+    QTest::mouseClick(x, Qt::LeftButton, {}, QPoint(4, 8));
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(x->caption(), QString("x"));
+}
+
+QTEST_MAIN(TstWidgets)
+#include "tst_widgets.moc"
