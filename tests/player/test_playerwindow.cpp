@@ -44,10 +44,10 @@ void TestPlayerWindow::startUp()
     QCOMPARE(Form1->pos(), QPoint(445, 186));
     QCOMPARE(Form3->pos(), QPoint(-24, 363));
     QCOMPARE(Form4->pos(), QPoint(127, 263));
-    QVERIFY(Form1->windowFlags() & Qt::Tool);
-    QVERIFY(Form3->windowFlags() & Qt::Tool);
-    QVERIFY(Form4->windowFlags() & Qt::Tool);
-    QVERIFY(!(Form2->windowFlags() & Qt::Tool));
+    QCOMPARE(Form1->windowType(), Qt::Tool);
+    QCOMPARE(Form3->windowType(), Qt::Tool);
+    QCOMPARE(Form4->windowType(), Qt::Tool);
+    QCOMPARE(Form2->windowType(), Qt::Window);
     QVERIFY(Form2->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(Form1->parentWidget(), Form2);
     QCOMPARE(Form2->player, set.engine);

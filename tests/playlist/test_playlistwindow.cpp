@@ -3,6 +3,7 @@
 #include "../player/WindowHarness.h"
 #include "Fixtures.h"
 
+#include "widgets/TGlowLabel.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
