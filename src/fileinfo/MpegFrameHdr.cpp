@@ -77,6 +77,8 @@ bool TMpegFrameHdr::Decode(const std::uint8_t* Data, std::int32_t Len)
 
 std::int32_t TMpegFrameHdr::FindFrame(const std::uint8_t* Data, std::int32_t Count)
 {
+    if (Count < 4)
+        return -1;
     // Only the eleven sync bits are tested on raw bytes; candidates get decoded.
     for (std::int32_t i = 0; i <= Count - 4; ++i) {
         if (hasSync(Data + i) && Decode(Data + i, Count - i))

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <array>
+#include <climits>
 #include <vector>
 
 #include "fileinfo/MpegFrameHdr.h"
@@ -208,6 +209,7 @@ void TstMpegFrameHdr::findFrame()
     QCOMPARE(h3.FindFrame(three, 3), -1);
     QCOMPARE(h3.FindFrame(three, 0), -1);
     QCOMPARE(h3.FindFrame(three, -1), -1);
+    QCOMPARE(h3.FindFrame(three, INT32_MIN), -1);
     QVERIFY(h3.Valid);
     QCOMPARE(hex(h3.HeaderBytes, 4), QByteArray("ff fb 90 64"));
 

@@ -40,10 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)n;
     }
 
-    TMpegFrameHdr h;
-    h.FindFrame(data, len);
-    h.Decode(data, len);
-    TID3v1Tag t;
-    t.Parse(data, len);
+    // The parsers on the raw bytes, with the whole length and with a length from
+    // the input that may be short or negative (never past the data).
+    std::int32_t some = len;
+    if (size >= 4)
+        std::memcpy(&some, data, sizeof some);
+    for (std::int32_t n : {len, some < len ? some : len}) {
+        TMpegFrameHdr h;
+        h.FindFrame(data, n);
+        h.Decode(data, n);
+        TID3v1Tag t;
+        t.Parse(data, n);
+    }
     return 0;
 }
