@@ -2,6 +2,8 @@
 // look at the artwork as the program shows it:
 //   QT_QPA_PLATFORM=offscreen build/tests/widgets/skin_preview <folder>
 // writes <window>.png and <window>_2x.png (nearest-neighbour, as a 2x screen).
+// With --show (on a real X server) it then keeps the player window open at
+// 6,6, shaped and draggable, until it is closed.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -169,5 +171,17 @@ int main(int argc, char** argv) {
     // the player's buttons in their other states
     for (TImgBtn* b : btns) b->setEnabled(false);
     shoot(player, dir, QStringLiteral("player"), QStringLiteral("_disabled"));
+    if (argc > 2 && QByteArray(argv[2]) == "--show") {
+        for (TImgBtn* b : btns) b->setEnabled(true);
+        btns[2]->setEnabled(false);
+        scrol1->setActive(true);
+        scrol2->setActive(true);
+        scope->setActive(true);
+        player.setWindowTitle(QStringLiteral("Orlix"));
+        player.move(6, 6);
+        player.show();
+        QObject::connect(btns[0], &TImgBtn::OnClick, &app, &QApplication::quit);
+        return app.exec();
+    }
     return 0;
 }
