@@ -518,19 +518,24 @@ void TstWidgets::skinLabelScrollsAndRests() {
     QTRY_VERIFY(label->scrollOffset() >= 9);
     QCOMPARE(label->scrollOffset() % 3, 0);
     QVERIFY(shot(*label) != still);
-    // a whole turn brings it round to the start, drawn as it began
-    QTRY_VERIFY_WITH_TIMEOUT(label->scrollOffset() < 3, 3000);
 
     // stopped by a click (the window toggles Active): it stands where it is
     QSignalSpy clicks(label, &TSkinLabel::OnClick);
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 4));
     QCOMPARE(clicks.count(), 1);
-    QTRY_VERIFY(label->scrollOffset() > 0);
     label->setActive(false);
     const int frozen = label->scrollOffset();
     QTest::qWait(40);
     QCOMPARE(label->scrollOffset(), frozen);
     QVERIFY(!label->timerRunning());
+
+    // a whole turn brings it round to the start, where it rests
+    label->setWaitOnEnd(60000);
+    label->setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(label->scrollOffset() == 0, 5000);
+    QTest::qWait(50);
+    QCOMPARE(label->scrollOffset(), 0);
+    QCOMPARE(shot(*label), still);   // drawn as it began
 
     // with a wait at the end, it rests at the start before moving on
     label->setWaitOnEnd(200);
