@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the real orlix program under its own Xvfb.
+
+Each case copies the program into a fresh folder with a list.txt of songs
+made here by sox and lame, starts it with the SDL disk audio driver, drives
+it with real mouse clicks at the windows' screen places, and checks what was
+heard (the captured output holds the song's PCM as mpg123 decodes it), where
+the windows are, their shape, and list.txt after the close.
+
+usage: run_e2e.py ORLIX SKINS_DIR [case ...]
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ORLIX, SKINS = sys.argv[1], sys.argv[2]
+CASES = sys.argv[3:] or ["play", "playlist", "sigterm"]
+
+# Screen places: the player at 6,6, the playlist at 445,186 (client pixels).
+PLAYER = (6, 6)
+PLAYLIST = (445, 186)
+
+
+def at(window, x, y, w, h):
+    """Centre of a control given by its place and size in a window."""
+    return window[0] + x + w // 2, window[1] + y + h // 2
+
+
+PLAY = at(PLAYER, 167, 148, 53, 26)
+CLOSE = at(PLAYER, 14, 26, 40, 13)
+SHOW_PLAYLIST = at(PLAYER, 66, 177, 40, 26)
+LIST_NEXT = at(PLAYLIST, 88, 310, 44, 22)
+LIST_PLAY = at(PLAYLIST, 132, 310, 45, 22)
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
+
+
+class Display:
+    """A private Xvfb with a white root, so anything outside a window's
+    shape shows white in a screenshot."""
+
+    def __enter__(self):
+        for n in range(90, 200):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-wr", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env = dict(os.environ, DISPLAY=f":{n}")
+            for _ in range(100):
+                if proc.poll() is not None:
+                    break
+                if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    self.proc, self.name = proc, f":{n}"
+                    return self
+                time.sleep(0.05)
+            proc.kill()
+            proc.wait()
+        raise RuntimeError("no free X display")
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+
+def make_song(folder, name, freq, seconds=3):
+    wav = os.path.join(folder, name + ".wav")
+    mp3 = os.path.join(folder, name + ".mp3")
+    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
+    run(["lame", "--quiet", "-b", "128", wav, mp3])
+    pcm = run(["mpg123", "-q", "-s", mp3])
+    return mp3, pcm
+
+
+def heard(captured, pcm):
+    """Whether a stretch from the middle of the song's PCM is in the output."""
+    mid = (len(pcm) // 2) & ~3
+    return captured.find(pcm[mid:mid + 8192]) >= 0
+
+
+class Orlix:
+    def __init__(self, display, songs, last_line_end=True):
+        self.dir = tempfile.mkdtemp(prefix="orlix-e2e-")
+        self.exe = os.path.join(self.dir, "orlix")
+        shutil.copy2(ORLIX, self.exe)
+        self.list_bytes = b"".join(os.fsencode(s) + b"\r\n" for s in songs)
+        with open(os.path.join(self.dir, "list.txt"), "wb") as f:
+            f.write(self.list_bytes if last_line_end else self.list_bytes[:-2])
+        self.list_inode = os.stat(os.path.join(self.dir, "list.txt")).st_ino
+        self.out = os.path.join(self.dir, "out.raw")
+        env = display.env()
+        env.pop("QT_QPA_PLATFORM", None)   # the program picks X11 by itself
+        env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out,
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.display = display
+        # started from another folder: list.txt must be found beside the program
+        self.proc = subprocess.Popen([self.exe], cwd="/", env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.wait_window("Orlix")
+
+    def x(self, *args):
+        return run(list(args), env=self.display.env()).decode()
+
+    def wait_window(self, name, timeout=15):
+        end = time.time() + timeout
+        while time.time() < end:
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{name}$"],
+                               env=self.display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if r.returncode == 0 and r.stdout.strip():
+                time.sleep(0.5)   # let it paint
+                return r.stdout.split()[0].decode()
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise RuntimeError(f"window {name} did not appear")
+
+    def click(self, pos):
+        self.x("xdotool", "mousemove", str(pos[0]), str(pos[1]))
+        time.sleep(0.15)
+        self.x("xdotool", "click", "1")
+        time.sleep(0.3)
+
+    def captured(self):
+        try:
+            with open(self.out, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def wait_heard(self, pcm, timeout=12):
+        end = time.time() + timeout
+        while time.time() < end:
+            if heard(self.captured(), pcm):
+                return True
+            time.sleep(0.25)
+        return False
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def list_replaced(self):
+        return os.stat(os.path.join(self.dir, "list.txt")).st_ino != self.list_inode
+
+    def list_txt(self):
+        with open(os.path.join(self.dir, "list.txt"), "rb") as f:
+            return f.read()
+
+    def finish(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if not failures:
+            shutil.rmtree(self.dir, ignore_errors=True)
+        else:
+            print("program folder kept:", self.dir)
+
+
+def geometry(o, name):
+    info = o.x("xwininfo", "-name", name)
+    get = lambda key: int(info.split(key)[1].split()[0])
+    return get("Absolute upper-left X:"), get("Absolute upper-left Y:"), get("Width:"), get("Height:")
+
+
+def check_shape(o, folder):
+    """Outside the outline the white root shows; inside, the face."""
+    shot = os.path.join(folder, "shot.png")
+    o.x("import", "-window", "root", shot)
+    x0, y0 = PLAYER
+    screen = run(["convert", shot, "-crop", f"464x269+{x0}+{y0}", "-depth", "8", "rgb:-"])
+    mask = run(["convert", os.path.join(SKINS, "player", "mask.png"), "-depth", "8", "gray:-"])
+    outside = [i for i, m in enumerate(mask) if m < 128]
+    inside = [i for i, m in enumerate(mask) if m >= 128]
+    white = lambda i: screen[3 * i:3 * i + 3] == b"\xff\xff\xff"
+    check(len(outside) > 1000 and len(inside) > 1000, "the outline leaves parts of the box out")
+    check(all(white(i) for i in outside), "nothing is drawn outside the outline")
+    check(sum(not white(i) for i in inside) > 0.95 * len(inside), "the face is drawn inside the outline")
+
+
+def case_play(display, folder):
+    song, pcm = make_song(folder, "tone", 440)
+    o = Orlix(display, [song], last_line_end=False)
+    try:
+        check(geometry(o, "Orlix") == (6, 6, 464, 269), "player window at 6,6, 464 x 269")
+        check_shape(o, folder)
+        check(not heard(o.captured(), pcm), "nothing plays before Play")
+        o.click(PLAY)
+        check(o.wait_heard(pcm), "the song is heard after a click on Play")
+        o.click(CLOSE)
+        check(o.wait_exit() == 0, "the close button ends the program")
+        check(o.list_txt() == o.list_bytes, "list.txt rewritten with the same line, now ended by CR LF")
+    finally:
+        o.finish()
+
+
+def case_playlist(display, folder):
+    songs = [make_song(folder, f"song{i}", f) for i, f in enumerate((330, 550, 770))]
+    o = Orlix(display, [s for s, _ in songs])
+    try:
+        o.click(SHOW_PLAYLIST)
+        o.wait_window("Orlix Playlist")
+        check(geometry(o, "Orlix Playlist")[:2] == PLAYLIST, "playlist window at 445,186")
+        o.click(LIST_NEXT)
+        o.click(LIST_PLAY)
+        check(o.wait_heard(songs[1][1]), "the second song is heard")
+        check(not heard(o.captured(), songs[0][1]), "the first song is not heard")
+        o.click(CLOSE)
+        check(o.wait_exit() == 0, "the close button ends the program")
+        check(o.list_replaced() and o.list_txt() == o.list_bytes, "list.txt rewritten with the same three lines")
+    finally:
+        o.finish()
+
+
+def case_sigterm(display, folder):
+    song, _ = make_song(folder, "tone", 440, seconds=2)
+    o = Orlix(display, [song])
+    try:
+        o.proc.send_signal(signal.SIGTERM)
+        rc = o.wait_exit(10)
+        check(rc is not None, "SIGTERM ends the program")
+        check(not o.list_replaced() and o.list_txt() == o.list_bytes, "list.txt untouched when ended by a signal")
+    finally:
+        o.finish()
+
+
+def main():
+    with Display() as display:
+        for name in CASES:
+            print(f"== {name}", flush=True)
+            folder = tempfile.mkdtemp(prefix="orlix-e2e-songs-")
+            try:
+                globals()["case_" + name](display, folder)
+            except Exception as e:   # a case that cannot run is a failure, the others still run
+                check(False, f"{name}: {e}")
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+    if failures:
+        print("FAILED:", *failures, sep="\n  ")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
