@@ -44,8 +44,12 @@ void TPlasmaForm::paintEvent(QPaintEvent* e) {
 }
 
 void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
-    // Only the left button alone, with no modifier, drags the window.
-    if (Moveable && e->button() == Qt::LeftButton && e->buttons() == Qt::LeftButton &&
+    // Only the left button alone, with no modifier, on the bare face drags
+    // the window. A control that let the press pass (a plain label, a
+    // read-out) still counts as a control; a disabled one counts as face.
+    const QWidget* control = childAt(e->position().toPoint());
+    const bool onFace = !control || !control->isEnabled();
+    if (Moveable && onFace && e->button() == Qt::LeftButton && e->buttons() == Qt::LeftButton &&
         e->modifiers() == Qt::NoModifier) {
         dragging_ = true;
         pressGlobal_ = e->globalPosition().toPoint();

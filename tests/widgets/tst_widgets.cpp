@@ -3,6 +3,7 @@
 
 #include <QDropEvent>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QUrl>
@@ -382,6 +383,7 @@ void TstWidgets::plasmaFormDrag_data() {
     QTest::newRow("disabled button falls through") << "disabled" << int(Qt::LeftButton) << 0 << true;
     QTest::newRow("enabled button") << "enabled" << int(Qt::LeftButton) << 0 << false;
     QTest::newRow("caption") << "caption" << int(Qt::LeftButton) << 0 << false;
+    QTest::newRow("plain label that ignores presses") << "label" << int(Qt::LeftButton) << 0 << false;
     QTest::newRow("right button") << "face" << int(Qt::RightButton) << 0 << false;
     QTest::newRow("with shift") << "face" << int(Qt::LeftButton) << int(Qt::ShiftModifier) << false;
     QTest::newRow("with ctrl") << "face" << int(Qt::LeftButton) << int(Qt::ControlModifier) << false;
@@ -402,6 +404,8 @@ void TstWidgets::plasmaFormDrag() {
     disabled->LoadSkin("player", "ImgBtn3");
     disabled->setEnabled(false);
     auto* caption = new TSkinLabel(face, QRect(68, 46, 189, 9), ":/skins/font_caption.png");
+    auto* label = new QLabel("M", face);
+    label->setGeometry(20, 100, 12, 14);
     window.move(100, 120);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -412,6 +416,7 @@ void TstWidgets::plasmaFormDrag() {
     if (where == "enabled") target = enabled, at = QPoint(10, 10);
     if (where == "disabled") target = disabled, at = QPoint(10, 10);
     if (where == "caption") target = caption, at = QPoint(10, 4);
+    if (where == "label") target = label, at = QPoint(4, 4);
     QSignalSpy clicks(enabled, &TImgBtn::OnClick);
     const auto mods = Qt::KeyboardModifiers(modifiers);
     QTest::mousePress(target, Qt::MouseButton(button), mods, at);
