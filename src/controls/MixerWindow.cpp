@@ -159,6 +159,29 @@ void TForm3::CheckBox1Click()
         player->OutputUnmute();
 }
 
+void TForm3::ReportLevel(int slideBar, int value)
+{
+    if (slideBar < 1 || slideBar > 3)
+        return;
+    reported_[slideBar - 1] = value;
+    if (!reportsPosted_) {
+        reportsPosted_ = true;
+        QMetaObject::invokeMethod(this, &TForm3::ApplyReports, Qt::QueuedConnection);
+    }
+}
+
+void TForm3::ApplyReports()
+{
+    reportsPosted_ = false;
+    TSlideBar* const sliders[3] = {SlideBar1, SlideBar2, SlideBar3};
+    for (int i = 0; i < 3; ++i) {
+        const int value = reported_[i];
+        reported_[i] = -1;
+        if (value >= 0)
+            sliders[i]->setPosition(value);   // its change handler sends it back
+    }
+}
+
 void TForm3::GlowLabel1Click()
 {
     close();

@@ -34,6 +34,18 @@ public slots:
     void SlideBar3Change();
     void CheckBox1Click();
     void GlowLabel1Click();
+
+public:
+    // An engine report for SlideBar1 (master), 2 (PCM) or 3 (balance).
+    // Reports that arrive together are applied as one, the newest, on the
+    // next turn of the event loop: applying each stale report would send it
+    // back, change the engine again and never settle.
+    void ReportLevel(int slideBar, int value);
+
+private:
+    void ApplyReports();
+    int reported_[3] = {-1, -1, -1};
+    bool reportsPosted_ = false;
 };
 
 extern TForm3* Form3;

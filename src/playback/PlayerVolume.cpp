@@ -2,22 +2,21 @@
 // handler then sends the value back once and shows it in its read-out.
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
-#include "widgets/TSlideBar.h"
 
 void TForm2::playerNotifyOutputBalance(quint8 Balance)
 {
     if (Form3)
-        Form3->SlideBar3->setPosition(Balance);
+        Form3->ReportLevel(3, Balance);
 }
 
 void TForm2::playerNotifyOutputPcmLevel(quint8 PcmLevel)
 {
     if (Form3)
-        Form3->SlideBar2->setPosition(PcmLevel);
+        Form3->ReportLevel(2, PcmLevel);
 }
 
 void TForm2::playerNotifyOutputMasterLevel(quint8 MasterLevel)
 {
     if (Form3)
-        Form3->SlideBar1->setPosition(MasterLevel);
+        Form3->ReportLevel(1, MasterLevel);
 }

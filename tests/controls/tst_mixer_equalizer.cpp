@@ -57,6 +57,12 @@ QList<int> expectedRecord(const QList<int>& sliders)
     return out;
 }
 
+// Reports are applied on the next turn of the event loop.
+void deliverReports()
+{
+    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+}
+
 void clickCenter(QWidget* w)
 {
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
@@ -77,6 +83,7 @@ private slots:
     void notificationsAreSentBackOnce_data();
     void notificationsAreSentBackOnce();
     void notificationsMoveHiddenSliders();
+    void reportsArrivingTogetherApplyTheNewest();
     void muteClicks();
     void closeLabelHidesAndKeepsState();
 
@@ -225,6 +232,7 @@ void TestMixerEqualizer::notificationsAreSentBackOnce()
         emit engine->OnNotifyOutputPcmLevel(value);
     else
         emit engine->OnNotifyOutputBalance(value);
+    deliverReports();
 
     QCOMPARE(slider[which]->position(), shown);
     QCOMPARE(lcd[which]->value(), shown);
@@ -240,11 +248,33 @@ void TestMixerEqualizer::notificationsMoveHiddenSliders()
     emit engine->OnNotifyOutputMasterLevel(100);
     emit engine->OnNotifyOutputPcmLevel(100);
     emit engine->OnNotifyOutputBalance(50);
+    deliverReports();
     QCOMPARE(Form3->SlideBar1->position(), 100);
     QCOMPARE(Form3->SlideBar2->position(), 100);
     QCOMPARE(Form3->SlideBar3->position(), 50);
     QCOMPARE(Form3->lcd3->value(), 50);
     QCOMPARE(engine->take(), (QStringList{volume(255, 255, 100), volume(255, 100, 255), volume(50, 255, 255)}));
+}
+
+void TestMixerEqualizer::reportsArrivingTogetherApplyTheNewest()
+{
+    // Reports of levels the user has already moved past: only the newest
+    // counts, and it goes back once.
+    Form3->SlideBar1->setPosition(20);
+    Form3->SlideBar2->setPosition(64);
+    engine->take();
+    emit engine->OnNotifyOutputMasterLevel(40);
+    emit engine->OnNotifyOutputPcmLevel(150);
+    emit engine->OnNotifyOutputMasterLevel(30);
+    QCOMPARE(Form3->SlideBar1->position(), 20);
+    QCOMPARE(engine->take(), QStringList{});
+    deliverReports();
+    QCOMPARE(Form3->SlideBar1->position(), 30);
+    QCOMPARE(Form3->lcd1->value(), 30);
+    QCOMPARE(Form3->SlideBar2->position(), 64);
+    QCOMPARE(engine->take(), (QStringList{volume(255, 255, 30), volume(255, 64, 255)}));
+    deliverReports();
+    QCOMPARE(engine->take(), QStringList{});
 }
 
 void TestMixerEqualizer::muteClicks()
