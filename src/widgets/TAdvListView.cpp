@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "widgets/SmallFont.h"
+
 // The entries as bytes; the view sees them decoded as file names, and an
 // edit is encoded back the same way, so bytes that are not valid in the
 // local encoding survive untouched unless the user edits that entry.
@@ -92,9 +94,7 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setDropIndicatorShown(false);
     setAttribute(Qt::WA_NoMousePropagation);
 
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(smallSansFont(11));
     QPalette pal = palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         pal.setColor(group, QPalette::Base, Qt::black);

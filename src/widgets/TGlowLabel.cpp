@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/SmallFont.h"
+
 TGlowLabel::TGlowLabel(QWidget* parent, const QRect& place, const QString& caption, const QColor& color,
                        int pixelSize, bool bold, const QColor& glowColor)
     : QWidget(parent), caption_(caption), color_(color), glow_(glowColor), pixelSize_(pixelSize),
@@ -12,10 +14,7 @@ TGlowLabel::TGlowLabel(QWidget* parent, const QRect& place, const QString& capti
 
 void TGlowLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QFont f(QStringLiteral("Sans Serif"));
-    f.setPixelSize(pixelSize_);
-    f.setBold(bold_);
-    p.setFont(f);
+    p.setFont(smallSansFont(pixelSize_, bold_));
     const int flags = Qt::AlignCenter | Qt::TextDontClip;
     if (hovered_) {
         // A halo: the caption in the glow colour around the caption itself.

@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 40; ++i) songs.append(QByteArray("/home/user/Music/Artist ") + QByteArray::number(i) + " - Song title.mp3");
     list->addItems(songs);
     list->selectItem(3);
-    new TRxLabel(pface, {28, 280, 60, 13}, QStringLiteral("Previous :"), Qt::white, true, QColor(0, 255, 0));
+    new TRxLabel(pface, {28, 280, 60, 13}, QStringLiteral("Previous :"), Qt::black, true, QColor(0, 255, 0));
     new TRxLabel(pface, {88, 280, 249, 13}, QStringLiteral("/home/user/Music/Artist 2 - Song title.mp3"), QColor(0, 255, 0), false);
-    new TRxLabel(pface, {28, 296, 37, 13}, QStringLiteral("Next :"), Qt::white, true, QColor(0, 255, 0));
+    new TRxLabel(pface, {28, 296, 37, 13}, QStringLiteral("Next :"), Qt::black, true, QColor(0, 255, 0));
     new TRxLabel(pface, {62, 296, 269, 13}, QStringLiteral("/home/user/Music/Artist 4 - Song title.mp3"), QColor(0, 255, 0), false);
     const QRect pplaces[] = {{46, 310, 44, 22}, {88, 310, 44, 22}, {132, 310, 45, 22},
                              {176, 309, 44, 22}, {219, 309, 44, 22}, {264, 310, 45, 22}};

@@ -677,8 +677,18 @@ void playlistSkin() {
     closeSpot(p, x);
     // list well
     recessRect(p, QRectF(list).adjusted(-3, -3, 3, 3), Qt::black, 4, 3);
-    // the now/previous/next panel
+    // the previous/next panel: silver tags behind the dark "Previous :" and
+    // "Next :" captions, dark glass behind the lime song names
     recessRect(p, QRectF(captions), QColor(8, 12, 14), 4, 2);
+    for (const QRectF tag : {QRectF(27.5, 279.5, 60, 13), QRectF(27.5, 295.5, 34, 13)}) {
+        QLinearGradient silver(0, tag.top(), 0, tag.bottom());
+        silver.setColorAt(0, QColor(206, 214, 221));
+        silver.setColorAt(0.5, QColor(168, 177, 186));
+        silver.setColorAt(1, QColor(128, 137, 147));
+        const QPainterPath shape = roundedRect(tag, 3);
+        p.fillPath(shape, silver);
+        p.strokePath(shape, QPen(QColor(10, 12, 14, 200), 1));
+    }
     // button tray and the song strip
     for (const Place& b : buttons) socket(p, b.r);
     p.setRenderHint(QPainter::Antialiasing, false);
