@@ -32,9 +32,10 @@ void shoot(QWidget& w, const QString& dir, const QString& name, const QString& s
     // Show the outline as the desktop would: outside the mask, a checker.
     const QImage mask(QStringLiteral(":/skins/%1/mask.png").arg(name));
     QImage out(shot.size(), QImage::Format_ARGB32);
+    const int dpr = qRound(shot.devicePixelRatio());   // QT_SCALE_FACTOR=2 shows the 2x screen
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x) {
-            const bool inside = mask.isNull() || qAlpha(mask.pixel(x, y)) > 0;
+            const bool inside = mask.isNull() || qAlpha(mask.pixel(x / dpr, y / dpr)) > 0;
             out.setPixel(x, y, inside ? shot.pixel(x, y) : (((x / 8 + y / 8) % 2) ? 0xff8a9aa8 : 0xffc8d2da));
         }
     const QString base = dir + QLatin1Char('/') + name + state;
