@@ -4,9 +4,10 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <cstring>
+#include <utility>
 
 namespace {
-constexpr int kStep = 2;   // pixels the picture moves at each step
+constexpr int kStep = 2;   // pixels the picture moves at each step (the trace fills two columns)
 }
 
 TScope::TScope(QWidget* parent, const QRect& place) : QWidget(parent) {
@@ -25,6 +26,7 @@ void TScope::clearPicture() {
     image_ = QImage(qMax(1, width()), qMax(1, height()), QImage::Format_RGB32);
     image_.fill(background_);
     phase_ = 0;
+    flatRun_ = 0;
     QPainter p(&image_);
     if (gridsize_ > 0) {
         p.setPen(grid_);
@@ -71,31 +73,44 @@ void TScope::setColors(const QColor& background, const QColor& grid, const QColo
 void TScope::step() {
     const int w = image_.width(), h = image_.height();
     if (w <= kStep) return;
-    // Move the picture left.
-    for (int y = 0; y < h; ++y) {
-        uchar* row = image_.scanLine(y);
-        std::memmove(row, row + kStep * 4, size_t(w - kStep) * 4);
-    }
-    QPainter p(&image_);
-    p.fillRect(w - kStep, 0, kStep, h, background_);
-    phase_ = (phase_ + kStep) % qMax(1, gridsize_);
-    if (gridsize_ > 0) {
-        p.setPen(grid_);
-        for (int y = h - 1; y >= 0; y -= gridsize_) p.drawLine(w - kStep, y, w - 1, y);
-        for (int i = 0; i < kStep; ++i)
-            if ((phase_ - i + gridsize_) % gridsize_ == 0) p.drawLine(w - 1 - i, 0, w - 1 - i, h - 1);
-    }
-    p.setPen(base_);
-    const int by = rowOf(baseline_);
-    p.drawLine(w - kStep, by, w - 1, by);
-    // The trace runs on to the new point; rows beyond the edges are cut off.
+    // A level trace across the whole width with no visible grid scrolls
+    // into the very same picture: nothing to draw, nothing to repaint.
     const int y = rowOf(position_);
+    flatRun_ = hasLast_ && y == lastY_ ? qMin(flatRun_ + kStep, w + kStep) : 0;
+    if (flatRun_ >= w + kStep && (gridsize_ <= 0 || grid_ == background_)) return;
+    // Runs 50 times a second while music plays: plain pixel work, no painter.
+    const QRgb bg = background_.rgb(), grid = grid_.rgb(), base = base_.rgb(), line = line_.rgb();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::memmove(row, row + kStep, size_t(w - kStep) * sizeof(QRgb));
+        for (int x = w - kStep; x < w; ++x) row[x] = bg;
+    }
+    auto put = [&](int x, int y, QRgb c) {
+        if (y >= 0 && y < h) reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = c;
+    };
+    if (gridsize_ > 0) {
+        phase_ = (phase_ + kStep) % gridsize_;
+        for (int y = h - 1; y >= 0; y -= gridsize_)
+            for (int x = w - kStep; x < w; ++x) put(x, y, grid);
+        for (int i = 0; i < kStep; ++i)
+            if ((phase_ - i + gridsize_) % gridsize_ == 0)
+                for (int y = 0; y < h; ++y) put(w - 1 - i, y, grid);
+    }
+    const int by = rowOf(baseline_);
+    for (int x = w - kStep; x < w; ++x) put(x, by, base);
+    // The trace runs on from the last point to the new one: the first new
+    // column covers the first half of the rise, the second the rest. Rows
+    // beyond the edges are cut off.
     const int from = hasLast_ ? lastY_ : y;
-    p.setPen(line_);
-    p.drawLine(w - 1 - kStep, from, w - 1, y);
+    const int mid = from + (y - from) / 2;
+    auto span = [&](int x, int a, int b) {
+        if (a > b) std::swap(a, b);
+        for (int r = qMax(a, 0); r <= qMin(b, h - 1); ++r) put(x, r, line);
+    };
+    span(w - 2, from, mid);
+    span(w - 1, mid, y);
     lastY_ = y;
     hasLast_ = true;
-    p.end();
     update();
 }
 

@@ -50,5 +50,6 @@ private:
     int lastY_ = 0;    // row of the last point, unclipped
     bool hasLast_ = false;
     int phase_ = 0;    // keeps the vertical grid lines moving with the picture
+    int flatRun_ = 0;  // columns the trace has stayed on one row
     QColor background_ = Qt::black, grid_ = Qt::black, line_ = Qt::cyan, base_ = Qt::gray;
 };

@@ -282,6 +282,20 @@ void TstWidgets::scopeStep() {
     }
     // what the widget shows is the picture
     QCOMPARE(shot(*scope).pixel(w - 1, 13), img.pixel(w - 1, 13));
+
+    // a level trace across the whole width stays put (and is not redrawn)
+    // until the value moves; then the new point shows at once
+    for (int i = 0; i < 100; ++i) scope->step();
+    if (row >= 0)
+        for (int x = 0; x < w; ++x) QVERIFY(near(img.pixel(x, row), line, 0));
+    const QImage steady = img.copy();
+    scope->step();
+    QCOMPARE(img, steady);
+    const int moved = position == 20 ? 30 : 20;
+    scope->setPosition(moved);
+    scope->step();
+    QVERIFY(near(img.pixel(w - 1, 26 - moved * 26 / 100), line, 0));
+    QVERIFY(img != steady);
 }
 
 void TstWidgets::scopeGridMovesWithThePicture() {
