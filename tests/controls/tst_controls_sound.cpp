@@ -40,6 +40,7 @@ struct Session {
     // Plays a file to its end (the engine reports state 3).
     bool playToEnd(const QString& mp3)
     {
+        QTest::qWait(100);   // a clear gap of silence before each tone
         QSignalSpy state(player(), &TXaudioPlayer::OnNotifyPlayerState);
         player()->InputOpen(mp3.toLocal8Bit());
         player()->Play();
@@ -54,13 +55,13 @@ struct Session {
 };
 
 // The captured output, split into its sounding stretches (separated by at
-// least 50 ms of silence), each measured over its middle half.
+// least 20 ms of silence), each measured over its middle half.
 QList<Level> tones(const QByteArray& raw)
 {
     const auto* s = reinterpret_cast<const qint16*>(raw.constData());
     const qsizetype frames = raw.size() / 4;
     QList<Level> out;
-    const qsizetype gap = 2205;
+    const qsizetype gap = 882;
     qsizetype i = 0;
     while (i < frames) {
         while (i < frames && std::abs(s[2 * i]) <= 2 && std::abs(s[2 * i + 1]) <= 2)
