@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
+
 namespace orlix::playlistfile {
 
 namespace {
@@ -17,24 +20,21 @@ QString& overridePath()
 QVector<QByteArray> parse(const QByteArray& bytes)
 {
     QVector<QByteArray> entries;
-    qsizetype end = bytes.indexOf('\x1a');
-    if (end < 0)
-        end = bytes.size();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < end) {
-        if (bytes[i] == '\r') {
-            entries.append(bytes.mid(start, i - start));
-            ++i;
-            if (i < end && bytes[i] == '\n')
-                ++i;
-            start = i;
-        } else {
-            ++i;
+    const char* p = bytes.constData();
+    const char* z = static_cast<const char*>(std::memchr(p, 0x1a, size_t(bytes.size())));
+    const char* const end = z ? z : p + bytes.size();
+    entries.reserve(std::count(p, end, '\r') + 1);
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!cr) {
+            entries.append(QByteArray(p, end - p));   // last line without an end
+            break;
         }
+        entries.append(QByteArray(p, cr - p));
+        p = cr + 1;
+        if (p < end && *p == '\n')
+            ++p;
     }
-    if (start < end)
-        entries.append(bytes.mid(start, end - start));
     return entries;
 }
 
@@ -67,18 +67,23 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // one buffer of the file's size; it grows only if the file does meanwhile
     QByteArray bytes;
-    char chunk[65536];
+    bytes.resize(qMax<qint64>(file.size(), 0) + 1);
+    qsizetype used = 0;
     for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
         if (n < 0) {
             *complete = false;
             break;
         }
         if (n == 0)
             break;
-        bytes.append(chunk, n);
+        used += n;
     }
+    bytes.truncate(used);
     if (!*complete) {
         // keep only the lines that were read to their end
         const qsizetype lastEnd = bytes.lastIndexOf('\r');
