@@ -16,11 +16,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
-static std::atomic<long> allocations{0};
+// Counted per thread: only the GUI thread's allocations are of interest.
+static thread_local long allocations = 0;
 void* operator new(std::size_t n)
 {
     ++allocations;
@@ -153,10 +153,10 @@ private slots:
         const int rightPaints = Form2->right->paintCount();
         QVERIFY(leftPaints > 0);
 
-        const long before = allocations.load();
+        const long before = allocations;
         for (int i = 0; i < 500; ++i)
             Form2->Timer1Timer();
-        QCOMPARE(allocations.load() - before, 0L);
+        QCOMPARE(allocations - before, 0L);
         QCoreApplication::processEvents();
         QCOMPARE(Form2->left->paintCount(), leftPaints);
         QCOMPARE(Form2->right->paintCount(), rightPaints);

@@ -4,12 +4,12 @@
 #include "levels/WaveMixer.h"
 
 #include <QtTest>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 // Counts heap allocations, so the tests can tell a reading allocates nothing.
-static std::atomic<long> allocations{0};
+// Counted per thread: only the GUI thread's allocations are of interest.
+static thread_local long allocations = 0;
 void* operator new(std::size_t n)
 {
     ++allocations;
@@ -215,12 +215,12 @@ private slots:
     {
         TVumeter meter;
         meter.OpenMeter();
-        const long before = allocations.load();
+        const long before = allocations;
         for (int i = 0; i < 1000; ++i) {
             peaks.set(i * 30, -i * 30);
             meter.ReadPeaks();
         }
-        QCOMPARE(allocations.load() - before, 0L);
+        QCOMPARE(allocations - before, 0L);
         QCOMPARE(meter.LeftPeak, 999 * 30 / 180);
     }
 };
