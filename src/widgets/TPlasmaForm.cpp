@@ -37,6 +37,9 @@ void TPlasmaForm::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // Whole-pixel scale only: the skin must stay crisp at 2x, never smeared.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Source copy: outside the outline the face is clear, and the opaque
+    // window shows black there where a platform cannot shape windows.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     if (face_.isNull())
         p.fillRect(e->rect(), Qt::black);
     else
