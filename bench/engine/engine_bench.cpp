@@ -9,6 +9,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+#include <string>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +24,21 @@ static double cpuSeconds()
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of each live thread of this process, by thread name
+// (schedstat counts nanoseconds on the CPU).
+static std::map<std::string, double> threadCpu()
+{
+    std::map<std::string, double> out;
+    for (const QString& tid : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/self/task/" + tid + "/comm"), stat("/proc/self/task/" + tid + "/schedstat");
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const std::string name = comm.readAll().trimmed().toStdString();
+        out[name] += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+    }
+    return out;
 }
 
 int main(int argc, char** argv)
@@ -65,6 +86,8 @@ int main(int argc, char** argv)
                          [&](quint8 h, quint8 m, quint8 s, quint8 f) {
                              audioSeconds = h * 3600 + m * 60 + s + f / 100.0;
                          });
+        if (player.outputDeviceCount() == 0)
+            return 1;
         player.setPriority(4);
         player.InputOpen(QByteArray(argv[2]));
         player.Play();
@@ -74,6 +97,8 @@ int main(int argc, char** argv)
                 app.quit();
             });
         app.exec();
+        for (const auto& [name, cpu] : threadCpu())
+            std::printf("thread_cpu_s[%s] %.3f\n", name.c_str(), cpu);
     }
     std::printf("cpu_s %.4f\nwall_s %.4f\naudio_s %.2f\n", cpuSeconds() - cpu0, wall.nsecsElapsed() / 1e9,
                 audioSeconds);

@@ -18,6 +18,7 @@ constexpr int kDeviceFrames = 1024;         // one callback block, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
+constexpr int kMaxWaitUs = 20000;
 
 std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
 {
@@ -124,11 +125,21 @@ void Engine::decoderMain()
             if (!busy && queue_.empty()) {
                 // While playing, wake now and then to refill and to report
                 // what the callback has played.
-                const auto wait = transport_ == Transport::Playing ? std::chrono::milliseconds(20)
-                                                                    : std::chrono::milliseconds(200);
+                const auto wait = transport_ == Transport::Playing ? std::chrono::microseconds(waitUs_)
+                                                                    : std::chrono::microseconds(200000);
                 wake_.wait_for(lk, wait);
             }
             cmds.swap(queue_);
+        }
+        // The callback cannot wake us, so the wait follows the device's
+        // pace: a device that drains the ring while we sleep (an unpaced
+        // one) gets shorter waits, a real-time one about 20 ms.
+        if (!busy && ringFull_ && transport_ == Transport::Playing) {
+            const std::size_t free = ring_->freeFrames();
+            if (free > ring_->capacity() * 3 / 4)
+                waitUs_ = std::max(50, waitUs_ / 2);
+            else if (free < ring_->capacity() / 4)
+                waitUs_ = std::min(kMaxWaitUs, waitUs_ * 2);
         }
         for (std::size_t i = 0; i < cmds.size(); ++i) {
             if (cmds[i].kind == Command::Quit)
@@ -275,6 +286,8 @@ void Engine::restart(std::int64_t sample)
         input_.seek(sample);
         base = static_cast<std::uint64_t>(sample * kOutputRate / input_.rate());
     }
+    outFrames_ = base;
+    outLimit_ = static_cast<std::uint64_t>(std::max<std::int64_t>(lengthFrames_, 0));
     const std::uint64_t at = ring_->writeIndex();
     const std::uint32_t s = markerSeq_.load(std::memory_order_relaxed);
     markerSeq_.store(s + 1, std::memory_order_relaxed);
@@ -290,11 +303,16 @@ bool Engine::decodeStep()
 {
     if (!input_.isOpen())
         return false;
+    // Once full, refill in large batches: fewer wake-ups per second of audio.
+    if (ringFull_ && ring_->freeFrames() < ring_->capacity() / 2)
+        return false;
+    ringFull_ = false;
     if (pendingPos_ < pendingFrames_) {
         const std::size_t n = ring_->push(pending_.data() + pendingPos_ * 2, pendingFrames_ - pendingPos_);
         pendingPos_ += n;
         if (ring_->writeIndex() >= primedAt_)
             primed_.store(true, std::memory_order_release);
+        ringFull_ = pendingPos_ < pendingFrames_;
         return n > 0;
     }
     if (inputEnd_) {
@@ -314,14 +332,23 @@ bool Engine::decodeStep()
         const std::size_t got = input_.read(decodeBuf_.data(), kChunkFrames, &end, &rateChanged);
         if (got)
             SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(got * 4));
-        if (end)
+        if (end) {
+            // The resampler keeps its last few input frames back and a
+            // flush drops them: push them out with silence, then cut the
+            // output to the input's length below.
+            std::fill(decodeBuf_.begin(), decodeBuf_.end(), std::int16_t{0});
+            SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(decodeBuf_.size() * 2));
             SDL_AudioStreamFlush(conv);
+        }
         const int avail = SDL_AudioStreamAvailable(conv);
         if (static_cast<std::size_t>(avail) > pending_.size() * 2)
             pending_.resize(static_cast<std::size_t>(avail) / 2);
         const int bytes = SDL_AudioStreamGet(conv, pending_.data(), avail);
         pendingFrames_ = bytes > 0 ? static_cast<std::size_t>(bytes) / 4 : 0;
+        const std::uint64_t room = outLimit_ > outFrames_ ? outLimit_ - outFrames_ : 0;
+        pendingFrames_ = static_cast<std::size_t>(std::min<std::uint64_t>(pendingFrames_, room));
     }
+    outFrames_ += pendingFrames_;
     // A stream whose rate changes midway is not one we play on.
     if (rateChanged)
         end = true;

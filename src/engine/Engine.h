@@ -113,6 +113,9 @@ private:
     std::uint32_t epoch_ = 0;
     std::int64_t lengthFrames_ = 0; // at the output rate
     bool inputEnd_ = false;
+    bool ringFull_ = false;
+    std::uint64_t outFrames_ = 0, outLimit_ = 0; // output-rate frames decoded, and the input's end
+    int waitUs_ = 20000;
     bool endMarked_ = false;
     bool streamInfoSent_ = false;
     std::uint64_t primedAt_ = 0;

@@ -88,10 +88,10 @@ bool Mpg123Input::open(const std::string& path)
         return false;
     }
 
-    long accurate = 0;
-    double unused = 0;
-    if (mpg123_getstate(mh_, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
-        mpg123_scan(mh_); // no header frame with the length: count the frames
+    // Count the frames: a VBR file without a Xing block only has an
+    // estimate of its length, and even a header frame can lie. Reading the
+    // frame headers of a whole file takes a few milliseconds.
+    mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
     if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
         close();

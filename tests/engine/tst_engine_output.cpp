@@ -1,0 +1,184 @@
+// What the engine plays, captured with SDL's disk driver and compared with
+// what mpg123 decodes from the same file.
+#include "EngineHarness.h"
+
+using namespace enginetest;
+
+class EngineOutputTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString cbr, vbr, vbrNoXing, mono, mpeg2;
+    Messages messages;
+
+    QString capturePath() const { return dir.filePath(QString(QTest::currentTestFunction()) + ".raw"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        const QStringList twoTones{"sine", "440", "sine", "660"};
+        cbr = orlixtest::makeMp3(dir.path(), "cbr", 1.5, {"-b", "128"}, twoTones);
+        vbr = orlixtest::makeMp3(dir.path(), "vbr", 2.5, {"-V", "2"}, {"sine", "300-3000"});
+        vbrNoXing = orlixtest::makeMp3(dir.path(), "vbr_noxing", 2.5, {"-V", "2", "-t"}, {"sine", "300-3000"});
+        mono = orlixtest::makeMp3(dir.path(), "mono", 1.5, {"-b", "64"}, {"sine", "523"}, 44100, 1);
+        mpeg2 = orlixtest::makeMp3(dir.path(), "mpeg2", 1.5, {"-b", "64"}, {"sine", "440"}, 22050, 1);
+        for (const QString& f : {cbr, vbr, vbrNoXing, mono, mpeg2})
+            QVERIFY2(!f.isEmpty(), "sox and lame make the fixtures");
+    }
+
+    // Played from start to end: the capture holds exactly mpg123's samples,
+    // framed by silence, and the end is reported once, after the last one.
+    void playsWhatMpg123Decodes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("monoRef");
+        QTest::newRow("cbr 128") << cbr << false;
+        QTest::newRow("vbr with Xing") << vbr << false;
+        QTest::newRow("vbr without Xing") << vbrNoXing << false;
+        QTest::newRow("mono") << mono << true;
+    }
+    void playsWhatMpg123Decodes()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, monoRef);
+        Pcm ref = samples(orlixtest::decodeWithMpg123(file));
+        QVERIFY(!ref.empty());
+        if (monoRef)
+            ref = monoToStereo(ref);
+        const std::size_t refFrames = ref.size() / 2;
+
+        const QString out = capturePath();
+        routeOutput(out);
+        std::size_t capturedAtEnd = 0;
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](int s) {
+                if (s == 3)
+                    capturedAtEnd = static_cast<std::size_t>(QFileInfo(out).size()) / 4;
+            });
+            player.InputOpen(file.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QTest::qWait(150); // a second end report would come within this
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+            QCOMPARE(spies.duration.size(), 1);
+            QCOMPARE(spies.duration.first().at(0).toUInt(), quint32(refFrames / 44100));
+            QCOMPARE(spies.stream.size(), 1);
+            QCOMPARE(spies.position.last().at(0).toUInt(), 400u);
+        }
+        const Pcm cap = readCapture(out);
+        const long at = findFrames(cap, ref, refFrames / 2);
+        QVERIFY2(at >= 0, "the middle of the file is in the capture");
+        const long start = at - static_cast<long>(refFrames / 2);
+        QVERIFY(start >= 0);
+        QVERIFY(std::equal(ref.begin(), ref.end(), cap.begin() + start * 2));
+        QVERIFY(allZero(cap, 0, static_cast<std::size_t>(start)));
+        QVERIFY(allZero(cap, static_cast<std::size_t>(start) + refFrames, cap.size() / 2));
+        // By the time the end was reported, the last sample had been written.
+        QVERIFY(capturedAtEnd >= static_cast<std::size_t>(start) + refFrames);
+    }
+
+    // Another rate and one channel: played at the output's rate on both
+    // sides, as long as the file, as loud as mpg123's decode.
+    void resamplesOtherRates()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(mpeg2)); // mono, 22050 Hz
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(mpeg2.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.stream.size(), 1);
+            QCOMPARE(spies.stream.first().at(0).toInt(), 2);     // MPEG 2
+            QCOMPARE(spies.stream.first().at(3).toInt(), 22050); // Hz
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        const double seconds = cap.size() / 2 / 44100.0;
+        QVERIFY2(std::abs(seconds - ref.size() / 22050.0) < 0.02, qPrintable(QString::number(seconds)));
+        QCOMPARE(peak(cap, 0), peak(cap, 1));
+        double refSq = 0;
+        for (auto s : ref)
+            refSq += double(s) * s;
+        const double refRms = std::sqrt(refSq / ref.size());
+        QVERIFY(std::abs(db(rms(cap, 0) / refRms)) < 0.5);
+        QVERIFY(toneLevel(cap, 0, 440) > 0.3 * peak(cap, 0));
+    }
+
+    // Pause holds the output and the place; resuming continues with the
+    // next sample: nothing lost, nothing repeated.
+    void pauseResumesWhereItStopped()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(cbr.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 120, 10000);
+            player.Pause();
+            QTRY_COMPARE_WITH_TIMEOUT(spies.lastState(), 2, 5000);
+            const auto reports = spies.position.size();
+            QTest::qWait(300);
+            QCOMPARE(spies.position.size(), reports); // the place stands still
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.states(), QList<int>({1, 2, 1, 3}));
+        }
+        const Pcm full = readCapture(out);
+        const Pcm cap = withoutSilence(full);
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
+        // ...and the silence of the pause really is in the middle.
+        QVERIFY(full.size() > ref.size() + 2 * 44100 / 4);
+    }
+
+    // A seek lands on the sample asked for (VBR files too); a burst of seeks
+    // is settled by the last one.
+    void seekLandsWhereAsked_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("cbr") << cbr;
+        QTest::newRow("vbr with Xing") << vbr;
+        QTest::newRow("vbr without Xing") << vbrNoXing;
+    }
+    void seekLandsWhereAsked()
+    {
+        QFETCH(QString, file);
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(file));
+        const std::size_t refFrames = ref.size() / 2;
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(file.toLocal8Bit());
+            for (quint32 i = 0; i < 100; i += 3)
+                player.InputSeek(i, 400);
+            player.InputSeek(240, 400);
+            // The timecode follows the seek: 60 % of the way in.
+            const double at = 0.6 * refFrames / 44100.0;
+            const int wantSeconds = int(at), wantHundredths = int((at - wantSeconds) * 100);
+            QTRY_VERIFY_WITH_TIMEOUT(!spies.timecode.isEmpty() && spies.timecode.last().at(2).toInt() == wantSeconds
+                                         && std::abs(spies.timecode.last().at(3).toInt() - wantHundredths) <= 1,
+                                     5000);
+            QVERIFY(spies.state.isEmpty()); // a seek reports no state
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+        }
+        const std::size_t target = static_cast<std::size_t>(240ull * refFrames / 400);
+        const Pcm cap = readCapture(out);
+        const long at = findFrames(cap, ref, target, 1024);
+        QVERIFY2(at >= 0, "the audio after the seek point is in the capture");
+        QVERIFY(allZero(cap, 0, static_cast<std::size_t>(at)));
+        QVERIFY(std::equal(ref.begin() + static_cast<long>(target * 2), ref.end(), cap.begin() + at * 2));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineOutputTest)
+#include "tst_engine_output.moc"
