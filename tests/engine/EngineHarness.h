@@ -2,6 +2,7 @@
 // Shared helpers of the engine tests: where the output goes, and measuring
 // captured 16-bit stereo audio.
 #include "Fixtures.h"
+#include "engine/PeakSource.h"
 #include "playback/XaudioPlayer.h"
 
 #include <QByteArray>
@@ -65,7 +66,8 @@ using Pcm = std::vector<std::int16_t>;
 inline Pcm samples(const QByteArray& bytes)
 {
     Pcm out(static_cast<std::size_t>(bytes.size()) / 2);
-    std::memcpy(out.data(), bytes.constData(), out.size() * 2);
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.constData(), out.size() * 2);
     return out;
 }
 

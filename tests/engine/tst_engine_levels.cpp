@@ -1,0 +1,214 @@
+// Volume, balance, mute, the equalizer and the peak tap, measured on what
+// the engine plays.
+#include "EngineHarness.h"
+
+using namespace enginetest;
+
+namespace {
+struct Volume {
+    int balance = 255, pcm = 255, master = 255;
+    bool mute = false, unmute = false;
+};
+} // namespace
+Q_DECLARE_METATYPE(Volume)
+
+class EngineLevelsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString tones, monoTones;
+    Pcm ref, monoRef;
+    Messages messages;
+
+    QString capturePath() const { return dir.filePath(QString(QTest::currentTestFunction()) + ".raw"); }
+
+    // Plays a file to its end with the given set-up; returns what was heard.
+    Pcm play(const QString& file, bool paced, const std::function<void(TXaudioPlayer&)>& setUp)
+    {
+        const QString out = capturePath();
+        routeOutput(out, paced);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            setUp(player);
+            player.InputOpen(file.toLocal8Bit());
+            player.Play();
+            if (!QTest::qWaitFor([&] { return spies.states().contains(3); }, 15000))
+                return {};
+        }
+        return withoutSilence(readCapture(out));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // 200 Hz (equalizer band 0) and 5 kHz (band 7) in both channels.
+        const QStringList synth{"sine", "200", "synth", "1", "sine", "mix", "5000"};
+        tones = orlixtest::makeMp3(dir.path(), "tones", 1.0, {"-b", "192"}, synth, 44100, 2, -9);
+        monoTones = orlixtest::makeMp3(dir.path(), "mono", 1.0, {"-b", "96"}, synth, 44100, 1, -9);
+        QVERIFY(!tones.isEmpty() && !monoTones.isEmpty());
+        ref = samples(orlixtest::decodeWithMpg123(tones));
+        monoRef = monoToStereo(samples(orlixtest::decodeWithMpg123(monoTones)));
+        QVERIFY(!ref.empty() && !monoRef.empty());
+    }
+
+    // Master and PCM in series on the level curve (0.5 dB a step), balance
+    // fading the other side to silence, mute silencing without losing the
+    // levels. Expected dB per channel; a value below -200 means silence.
+    void volume_data()
+    {
+        QTest::addColumn<Volume>("volume");
+        QTest::addColumn<double>("leftDb");
+        QTest::addColumn<double>("rightDb");
+        QTest::newRow("unity") << Volume{} << 0.0 << 0.0;
+        QTest::newRow("master 50") << Volume{255, 255, 50} << -25.0 << -25.0;
+        QTest::newRow("pcm 80, master 90") << Volume{255, 80, 90} << -15.0 << -15.0;
+        QTest::newRow("master 0") << Volume{255, 255, 0} << -999.0 << -999.0;
+        QTest::newRow("balance 0") << Volume{0, 255, 255} << 0.0 << -999.0;
+        QTest::newRow("balance 100") << Volume{100, 255, 255} << -999.0 << 0.0;
+        QTest::newRow("balance 25") << Volume{25, 255, 255} << 0.0 << db(0.5);
+        QTest::newRow("balance 75, master 70") << Volume{75, 255, 70} << -15.0 + db(0.5) << -15.0;
+        QTest::newRow("muted") << Volume{255, 255, 255, true} << -999.0 << -999.0;
+        QTest::newRow("muted at 50, unmuted") << Volume{255, 255, 50, true, true} << -25.0 << -25.0;
+    }
+    void volume()
+    {
+        QFETCH(Volume, volume);
+        QFETCH(double, leftDb);
+        QFETCH(double, rightDb);
+        const QString out = capturePath();
+        routeOutput(out, false);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.SetOutputVolume(quint8(volume.balance), quint8(volume.pcm), quint8(volume.master));
+            if (volume.mute)
+                player.OutputMute();
+            if (volume.unmute)
+                player.OutputUnmute();
+            player.InputOpen(tones.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+        }
+        const Pcm cap = readCapture(out);
+        QVERIFY(!cap.empty());
+        const double want[2] = {leftDb, rightDb};
+        for (int ch = 0; ch < 2; ++ch) {
+            const int got = peak(cap, ch);
+            if (want[ch] < -200) {
+                QCOMPARE(got, 0);
+                continue;
+            }
+            const double measured = db(double(got) / peak(ref, ch));
+            QVERIFY2(std::abs(measured - want[ch]) < 0.05,
+                     qPrintable(QString("channel %1: %2 dB, want %3 dB").arg(ch).arg(measured).arg(want[ch])));
+        }
+    }
+
+    // Band values: 50 flat, 0 is -12 dB, 100 is +12 dB; the largest boost is
+    // taken off everything; the left block is the left channel (and a mono
+    // input's only one); null is no equalizer at all.
+    void equalizer_data()
+    {
+        QTest::addColumn<bool>("mono");
+        QTest::addColumn<bool>("off");
+        QTest::addColumn<QList<int>>("bands"); // 64 values
+        QTest::addColumn<QList<double>>("wantDb"); // left low, left high, right low, right high
+        const QList<int> flat(64, 50);
+        auto with = [&](std::initializer_list<std::pair<int, int>> set) {
+            QList<int> b = flat;
+            for (auto [i, v] : set)
+                b[i] = v;
+            return b;
+        };
+        QTest::newRow("off") << false << true << flat << QList<double>{0, 0, 0, 0};
+        QTest::newRow("flat") << false << false << flat << QList<double>{0, 0, 0, 0};
+        QTest::newRow("low band cut") << false << false << with({{0, 0}, {32, 0}}) << QList<double>{-12, 0, -12, 0};
+        QTest::newRow("high band at 25") << false << false << with({{7, 25}, {39, 25}}) << QList<double>{0, -6, 0, -6};
+        QTest::newRow("low band boosted") << false << false << with({{0, 100}, {32, 100}})
+                                          << QList<double>{0, -12, 0, -12};
+        QTest::newRow("all boosted") << false << false << QList<int>(64, 100) << QList<double>{0, 0, 0, 0};
+        QTest::newRow("left block only") << false << false << with({{0, 0}}) << QList<double>{-12, 0, 0, 0};
+        QTest::newRow("mono uses the left block") << true << false << with({{0, 0}, {39, 0}})
+                                                  << QList<double>{-12, 0, -12, 0};
+    }
+    void equalizer()
+    {
+        QFETCH(bool, mono);
+        QFETCH(bool, off);
+        QFETCH(QList<int>, bands);
+        QFETCH(QList<double>, wantDb);
+        orlix::XA_EqualizerInfo eq{};
+        for (int i = 0; i < 32; ++i) {
+            eq.left[i] = std::uint8_t(bands[i]);
+            eq.right[i] = std::uint8_t(bands[32 + i]);
+        }
+        const Pcm cap = play(mono ? monoTones : tones, true, [&](TXaudioPlayer& p) {
+            if (off) {
+                p.SetCodecEqualizer(&eq); // on, then off again
+                p.SetCodecEqualizer(nullptr);
+            } else {
+                orlix::XA_EqualizerInfo scratch = eq;
+                p.SetCodecEqualizer(&scratch);
+                std::memset(&scratch, 0, sizeof scratch); // the engine kept its own copy
+            }
+        });
+        const Pcm& r = mono ? monoRef : ref;
+        QCOMPARE(cap.size(), r.size());
+        if (off) {
+            QVERIFY(cap == r);
+            return;
+        }
+        // Measure away from the edges of the file.
+        const Pcm mid(cap.begin() + 8820, cap.end() - 8820), refMid(r.begin() + 8820, r.end() - 8820);
+        int i = 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (double hz : {200.0, 5000.0}) {
+                const double measured = db(toneLevel(mid, ch, hz) / toneLevel(refMid, ch, hz));
+                QVERIFY2(std::abs(measured - wantDb[i]) < 1.0,
+                         qPrintable(QString("channel %1 at %2 Hz: %3 dB, want %4").arg(ch).arg(hz).arg(measured).arg(wantDb[i])));
+                ++i;
+            }
+        }
+    }
+
+    // The tap shows the peaks of what is heard, after volume, balance and
+    // mute, on the 16-bit scale; silence once stopped.
+    void peakTap()
+    {
+        routeOutput({});
+        TXaudioPlayer player;
+        Spies spies(&player);
+        const orlix::PeakSource* tap = player.peakSource();
+        QVERIFY(tap);
+        std::int32_t p[2] = {-1, -1};
+        tap->readPeaks(p, 2);
+        QCOMPARE(p[0], 0);
+        QCOMPARE(p[1], 0);
+        const int full = peak(ref, 0);
+        auto near = [](int got, int want) { return std::abs(got - want) <= want / 20 + 1; };
+        auto readNear = [&](int l, int r) {
+            return QTest::qWaitFor([&] {
+                tap->readPeaks(p, 2);
+                return near(p[0], l) && near(p[1], r);
+            }, 3000);
+        };
+        player.InputOpen(tones.toLocal8Bit());
+        player.Play();
+        QVERIFY2(readNear(full, full), qPrintable(QString("%1 %2, want %3").arg(p[0]).arg(p[1]).arg(full)));
+        player.SetOutputVolume(0, 255, 255);
+        QVERIFY2(readNear(full, 0), qPrintable(QString("%1 %2").arg(p[0]).arg(p[1])));
+        player.SetOutputVolume(50, 255, 50);
+        const int quieter = int(full * std::pow(10.0, -25.0 / 20));
+        QVERIFY2(readNear(quieter, quieter), qPrintable(QString("%1 %2, want %3").arg(p[0]).arg(p[1]).arg(quieter)));
+        player.OutputMute();
+        QVERIFY(readNear(0, 0));
+        player.OutputUnmute();
+        QVERIFY(readNear(quieter, quieter));
+        player.Stop();
+        QVERIFY(readNear(0, 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineLevelsTest)
+#include "tst_engine_levels.moc"
