@@ -31,6 +31,12 @@ namespace {
 const char* const kCaptionFont = ":/skins/font_caption.png";
 const char* const kTimeFont = ":/skins/font_time.png";
 
+// The level poll was drawn up as a 2 ms window timer, but such a timer
+// never fired faster than every 10 ms where the player was first built.
+// Polling at 2 ms here costs 500 wake-ups a second (several per cent of a
+// core) for readings no screen can show.
+constexpr int kLevelPollMs = 10;
+
 QByteArray clockText(unsigned hours, unsigned minutes, unsigned seconds)
 {
     return QString::asprintf("%.2u:%.2u:%.2u", hours, minutes, seconds).toLatin1();
@@ -140,7 +146,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
     Vumeter1 = new TVumeter(this);
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(2);
+    Timer1->setInterval(kLevelPollMs);
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm2::ImgBtn1Click);

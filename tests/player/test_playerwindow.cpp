@@ -53,7 +53,7 @@ void TestPlayerWindow::startUp()
     QCOMPARE(Form2->player, set.engine);
     QCOMPARE(set.engine->priority(), 4);
     QVERIFY(Form2->Timer1->isActive());
-    QCOMPARE(Form2->Timer1->interval(), 2);
+    QCOMPARE(Form2->Timer1->interval(), 10);
 
     QCOMPARE(Form2->infotext->text(), QString("Stopped"));
     QCOMPARE(Form2->scrol1->caption(), "Welcome to Orlix ver 1.0a ! ! !" + QByteArray(44, ' '));
