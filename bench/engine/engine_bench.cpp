@@ -37,6 +37,11 @@ static std::map<std::string, double> threadCpu()
             continue;
         const std::string name = comm.readAll().trimmed().toStdString();
         out[name] += stat.readAll().split(' ').value(0).toDouble() / 1e9;
+        QFile status("/proc/self/task/" + tid + "/status");
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : status.readAll().split('\n'))
+                if (l.startsWith("voluntary_ctxt_switches"))
+                    out[name + " wake-ups"] += l.mid(l.indexOf(':') + 1).trimmed().toDouble();
     }
     return out;
 }
@@ -70,7 +75,7 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    double audioSeconds = 0;
+    double audioSeconds = 0, steadyFrom = -1, steadyCpu = 0;
     int exitCode = 1;
     {
         TXaudioPlayer player;
@@ -85,6 +90,12 @@ int main(int argc, char** argv)
         QObject::connect(&player, &TXaudioPlayer::OnNotifyInputTimecode, &app,
                          [&](quint8 h, quint8 m, quint8 s, quint8 f) {
                              audioSeconds = h * 3600 + m * 60 + s + f / 100.0;
+                             // Steady state: from the first second on, after
+                             // start-up, opening and the first fill.
+                             if (steadyFrom < 0 && audioSeconds >= 1.0) {
+                                 steadyFrom = audioSeconds;
+                                 steadyCpu = cpuSeconds();
+                             }
                          });
         if (player.outputDeviceCount() == 0)
             return 1;
@@ -98,9 +109,11 @@ int main(int argc, char** argv)
             });
         app.exec();
         for (const auto& [name, cpu] : threadCpu())
-            std::printf("thread_cpu_s[%s] %.3f\n", name.c_str(), cpu);
+            std::printf("thread[%s] %.3f\n", name.c_str(), cpu);
     }
-    std::printf("cpu_s %.4f\nwall_s %.4f\naudio_s %.2f\n", cpuSeconds() - cpu0, wall.nsecsElapsed() / 1e9,
-                audioSeconds);
+    const double cpu1 = cpuSeconds();
+    std::printf("cpu_s %.4f\nwall_s %.4f\naudio_s %.2f\n", cpu1 - cpu0, wall.nsecsElapsed() / 1e9, audioSeconds);
+    if (steadyFrom >= 0 && audioSeconds > steadyFrom)
+        std::printf("steady_cpu_per_audio_s %.6f\n", (cpu1 - steadyCpu) / (audioSeconds - steadyFrom));
     return exitCode;
 }

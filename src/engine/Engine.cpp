@@ -13,12 +13,16 @@
 namespace orlix {
 
 namespace {
-constexpr std::size_t kRingFrames = 8192;   // ~190 ms ahead of the device
-constexpr int kDeviceFrames = 1024;         // one callback block, ~23 ms
+// Sizes trade latency (volume and mute act at the device, within ~90 ms;
+// the equalizer at the decoder, up to the ring's length) against wake-ups,
+// which are most of what playing costs beyond decoding.
+constexpr std::size_t kRingFrames = 16384;  // ~370 ms ahead of the device
+constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
+constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
-constexpr int kMaxWaitUs = 20000;
+constexpr int kMaxWaitUs = 100000;  // the ring is refilled at half, ~185 ms ahead
 
 std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
 {
@@ -108,8 +112,7 @@ void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<in
 {
     Notification n{k, gen, {}};
     std::copy(v.begin(), v.end(), n.v);
-    if (notify_)
-        notify_(n);
+    outbox_.push_back(n);
 }
 
 // ---- decoder thread ----
@@ -118,8 +121,9 @@ void Engine::decoderMain()
 {
     pthread_setname_np(pthread_self(), "orlix-decoder");
     bool busy = false;
+    std::vector<Command> cmds;
     for (;;) {
-        std::deque<Command> cmds;
+        cmds.clear();
         {
             std::unique_lock lk(mutex_);
             if (!busy && queue_.empty()) {
@@ -133,7 +137,7 @@ void Engine::decoderMain()
         }
         // The callback cannot wake us, so the wait follows the device's
         // pace: a device that drains the ring while we sleep (an unpaced
-        // one) gets shorter waits, a real-time one about 20 ms.
+        // one) gets shorter waits, a real-time one about 100 ms.
         if (!busy && ringFull_ && transport_ == Transport::Playing) {
             const std::size_t free = ring_->freeFrames();
             if (free > ring_->capacity() * 3 / 4)
@@ -150,6 +154,11 @@ void Engine::decoderMain()
             handle(cmds[i]);
         }
         poll();
+        if (!outbox_.empty()) {
+            if (notify_)
+                notify_(std::move(outbox_));
+            outbox_.clear();
+        }
         busy = decodeStep();
     }
 }
@@ -422,7 +431,6 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
 {
     applyMarker();
     std::size_t done = 0;
-    std::int32_t peakL = 0, peakR = 0;
     if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)) {
         const std::uint64_t read = ring_->readIndex();
         const std::size_t want = std::min(ring_->available(), static_cast<std::size_t>(frames));
@@ -438,8 +446,6 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
                 const std::int64_t r = std::clamp<std::int64_t>((src[2 * i + 1] * gr + 32768) >> 16, -32768, 32767);
                 dst[2 * i] = static_cast<std::int16_t>(l);
                 dst[2 * i + 1] = static_cast<std::int16_t>(r);
-                peakL = std::max<std::int32_t>(peakL, static_cast<std::int32_t>(l < 0 ? -l : l));
-                peakR = std::max<std::int32_t>(peakR, static_cast<std::int32_t>(r < 0 ? -r : r));
             }
             done += n;
         }
@@ -457,7 +463,19 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
     }
     if (done < static_cast<std::size_t>(frames))
         std::fill(out + done * 2, out + static_cast<std::size_t>(frames) * 2, std::int16_t{0});
-    peaks_.record(peakL, peakR);
+
+    // Peaks of what was just handed over, in short stretches, each stamped
+    // with when it will start to sound relative to this block's start.
+    const std::int64_t now = PeakTap::nowNs();
+    for (int at = 0; at < frames; at += kPeakFrames) {
+        const int end = std::min(frames, at + kPeakFrames);
+        std::int32_t peakL = 0, peakR = 0;
+        for (int i = at; i < end; ++i) {
+            peakL = std::max(peakL, std::abs(static_cast<std::int32_t>(out[2 * i])));
+            peakR = std::max(peakR, std::abs(static_cast<std::int32_t>(out[2 * i + 1])));
+        }
+        peaks_.record(peakL, peakR, now + static_cast<std::int64_t>(at) * 1000000000LL / kOutputRate);
+    }
 }
 
 } // namespace orlix

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +39,9 @@ public:
         *minor = 2;
     }
 
-    using Notify = std::function<void(const Notification&)>;
+    // Called on the decoder thread with what one turn of its loop has to
+    // tell, in order (one hand-over per turn, not one per report).
+    using Notify = std::function<void(std::vector<Notification>&&)>;
     explicit Engine(Notify notify);
     ~Engine();
     Engine(const Engine&) = delete;
@@ -92,6 +93,7 @@ private:
     void applyMarker() noexcept;
 
     Notify notify_;
+    std::vector<Notification> outbox_; // decoder thread
     std::uint32_t device_ = 0;
     bool sdlUp_ = false;
     int deviceCount_ = 0;
@@ -101,7 +103,7 @@ private:
     // Command queue, GUI thread to decoder thread.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Command> queue_;
+    std::vector<Command> queue_;
     std::thread thread_;
 
     // Decoder thread only.
@@ -115,7 +117,7 @@ private:
     bool inputEnd_ = false;
     bool ringFull_ = false;
     std::uint64_t outFrames_ = 0, outLimit_ = 0; // output-rate frames decoded, and the input's end
-    int waitUs_ = 20000;
+    int waitUs_ = 100000;
     bool endMarked_ = false;
     bool streamInfoSent_ = false;
     std::uint64_t primedAt_ = 0;

@@ -12,13 +12,13 @@ std::int64_t PeakTap::nowNs() noexcept
         .count();
 }
 
-void PeakTap::record(std::int32_t left, std::int32_t right) noexcept
+void PeakTap::record(std::int32_t left, std::int32_t right, std::int64_t stampNs) noexcept
 {
     const std::uint32_t i = count_.load(std::memory_order_relaxed);
     Slot& s = slots_[i % kSlots];
     s.left.store(left, std::memory_order_relaxed);
     s.right.store(right, std::memory_order_relaxed);
-    s.stamp.store(nowNs(), std::memory_order_relaxed);
+    s.stamp.store(stampNs, std::memory_order_relaxed);
     count_.store(i + 1, std::memory_order_release);
 }
 

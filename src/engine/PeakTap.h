@@ -6,16 +6,16 @@
 
 namespace orlix {
 
-// Peaks of the output, one entry per audio callback block, stamped with the
-// time the block was handed to the device. The reader takes the block that
-// is being heard now: the newest one handed over at least one device buffer
-// ago, so the meters do not run ahead of the sound.
+// Peaks of the output, one entry per short stretch of a callback block,
+// stamped with the time the stretch was handed to the device. The reader
+// takes the stretch being heard now: the newest one handed over at least one
+// device buffer ago, so the meters do not run ahead of the sound.
 class PeakTap final : public PeakSource {
 public:
     void setLatencyNs(std::int64_t ns) { latencyNs_.store(ns, std::memory_order_relaxed); }
 
     // Audio callback only.
-    void record(std::int32_t left, std::int32_t right) noexcept;
+    void record(std::int32_t left, std::int32_t right, std::int64_t stampNs) noexcept;
 
     int channels() const noexcept override { return 2; }
     void readPeaks(std::int32_t* out, int n) const noexcept override;

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include <vector>
+
 namespace {
 TXaudioPlayer::MessageHandler& messageHandler()
 {
@@ -38,8 +40,14 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
 
     // Notifications come from the decoder thread; hand them to the GUI
     // thread in order. Queued calls to a deleted object are dropped by Qt.
-    engine_ = std::make_unique<orlix::Engine>([this](const orlix::Notification& n) {
-        QMetaObject::invokeMethod(this, [this, n] { deliver(n); }, Qt::QueuedConnection);
+    engine_ = std::make_unique<orlix::Engine>([this](std::vector<orlix::Notification>&& batch) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, batch = std::move(batch)] {
+                for (const orlix::Notification& n : batch)
+                    deliver(n);
+            },
+            Qt::QueuedConnection);
     });
     if (!engine_->outputOpen()) {
         engine_.reset();
@@ -56,7 +64,11 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
 
 TXaudioPlayer::TXaudioPlayer(NoEngine, QObject* parent) : QObject(parent) {}
 
-TXaudioPlayer::~TXaudioPlayer() = default;
+TXaudioPlayer::~TXaudioPlayer()
+{
+    // Join the engine's threads while this object is still whole.
+    engine_.reset();
+}
 
 void TXaudioPlayer::deliver(const orlix::Notification& n)
 {
