@@ -70,12 +70,32 @@ void TestPlayerWindow::startUp()
     QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
     QVERIFY(set.engine->calls.isEmpty());
 
+    // the skin sets the size and the shape: the outline leaves the corners out
+    for (QWidget* w : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form1)}) {
+        QCOMPARE(w->size(), w == Form2 ? QSize(464, 269) : QSize(353, 366));
+        const QRegion shape = w->mask();
+        QVERIFY(!shape.isEmpty());
+        QVERIFY(shape.contains(QPoint(w->width() / 2, w->height() / 2)));
+        QVERIFY(!shape.contains(QPoint(0, 0)));
+        QVERIFY(!shape.contains(QPoint(w->width() - 1, w->height() - 1)));
+    }
+
     // Activation blackens the level bars' background.
     QVERIFY(Form2->left->backgroundColor() != QColor(Qt::black));
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(Form2, &activate);
     QCOMPARE(Form2->left->backgroundColor(), QColor(Qt::black));
     QCOMPARE(Form2->right->backgroundColor(), QColor(Qt::black));
+
+    // a click on a scrolling caption stops it, the next starts it again
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QTest::mouseClick(Form2->scrol1, Qt::LeftButton);
+    QVERIFY(!Form2->scrol1->active());
+    QTest::mouseClick(Form2->scrol1, Qt::LeftButton);
+    QVERIFY(Form2->scrol1->active());
+    QTest::mouseClick(Form2->scrol2, Qt::LeftButton);
+    QVERIFY(!Form2->scrol2->active());
 }
 
 void TestPlayerWindow::transportTable_data()

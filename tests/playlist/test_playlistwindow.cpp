@@ -275,6 +275,13 @@ void TestPlaylistWindow::songCaptions()
     QCOMPARE(captions().pre, untagged);
     QCOMPARE(captions().posle, QString("NONE !"));
     QCOMPARE(set.engine->calls.last(), "InputOpen " + QString::fromLocal8Bit(missing));
+
+    // an empty entry is not read: it counts as untagged
+    Form1->AddSongs({""});
+    click(Form2->ImgBtn4);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray(""));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
+    QCOMPARE(set.engine->calls.last(), QString("InputOpen "));
 }
 
 // A path that is not UTF-8 reaches the file reader and list.txt unchanged.
