@@ -9,13 +9,14 @@ int main(int argc, char** argv)
 {
 #ifdef Q_OS_LINUX
     // Only X11 lets a program place and shape its own windows; under Wayland
-    // this means XWayland. A platform the user chose is left alone.
-    bool platformGiven = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    // this means XWayland (Wayland itself only when there is no XWayland).
+    // A platform the user chose is left alone.
+    bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
             platformGiven = true;
     if (!platformGiven)
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 #endif
     // Skin bitmaps scale by whole factors only.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

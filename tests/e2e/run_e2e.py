@@ -33,6 +33,8 @@ def at(window, x, y, w, h):
 PLAY = at(PLAYER, 167, 148, 53, 26)
 CLOSE = at(PLAYER, 14, 26, 40, 13)
 SHOW_PLAYLIST = at(PLAYER, 66, 177, 40, 26)
+SHOW_MIXER = at(PLAYER, 22, 159, 40, 27)
+SHOW_EQUALIZER = at(PLAYER, 22, 197, 40, 26)
 LIST_NEXT = at(PLAYLIST, 88, 310, 44, 22)
 LIST_PLAY = at(PLAYLIST, 132, 310, 45, 22)
 
@@ -218,6 +220,12 @@ def case_playlist(display, folder):
     songs = [make_song(folder, f"song{i}", f) for i, f in enumerate((330, 550, 770))]
     o = Orlix(display, [s for s, _ in songs])
     try:
+        o.click(SHOW_MIXER)
+        o.wait_window("Orlix Mixer")
+        check(geometry(o, "Orlix Mixer")[:2] == (-24, 363), "mixer window at -24,363")
+        o.click(SHOW_EQUALIZER)
+        o.wait_window("Orlix Equalizer")
+        check(geometry(o, "Orlix Equalizer")[:2] == (127, 263), "equalizer window at 127,263")
         o.click(SHOW_PLAYLIST)
         o.wait_window("Orlix Playlist")
         check(geometry(o, "Orlix Playlist")[:2] == PLAYLIST, "playlist window at 445,186")
