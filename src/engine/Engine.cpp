@@ -22,6 +22,7 @@ constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
+constexpr int kMinWaitUs = 50;
 constexpr int kMaxWaitUs = 100000;  // the ring is refilled at half, ~185 ms ahead
 
 std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
@@ -140,8 +141,10 @@ void Engine::decoderMain()
         // one) gets shorter waits, a real-time one about 100 ms.
         if (!busy && ringFull_ && transport_ == Transport::Playing) {
             const std::size_t free = ring_->freeFrames();
-            if (free > ring_->capacity() * 3 / 4)
-                waitUs_ = std::max(50, waitUs_ / 2);
+            if (free == ring_->capacity())
+                waitUs_ = kMinWaitUs; // ran dry: the device is far faster than real time
+            else if (free > ring_->capacity() * 3 / 4)
+                waitUs_ = std::max(kMinWaitUs, waitUs_ / 2);
             else if (free < ring_->capacity() / 4)
                 waitUs_ = std::min(kMaxWaitUs, waitUs_ * 2);
         }
