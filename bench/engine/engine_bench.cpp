@@ -1,6 +1,7 @@
 // Plays one file through the engine and prints what it cost:
 //   orlix_engine_bench play FILE [SECONDS]   CPU seconds for the whole run
 //   orlix_engine_bench create [N]             engine creation time in ms
+//   orlix_engine_bench idle [SECONDS]         CPU per second with nothing playing
 // The audio driver comes from SDL_AUDIODRIVER as usual.
 #include "playback/XaudioPlayer.h"
 
@@ -65,6 +66,20 @@ int main(int argc, char** argv)
             total += ms;
         }
         std::printf("create_ms_avg %.3f\ncreate_ms_max %.3f\n", total / n, worst);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "idle") == 0) {
+        // The floor: the output open and running, nothing playing.
+        const double seconds = argc >= 3 ? std::atof(argv[2]) : 5;
+        TXaudioPlayer player;
+        QTimer::singleShot(500, &app, [&] {
+            const double cpu0 = cpuSeconds();
+            QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&, cpu0] {
+                std::printf("idle_cpu_per_s %.6f\n", (cpuSeconds() - cpu0) / seconds);
+                app.quit();
+            });
+        });
+        app.exec();
         return 0;
     }
     if (argc < 3 || std::strcmp(argv[1], "play") != 0) {

@@ -47,14 +47,21 @@ b=$(for _ in $(seq "$RUNS"); do
   SDL_AUDIODRIVER=dummy "$BIN" play "$SONG" 20 2>/dev/null | field steady_cpu_per_audio_s
 done | min)
 
+# The floor of (b): the output running with nothing to play (SDL's device
+# thread wakes for every block whatever the engine does).
+idle=$(for _ in $(seq "$RUNS"); do
+  SDL_AUDIODRIVER=dummy "$BIN" idle 5 2>/dev/null | field idle_cpu_per_s
+done | min)
+
 # (c) creation.
 c=$(SDL_AUDIODRIVER=dummy "$BIN" create 20 2>/dev/null | field create_ms_max)
 c_disk=$(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$BIN" create 20 2>/dev/null | field create_ms_max)
 
-awk -v bare="$bare" -v acpu="$a_cpu" -v adec="$a_dec" -v b="$b" -v c="$c" -v cd="$c_disk" 'BEGIN {
+awk -v bare="$bare" -v acpu="$a_cpu" -v adec="$a_dec" -v b="$b" -v idle="$idle" -v c="$c" -v cd="$c_disk" 'BEGIN {
   printf "mpg123 -t, 60 s file:             %.3f s CPU (%.3f ms per s of audio)\n", bare, bare / 60 * 1000
   printf "(a) engine unpaced, whole process: %.3f s CPU   ratio %.2f (target <= 1.3)\n", acpu, acpu / bare
   printf "    of which the decoder thread:   %.3f s CPU   ratio %.2f\n", adec, adec / bare
   printf "(b) engine paced, per s of audio:  %.3f ms CPU  ratio %.2f (target <= 2)\n", b * 1000, b / (bare / 60)
+  printf "    idle output, nothing playing:  %.3f ms CPU per s; above that: ratio %.2f\n", idle * 1000, (b - idle) / (bare / 60)
   printf "(c) engine creation, worst of 20:  %.2f ms dummy, %.2f ms disk (target < 20)\n", c, cd
 }'

@@ -130,9 +130,11 @@ void Engine::decoderMain()
             if (!busy && queue_.empty()) {
                 // While playing, wake now and then to refill and to report
                 // what the callback has played.
-                const auto wait = transport_ == Transport::Playing ? std::chrono::microseconds(waitUs_)
-                                                                    : std::chrono::microseconds(200000);
-                wake_.wait_for(lk, wait);
+                // Otherwise only a command brings news.
+                if (transport_ == Transport::Playing)
+                    wake_.wait_for(lk, std::chrono::microseconds(waitUs_));
+                else
+                    wake_.wait(lk, [this] { return !queue_.empty(); });
             }
             cmds.swap(queue_);
         }

@@ -59,7 +59,11 @@ void Mpg123Input::close()
 bool Mpg123Input::open(const std::string& path)
 {
     close();
-    if (!mh_ || mpg123_open(mh_, path.c_str()) != MPG123_OK)
+    // Only regular files: opening a FIFO or a device could block the
+    // decoder thread for good.
+    struct stat st {};
+    if (!mh_ || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
+        || mpg123_open(mh_, path.c_str()) != MPG123_OK)
         return false;
     open_ = true;
 
@@ -109,9 +113,8 @@ bool Mpg123Input::open(const std::string& path)
     } else if (fi.vbr == MPG123_ABR && fi.abr_rate > 0) {
         info_.bitrate = fi.abr_rate;
     } else {
-        struct stat st {};
         const double seconds = static_cast<double>(length) / rate;
-        info_.bitrate = (::stat(path.c_str(), &st) == 0 && seconds > 0)
+        info_.bitrate = seconds > 0
                             ? static_cast<int>(std::lround(st.st_size * 8.0 / seconds / 1000.0))
                             : fi.bitrate;
     }

@@ -265,6 +265,9 @@ private slots:
         }
         n.write(junk);
         n.close();
+        const QString fifo = dir.filePath("pipe.mp3");
+        if (!QFileInfo::exists(fifo))
+            QVERIFY(orlixtest::run("mkfifo", {fifo}));
         for (bool playing : {false, true}) {
             const char* when = playing ? " while playing" : "";
             QTest::addRow("text%s", when) << text << playing;
@@ -272,6 +275,8 @@ private slots:
             QTest::addRow("empty%s", when) << empty << playing;
             QTest::addRow("random bytes%s", when) << noise << playing;
             QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << playing;
+            QTest::addRow("a folder%s", when) << dir.path() << playing;
+            QTest::addRow("a fifo%s", when) << fifo << playing;
         }
     }
     void badFile()
