@@ -219,7 +219,8 @@ void Engine::doPlay()
 {
     if (!input_.isOpen() || transport_ == Transport::Playing)
         return;
-    if (transport_ == Transport::Ended) {
+    if (transport_ == Transport::Ended && atEnd_) {
+        // Played to the end and not moved since: from the start again.
         restart(0);
         reportPlace(0, true, true);
     }
@@ -259,8 +260,6 @@ void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
     const std::int64_t len = input_.lengthSamples();
     std::int64_t sample = range ? static_cast<std::int64_t>(offset) * len / range : 0;
     sample = std::clamp<std::int64_t>(sample, 0, len);
-    if (transport_ == Transport::Ended)
-        transport_ = Transport::Stopped; // no longer at the end; no state report
     restart(sample);
     reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_.rate()), true, false);
 }
@@ -289,6 +288,7 @@ void Engine::sendStreamInfo()
 void Engine::restart(std::int64_t sample)
 {
     pendingPos_ = pendingFrames_ = 0;
+    atEnd_ = false;
     inputEnd_ = false;
     endMarked_ = false;
     primed_.store(false, std::memory_order_relaxed);
@@ -380,6 +380,7 @@ void Engine::poll()
         reportPlace(p & kFrameMask, false, false);
     if (endedEpoch_.load(std::memory_order_acquire) == epoch_) {
         transport_ = Transport::Ended;
+        atEnd_ = true;
         run_.store(false, std::memory_order_release);
         notify(Notification::State, gen_, {3});
     }
@@ -387,9 +388,9 @@ void Engine::poll()
 
 void Engine::reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition)
 {
-    const long offset = lengthFrames_ > 0
-                            ? static_cast<long>(std::min<std::uint64_t>(400, frames * 400 / lengthFrames_))
-                            : 0;
+    // Nearest step, so that a seek to 300/400 reports 300.
+    const auto length = static_cast<std::uint64_t>(lengthFrames_);
+    const long offset = length > 0 ? static_cast<long>(std::min<std::uint64_t>(400, (frames * 400 + length / 2) / length)) : 0;
     if (forcePosition || offset != lastOffset_) {
         lastOffset_ = offset;
         notify(Notification::Position, gen_, {static_cast<int>(offset), 400});

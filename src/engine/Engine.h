@@ -115,6 +115,7 @@ private:
     std::uint32_t epoch_ = 0;
     std::int64_t lengthFrames_ = 0; // at the output rate
     bool inputEnd_ = false;
+    bool atEnd_ = false; // played to the end, not moved since
     bool ringFull_ = false;
     std::uint64_t outFrames_ = 0, outLimit_ = 0; // output-rate frames decoded, and the input's end
     int waitUs_ = 100000;

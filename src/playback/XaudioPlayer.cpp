@@ -26,7 +26,9 @@ void TXaudioPlayer::showMessage(const QString& text)
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
+        // The text breaks its lines with carriage returns; Qt's label wants
+        // line feeds.
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString(text).replace('\r', '\n'));
     else
         qWarning("%s", qPrintable(text));
 }

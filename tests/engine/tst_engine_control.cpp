@@ -218,8 +218,9 @@ private slots:
         QCOMPARE(spies.states(), QList<int>({1, 3}));
     }
 
-    // After the end: Play starts the input again from its start; a seek
-    // first (as the player does at the end of the list) makes it start there.
+    // After the end: Play starts the input again from its start; after a
+    // seek (the player rewinds at the end of the list) it starts there; Stop
+    // reports stopped.
     void playAfterTheEnd()
     {
         TXaudioPlayer player;
@@ -232,8 +233,16 @@ private slots:
         QTRY_COMPARE(spies.states(), QList<int>({1, 3, 1}));
         QTRY_VERIFY(!spies.position.isEmpty());
         QCOMPARE(spies.position.first().at(0).toUInt(), 0u);
-        QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() == 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spies.states().size(), 4, 10000);
         QCOMPARE(spies.lastState(), 3);
+
+        spies.position.clear();
+        player.InputSeek(300, 400);
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.states().size(), 6, 10000);
+        QCOMPARE(spies.position.first().at(0).toUInt(), 300u);
+        player.Stop();
+        QTRY_COMPARE(spies.states(), QList<int>({1, 3, 1, 3, 1, 3, 0}));
     }
 
     // Not MPEG audio, or no file: nothing plays, the state report says
