@@ -156,6 +156,10 @@ void Engine::decoderMain()
             // A drag sends seeks in a row: only the newest counts.
             if (cmds[i].kind == Command::Seek && i + 1 < cmds.size() && cmds[i + 1].kind == Command::Seek)
                 continue;
+            // Likewise a slider dragged on the equalizer.
+            if (cmds[i].kind == Command::Equalizer && i + 1 < cmds.size()
+                && cmds[i + 1].kind == Command::Equalizer)
+                continue;
             handle(cmds[i]);
         }
         poll();
@@ -176,7 +180,7 @@ void Engine::handle(const Command& c)
     case Command::Pause: doPause(); break;
     case Command::Stop: doStop(); break;
     case Command::Seek: doSeek(c.a, c.b); break;
-    case Command::Equalizer: input_.setEqualizer(c.on ? c.bands.data() : nullptr); break;
+    case Command::Equalizer: doEqualizer(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
     case Command::Quit: break;
     }
@@ -213,6 +217,23 @@ void Engine::doOpen(const Command& c)
         sendStreamInfo();
         run_.store(true, std::memory_order_release);
     }
+}
+
+// The equalizer works inside the decoder, so what is already in the ring
+// was decoded without the new setting. Decode again from the next frame to
+// be played: exact seeking makes the seam inaudible, and the change is heard
+// within a device block instead of a whole ring later.
+void Engine::doEqualizer(const Command& c)
+{
+    input_.setEqualizer(c.on ? c.bands.data() : nullptr);
+    if (!input_.isOpen() || transport_ == Transport::Ended)
+        return;
+    std::uint64_t frames = markerBase_.load(std::memory_order_relaxed);
+    const std::uint64_t p = played_.load(std::memory_order_acquire);
+    if ((p >> 48) == (epoch_ & 0xFFFF))
+        frames = p & kFrameMask;
+    const std::int64_t sample = static_cast<std::int64_t>(frames) * input_.rate() / kOutputRate;
+    restart(std::min(sample, input_.lengthSamples()));
 }
 
 void Engine::doPlay()

@@ -81,6 +81,7 @@ private:
     void doStop();
     void doSeek(std::uint32_t offset, std::uint32_t range);
     void doPriority(int priority);
+    void doEqualizer(const Command& c);
     void restart(std::int64_t sample);
     bool decodeStep();
     void poll();

@@ -15,8 +15,8 @@ Q_DECLARE_METATYPE(Volume)
 class EngineLevelsTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString tones, monoTones;
-    Pcm ref, monoRef;
+    QString tones, monoTones, longTones;
+    Pcm ref, monoRef, longRef;
     Messages messages;
 
     QString capturePath() const { return dir.filePath(QString(QTest::currentTestFunction()) + ".raw"); }
@@ -46,7 +46,9 @@ private slots:
         const QStringList synth{"sine", "200", "synth", "1", "sine", "mix", "5000"};
         tones = orlixtest::makeMp3(dir.path(), "tones", 1.0, {"-b", "192"}, synth, 44100, 2, -9);
         monoTones = orlixtest::makeMp3(dir.path(), "mono", 1.0, {"-b", "96"}, synth, 44100, 1, -9);
-        QVERIFY(!tones.isEmpty() && !monoTones.isEmpty());
+        longTones = orlixtest::makeMp3(dir.path(), "long", 2.5, {"-b", "192"}, synth, 44100, 2, -9);
+        QVERIFY(!tones.isEmpty() && !monoTones.isEmpty() && !longTones.isEmpty());
+        longRef = samples(orlixtest::decodeWithMpg123(longTones));
         ref = samples(orlixtest::decodeWithMpg123(tones));
         monoRef = monoToStereo(samples(orlixtest::decodeWithMpg123(monoTones)));
         QVERIFY(!ref.empty() && !monoRef.empty());
@@ -170,6 +172,55 @@ private slots:
                 ++i;
             }
         }
+    }
+
+    // A change while playing is heard within about a device block, not a
+    // whole ring later, and the audio runs on without a seam.
+    void equalizerWhilePlaying()
+    {
+        orlix::XA_EqualizerInfo flat, cut;
+        std::memset(&flat, 50, sizeof flat);
+        cut = flat;
+        cut.left[0] = cut.right[0] = 0; // 200 Hz down 12 dB
+        const QString out = capturePath();
+        routeOutput(out);
+        double commandAt = 0;
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(longTones.toLocal8Bit());
+            player.Play();
+            // Flat is the same as off, sample for sample: toggling it proves
+            // the seams, and then the cut shows the delay.
+            for (int step : {40, 60, 80}) {
+                QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toInt() >= step, 5000);
+                player.SetCodecEqualizer(step == 60 ? nullptr : &flat);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(spies.position.last().at(0).toInt() >= 200, 5000);
+            commandAt = spies.position.last().at(0).toInt() / 400.0 * longRef.size() / 2;
+            player.SetCodecEqualizer(&cut);
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        QCOMPARE(cap.size(), longRef.size());
+        // Up to the cut, exactly the reference.
+        const std::size_t cutFrame = static_cast<std::size_t>(commandAt);
+        QVERIFY(std::equal(longRef.begin(), longRef.begin() + static_cast<long>(cutFrame * 2), cap.begin()));
+        // The first 50 ms window where the low tone is 12 dB down.
+        const std::size_t window = 2205;
+        std::size_t heardAt = 0;
+        for (std::size_t f = cutFrame; f + window <= cap.size() / 2; f += window / 4) {
+            const Pcm a(cap.begin() + static_cast<long>(f * 2), cap.begin() + static_cast<long>((f + window) * 2));
+            const Pcm b(longRef.begin() + static_cast<long>(f * 2), longRef.begin() + static_cast<long>((f + window) * 2));
+            if (db(toneLevel(a, 0, 200) / toneLevel(b, 0, 200)) < -10) {
+                heardAt = f;
+                break;
+            }
+        }
+        QVERIFY(heardAt > 0);
+        const double delay = (heardAt - cutFrame) / 44100.0;
+        qInfo("equalizer heard %.3f s after the command", delay);
+        QVERIFY2(delay < 0.3, qPrintable(QString("heard %1 s after the command").arg(delay)));
     }
 
     // The tap shows the peaks of what is heard, after volume, balance and
