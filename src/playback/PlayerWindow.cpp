@@ -31,10 +31,9 @@ namespace {
 const char* const kCaptionFont = ":/skins/font_caption.png";
 const char* const kTimeFont = ":/skins/font_time.png";
 
-// The level poll was drawn up as a 2 ms window timer, but such a timer
-// never fired faster than every 10 ms where the player was first built.
-// Polling at 2 ms here costs 500 wake-ups a second (several per cent of a
-// core) for readings no screen can show.
+// A window timer never fired faster than every 10 ms on the platform the
+// player first ran on; polling faster costs wake-ups (several per cent of a
+// core at 2 ms) and shows nothing new.
 constexpr int kLevelPollMs = 10;
 
 QByteArray clockText(unsigned hours, unsigned minutes, unsigned seconds)
@@ -358,6 +357,7 @@ void TForm2::SavePlaylist()
     player->Stop();
     if (!Form1)
         return;
+    Form1->list->finishEditing();
     orlix::playlistfile::write(orlix::playlistfile::location(), Form1->list->items());
     Form1->list->selectItem(0);
 }

@@ -87,7 +87,8 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Whole rows, as a classic list view scrolls: no half row at the top.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setTextElideMode(Qt::ElideMiddle);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -210,4 +211,14 @@ void TAdvListView::dropEvent(QDropEvent* e) {
     }
     e->acceptProposedAction();
     emit OnFilesDropped(paths);
+}
+
+void TAdvListView::finishEditing()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }

@@ -28,6 +28,8 @@ public:
     // changes nothing and returns false.
     bool selectItem(int index);
     bool editing() const { return state() == EditingState; }   // an entry's editor is open
+    // Commits an edit still open in place, so that what is shown is what is saved.
+    void finishEditing();
 
 signals:
     void OnDblClick();

@@ -2,6 +2,8 @@
 // the step at the end of a song and the close.
 #include "WindowHarness.h"
 
+#include <QLineEdit>
+
 #include "about/AboutWindow.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
@@ -33,6 +35,7 @@ private slots:
     void nextAndPrevious();
     void showsTheOtherWindows();
     void closeStopsThenSavesThenSlides();
+    void closeSavesAnEditStillOpen();
 };
 
 void TestPlayerWindow::startUp()
@@ -386,6 +389,22 @@ void TestPlayerWindow::closeStopsThenSavesThenSlides()
     QCOMPARE(harness::slurp(set.listPath), QByteArray("/m/a.mp3\r\n/m/new.mp3\r\n"));
     QCOMPARE(Form1->list->selectedIndex(), 0);
     QCOMPARE(Form2->y(), 6 - 276);
+}
+
+// An entry being edited in place when the program closes is saved as edited.
+void TestPlayerWindow::closeSavesAnEditStillOpen()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n", new RecordingPlayer);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    Form1->list->selectItem(1);
+    Form1->list->edit(Form1->list->currentIndex());
+    auto* editor = Form1->list->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText("/m/edited.mp3");
+
+    QVERIFY(Form2->close());
+    QCOMPARE(harness::slurp(set.listPath), QByteArray("/m/a.mp3\r\n/m/edited.mp3\r\n"));
 }
 
 QTEST_MAIN(TestPlayerWindow)
