@@ -13,9 +13,9 @@
 namespace orlix {
 
 namespace {
-// Sizes trade latency (volume and mute act at the device, within ~90 ms;
-// the equalizer at the decoder, up to the ring's length) against wake-ups,
-// which are most of what playing costs beyond decoding.
+// Sizes trade latency (volume, mute and equalizer changes are heard within
+// about one device block) against wake-ups, which are most of what playing
+// costs beyond decoding.
 constexpr std::size_t kRingFrames = 16384;  // ~370 ms ahead of the device
 constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
 constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
