@@ -165,8 +165,12 @@ void TForm5::LedScroll1Click()
 
 bool TForm5::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // Switching to another program and back is no new activation of this
+    // window: only the first activation of each showing counts.
+    if (e->type() == QEvent::WindowActivate && !activatedSinceShow_) {
+        activatedSinceShow_ = true;
         FormActivate();
+    }
     return QDialog::event(e);
 }
 
@@ -174,6 +178,7 @@ void TForm5::showEvent(QShowEvent* e)
 {
     if (QScreen* s = screen())
         move(s->geometry().center() - rect().center());
+    activatedSinceShow_ = false;
     QDialog::showEvent(e);
 }
 

@@ -31,6 +31,9 @@ protected:
     bool event(QEvent*) override;   // activation runs FormActivate
     void showEvent(QShowEvent*) override;      // centred on the screen
     void keyPressEvent(QKeyEvent*) override;   // closes only by itself
+
+private:
+    bool activatedSinceShow_ = false;
 };
 
 extern TForm5* Form5;

@@ -43,7 +43,7 @@ public:
     TImgBtn* ImgBtn10;  // about (hot area)
     TXaudioPlayer* player;
     TVumeter* Vumeter1;
-    QTimer* Timer1;     // 2 ms level polling
+    QTimer* Timer1;     // level polling
 
     void SavePlaylist();
 

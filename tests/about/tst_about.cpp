@@ -74,6 +74,23 @@ private slots:
         QVERIFY(form->LedScroll1->animating());
     }
 
+    // Coming back from another program re-activates the window but does not
+    // restart the count; the next showing does.
+    void onlyTheFirstActivationOfAShowingCounts()
+    {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ticks(3);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(form.get(), &activate);
+        QCOMPARE(CloseCounter, 4);
+
+        form->hide();
+        form->show();
+        QApplication::sendEvent(form.get(), &activate);
+        QCOMPARE(CloseCounter, 1);
+    }
+
     void leftAloneClosesAfterNineTicks()
     {
         showWindow();
