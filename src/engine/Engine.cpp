@@ -16,14 +16,14 @@ namespace {
 // Sizes trade latency (volume, mute and equalizer changes are heard within
 // about one device block) against wake-ups, which are most of what playing
 // costs beyond decoding.
-constexpr std::size_t kRingFrames = 16384;  // ~370 ms ahead of the device
+constexpr std::size_t kRingFrames = 32768;  // ~740 ms ahead of the device
 constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
 constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
 constexpr int kMinWaitUs = 50;
-constexpr int kMaxWaitUs = 100000;  // the ring is refilled at half, ~185 ms ahead
+constexpr int kMaxWaitUs = 200000;  // the ring is refilled at half, ~370 ms ahead
 
 std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
 {
@@ -140,7 +140,7 @@ void Engine::decoderMain()
         }
         // The callback cannot wake us, so the wait follows the device's
         // pace: a device that drains the ring while we sleep (an unpaced
-        // one) gets shorter waits, a real-time one about 100 ms.
+        // one) gets shorter waits, a real-time one about 200 ms.
         if (!busy && ringFull_ && transport_ == Transport::Playing) {
             const std::size_t free = ring_->freeFrames();
             if (free == ring_->capacity())

@@ -119,7 +119,7 @@ private:
     bool atEnd_ = false; // played to the end, not moved since
     bool ringFull_ = false;
     std::uint64_t outFrames_ = 0, outLimit_ = 0; // output-rate frames decoded, and the input's end
-    int waitUs_ = 100000;
+    int waitUs_ = 200000;
     bool endMarked_ = false;
     bool streamInfoSent_ = false;
     std::uint64_t primedAt_ = 0;

@@ -209,7 +209,7 @@ private slots:
         }
         QVERIFY(std::is_sorted(offsets.begin(), offsets.end()));
         QCOMPARE(offsets.last(), 400);
-        QVERIFY(offsets.size() > 20);
+        QVERIFY(offsets.size() >= 8); // several a second
         QCOMPARE(std::adjacent_find(offsets.begin(), offsets.end()), offsets.end()); // each a change
         QList<int> seconds;
         for (const auto& args : spies.timecode)

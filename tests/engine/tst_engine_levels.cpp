@@ -197,7 +197,8 @@ private slots:
                 player.SetCodecEqualizer(step == 60 ? nullptr : &flat);
             }
             QTRY_VERIFY_WITH_TIMEOUT(spies.position.last().at(0).toInt() >= 200, 5000);
-            commandAt = spies.position.last().at(0).toInt() / 400.0 * longRef.size() / 2;
+            // Positions are reported to the nearest step: take one step less.
+            commandAt = (spies.position.last().at(0).toInt() - 1) / 400.0 * longRef.size() / 2;
             player.SetCodecEqualizer(&cut);
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
         }
