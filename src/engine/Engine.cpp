@@ -16,14 +16,18 @@ namespace {
 // Sizes trade latency (volume, mute and equalizer changes are heard within
 // about one device block) against wake-ups, which are most of what playing
 // costs beyond decoding.
-constexpr std::size_t kRingFrames = 32768;  // ~740 ms ahead of the device
+// The decoder keeps the ring at most half full: the other half takes the
+// new place at once after a jump, before the callback has dropped what was
+// queued, so a seek leaves no gap.
+constexpr std::size_t kRingFrames = 65536;
+constexpr std::size_t kLeadFrames = kRingFrames / 2; // ~740 ms ahead of the device
 constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
 constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
 constexpr int kMinWaitUs = 50;
-constexpr int kMaxWaitUs = 200000;  // the ring is refilled at half, ~370 ms ahead
+constexpr int kMaxWaitUs = 200000;  // refilled at half the lead, ~370 ms ahead
 
 std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
 {
@@ -128,10 +132,14 @@ void Engine::decoderMain()
         {
             std::unique_lock lk(mutex_);
             if (!busy && queue_.empty()) {
-                // While playing, wake now and then to refill and to report
-                // what the callback has played.
+                // After a jump, stale audio fills the ring until the
+                // callback drops it: look again soon, so that the new place
+                // is ready for the next block. While playing, wake now and
+                // then to refill and to report what the callback has played.
                 // Otherwise only a command brings news.
-                if (transport_ == Transport::Playing)
+                if (input_.isOpen() && !inputEnd_ && !primed_.load(std::memory_order_relaxed))
+                    wake_.wait_for(lk, std::chrono::milliseconds(2));
+                else if (transport_ == Transport::Playing)
                     wake_.wait_for(lk, std::chrono::microseconds(waitUs_));
                 else
                     wake_.wait(lk, [this] { return !queue_.empty(); });
@@ -141,13 +149,13 @@ void Engine::decoderMain()
         // The callback cannot wake us, so the wait follows the device's
         // pace: a device that drains the ring while we sleep (an unpaced
         // one) gets shorter waits, a real-time one about 200 ms.
-        if (!busy && ringFull_ && transport_ == Transport::Playing) {
-            const std::size_t free = ring_->freeFrames();
-            if (free == ring_->capacity())
+        if (!busy && ringFull_ && transport_ == Transport::Playing && primed_.load(std::memory_order_relaxed)) {
+            const std::size_t fill = ring_->capacity() - ring_->freeFrames();
+            if (fill == 0)
                 waitUs_ = kMinWaitUs; // ran dry: the device is far faster than real time
-            else if (free > ring_->capacity() * 3 / 4)
+            else if (fill < kLeadFrames / 4)
                 waitUs_ = std::max(kMinWaitUs, waitUs_ / 2);
-            else if (free < ring_->capacity() / 4)
+            else if (fill > kLeadFrames * 3 / 4)
                 waitUs_ = std::min(kMaxWaitUs, waitUs_ * 2);
         }
         for (std::size_t i = 0; i < cmds.size(); ++i) {
@@ -309,6 +317,7 @@ void Engine::sendStreamInfo()
 void Engine::restart(std::int64_t sample)
 {
     pendingPos_ = pendingFrames_ = 0;
+    ringFull_ = false;
     atEnd_ = false;
     inputEnd_ = false;
     endMarked_ = false;
@@ -338,12 +347,18 @@ bool Engine::decodeStep()
 {
     if (!input_.isOpen())
         return false;
+    // Room up to the lead, counting only audio of the current place: stale
+    // frames before the marker are dropped by the callback.
+    const std::uint64_t from = std::max(ring_->consumerIndex(), markerIndex_.load(std::memory_order_relaxed));
+    const std::size_t queued = static_cast<std::size_t>(ring_->writeIndex() - from);
+    const std::size_t room = std::min(ring_->freeFrames(), queued < kLeadFrames ? kLeadFrames - queued : 0);
     // Once full, refill in large batches: fewer wake-ups per second of audio.
-    if (ringFull_ && ring_->freeFrames() < ring_->capacity() / 2)
+    if (ringFull_ && room < kLeadFrames / 2)
         return false;
     ringFull_ = false;
     if (pendingPos_ < pendingFrames_) {
-        const std::size_t n = ring_->push(pending_.data() + pendingPos_ * 2, pendingFrames_ - pendingPos_);
+        const std::size_t n = ring_->push(pending_.data() + pendingPos_ * 2,
+                                          std::min(pendingFrames_ - pendingPos_, room));
         pendingPos_ += n;
         if (ring_->writeIndex() >= primedAt_)
             primed_.store(true, std::memory_order_release);

@@ -41,6 +41,9 @@ public:
         return frames;
     }
 
+    // Where the consumer is, as the producer sees it.
+    std::uint64_t consumerIndex() const { return read_.load(std::memory_order_acquire); }
+
     // Consumer side.
     std::uint64_t readIndex() const { return read_.load(std::memory_order_relaxed); }
     std::size_t available() const

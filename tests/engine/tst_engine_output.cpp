@@ -138,6 +138,36 @@ private slots:
         QVERIFY(full.size() > ref.size() + 2 * 44100 / 4);
     }
 
+    // A seek while playing: the audio runs on from the new place without a
+    // gap and without a repeat, exactly as decoded there.
+    void seekWhilePlayingLeavesNoGap()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(vbr));
+        const std::size_t refFrames = ref.size() / 2;
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(vbr.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 60, 5000);
+            player.InputSeek(300, 400);
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+        }
+        const Pcm cap = readCapture(out);
+        const std::size_t target = static_cast<std::size_t>(300ull * refFrames / 400);
+        const long first = findFrames(cap, ref, 0, 1024);
+        const long at = findFrames(cap, ref, target, 1024);
+        QVERIFY(first >= 0 && at > first);
+        QVERIFY(allZero(cap, 0, static_cast<std::size_t>(first)));
+        // Before the jump: the start of the file; after it: the rest from
+        // the seek point, right behind.
+        QVERIFY(std::equal(cap.begin() + first * 2, cap.begin() + at * 2, ref.begin()));
+        QVERIFY(std::equal(ref.begin() + static_cast<long>(target * 2), ref.end(), cap.begin() + at * 2));
+        QVERIFY(at - first > 44100 / 4);
+    }
+
     // A seek lands on the sample asked for (VBR files too); a burst of seeks
     // is settled by the last one.
     void seekLandsWhereAsked_data()
