@@ -57,10 +57,10 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
         return;
     }
     // The output's levels as it opens, so that the mixer shows the truth.
-    QMetaObject::invokeMethod(this, [this] {
-        emit OnNotifyOutputMasterLevel(masterLevel_);
-        emit OnNotifyOutputPcmLevel(pcmLevel_);
-        emit OnNotifyOutputBalance(balance_);
+    QMetaObject::invokeMethod(this, [this, m = masterLevel_, p = pcmLevel_, b = balance_] {
+        emit OnNotifyOutputMasterLevel(m);
+        emit OnNotifyOutputPcmLevel(p);
+        emit OnNotifyOutputBalance(b);
     }, Qt::QueuedConnection);
 }
 
