@@ -88,6 +88,26 @@ private slots:
         QCOMPARE(spies.stream.size(), 1); // once, when the input started playing
     }
 
+    // Stop (also from pause) reports stopped and goes back to the start:
+    // the next Play begins at 0.
+    void stopRewinds()
+    {
+        TXaudioPlayer player;
+        Spies spies(&player);
+        player.InputOpen(vbr.toLocal8Bit());
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 150, 5000);
+        player.Pause();
+        player.Stop();
+        QTRY_COMPARE(spies.states(), QList<int>({1, 2, 0}));
+        QTRY_COMPARE(spies.position.last().at(0).toUInt(), 0u);
+        QCOMPARE(spies.timecode.last().at(2).toInt(), 0);
+        spies.position.clear();
+        player.Play();
+        QTRY_VERIFY(spies.position.size() >= 2);
+        QVERIFY(spies.position.first().at(0).toUInt() < 100); // it was past 150
+    }
+
     // InputOpen keeps the transport: playing goes on with the new input,
     // paused stays paused at its start, stopped stays stopped. It reports
     // the duration, timecode 00:00:00 and position 0, and no state.

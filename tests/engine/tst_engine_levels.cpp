@@ -1,6 +1,7 @@
 // Volume, balance, mute, the equalizer and the peak tap, measured on what
 // the engine plays.
 #include "EngineHarness.h"
+#include "engine/PeakTap.h"
 
 using namespace enginetest;
 
@@ -222,6 +223,27 @@ private slots:
         const double delay = (heardAt - cutFrame) / 44100.0;
         qInfo("equalizer heard %.3f s after the command", delay);
         QVERIFY2(delay < 0.3, qPrintable(QString("heard %1 s after the command").arg(delay)));
+    }
+
+    // The meters must not run ahead of the sound: the reader takes the
+    // newest stretch that has been heard, one device buffer after it was
+    // handed over, not the one just written.
+    void peakTapWaitsForTheSound()
+    {
+        orlix::PeakTap tap;
+        tap.setLatencyNs(100'000'000);
+        const std::int64_t now = orlix::PeakTap::nowNs();
+        tap.record(1000, 1100, now - 300'000'000);
+        tap.record(2000, 2100, now - 150'000'000);
+        tap.record(3000, 3100, now - 50'000'000); // handed over, not yet heard
+        tap.record(4000, 4100, now);
+        std::int32_t p[2] = {};
+        tap.readPeaks(p, 2);
+        QCOMPARE(p[0], 2000);
+        QCOMPARE(p[1], 2100);
+        std::int32_t one = -1;
+        tap.readPeaks(&one, 1); // a reader of fewer channels gets the left
+        QCOMPARE(one, 2000);
     }
 
     // The tap shows the peaks of what is heard, after volume, balance and
