@@ -134,10 +134,14 @@ void Engine::decoderMain()
             if (!busy && queue_.empty()) {
                 // After a jump, stale audio fills the ring until the
                 // callback drops it: look again soon, so that the new place
-                // is ready for the next block. While playing, wake now and
+                // is ready for the next block and filled up once the callback
+                // has reached it. While playing, wake now and
                 // then to refill and to report what the callback has played.
                 // Otherwise only a command brings news.
-                if (input_.isOpen() && !inputEnd_ && !primed_.load(std::memory_order_relaxed))
+                if (seekHeld_
+                    || (input_.isOpen() && !inputEnd_
+                        && (!primed_.load(std::memory_order_relaxed)
+                            || ring_->consumerIndex() < markerIndex_.load(std::memory_order_relaxed))))
                     wake_.wait_for(lk, std::chrono::milliseconds(2));
                 else if (transport_ == Transport::Playing)
                     wake_.wait_for(lk, std::chrono::microseconds(waitUs_));
@@ -170,6 +174,7 @@ void Engine::decoderMain()
                 continue;
             handle(cmds[i]);
         }
+        applyHeldSeek();
         poll();
         if (!outbox_.empty()) {
             if (notify_)
@@ -187,7 +192,12 @@ void Engine::handle(const Command& c)
     case Command::Play: doPlay(); break;
     case Command::Pause: doPause(); break;
     case Command::Stop: doStop(); break;
-    case Command::Seek: doSeek(c.a, c.b); break;
+    case Command::Seek:
+        seekHeld_ = true;
+        heldOffset_ = c.a;
+        heldRange_ = c.b;
+        applyHeldSeek();
+        break;
     case Command::Equalizer: doEqualizer(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
     case Command::Quit: break;
@@ -197,6 +207,7 @@ void Engine::handle(const Command& c)
 void Engine::doOpen(const Command& c)
 {
     run_.store(false, std::memory_order_release);
+    seekHeld_ = false;
     gen_ = c.gen;
     streamInfoSent_ = false;
     const bool ok = input_.open(c.path);
@@ -275,11 +286,26 @@ void Engine::doStop()
         return;
     transport_ = Transport::Stopped;
     run_.store(false, std::memory_order_release);
+    seekHeld_ = false;
     notify(Notification::State, 0, {0});
     if (input_.isOpen()) {
         restart(0);
         reportPlace(0, true, true);
     }
+}
+
+// The places of a fast drag that the callback has not reached yet fill the
+// ring with audio that is never heard; the newest seek waits until the
+// callback has dropped them and there is room for a block of the new place.
+void Engine::applyHeldSeek()
+{
+    if (!seekHeld_)
+        return;
+    if (ring_->freeFrames() < static_cast<std::size_t>(kDeviceFrames)
+        && ring_->consumerIndex() < markerIndex_.load(std::memory_order_relaxed))
+        return;
+    seekHeld_ = false;
+    doSeek(heldOffset_, heldRange_);
 }
 
 void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
@@ -349,9 +375,16 @@ bool Engine::decodeStep()
         return false;
     // Room up to the lead, counting only audio of the current place: stale
     // frames before the marker are dropped by the callback.
-    const std::uint64_t from = std::max(ring_->consumerIndex(), markerIndex_.load(std::memory_order_relaxed));
+    const std::uint64_t consumer = ring_->consumerIndex();
+    const std::uint64_t marker = markerIndex_.load(std::memory_order_relaxed);
+    const std::uint64_t from = std::max(consumer, marker);
+    // Until the callback reaches the new place, the stale frames before it
+    // hold their room: queue just one block of it, or a drag (a seek every
+    // few milliseconds) fills the ring with places that are never heard and
+    // leaves the newest one no room, so the output falls silent.
+    const std::size_t lead = consumer < marker ? static_cast<std::size_t>(kDeviceFrames) : kLeadFrames;
     const std::size_t queued = static_cast<std::size_t>(ring_->writeIndex() - from);
-    const std::size_t room = std::min(ring_->freeFrames(), queued < kLeadFrames ? kLeadFrames - queued : 0);
+    const std::size_t room = std::min(ring_->freeFrames(), queued < lead ? lead - queued : 0);
     // Once full, refill in large batches: fewer wake-ups per second of audio.
     if (ringFull_ && room < kLeadFrames / 2)
         return false;

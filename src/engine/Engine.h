@@ -80,6 +80,7 @@ private:
     void doPause();
     void doStop();
     void doSeek(std::uint32_t offset, std::uint32_t range);
+    void applyHeldSeek();
     void doPriority(int priority);
     void doEqualizer(const Command& c);
     void restart(std::int64_t sample);
@@ -126,6 +127,8 @@ private:
     std::vector<std::int16_t> decodeBuf_;
     std::vector<std::int16_t> pending_;
     std::size_t pendingPos_ = 0, pendingFrames_ = 0;
+    bool seekHeld_ = false; // the newest seek, waiting for room in the ring
+    std::uint32_t heldOffset_ = 0, heldRange_ = 0;
     long lastOffset_ = -1;
     long long lastSecond_ = -1;
 

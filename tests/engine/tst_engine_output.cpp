@@ -168,6 +168,42 @@ private slots:
         QVERIFY(at - first > 44100 / 4);
     }
 
+    // A fast drag while playing sends a seek every few milliseconds: the
+    // output keeps sounding (from the places passed) instead of falling
+    // silent until the drag stops.
+    void dragWhilePlayingKeepsSounding()
+    {
+        const QString file = orlixtest::makeMp3(dir.path(), "long", 8.0, {"-b", "128"}, {"sine", "440"});
+        QVERIFY(!file.isEmpty());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(file.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 10, 5000);
+            for (quint32 step = 0; step < 400; ++step) {
+                player.InputSeek(40 + step / 4, 400);
+                QTest::qWait(4);
+            }
+            player.Stop();
+            QTRY_COMPARE_WITH_TIMEOUT(spies.lastState(), 0, 5000);
+        }
+        const Pcm cap = readCapture(out);
+        std::size_t first = 0;
+        while (first * 2 < cap.size() && cap[first * 2] == 0)
+            ++first;
+        // Silent device-sized blocks in a second well inside the drag, which
+        // starts shortly after the first audio and lasts about 1.6 s.
+        const std::size_t block = 4096, from = first + 44100 / 2, to = from + 44100;
+        QVERIFY(cap.size() / 2 >= to);
+        int silent = 0, blocks = 0;
+        for (std::size_t b = from; b + block <= to; b += block, ++blocks)
+            silent += allZero(cap, b, b + block) ? 1 : 0;
+        QVERIFY2(silent <= blocks / 4, qPrintable(QString("%1 of %2 blocks silent").arg(silent).arg(blocks)));
+    }
+
     // A seek lands on the sample asked for (VBR files too); a burst of seeks
     // is settled by the last one.
     void seekLandsWhereAsked_data()
