@@ -312,9 +312,12 @@ void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
 {
     if (!input_.isOpen())
         return;
-    const std::int64_t len = input_.lengthSamples();
-    std::int64_t sample = range ? static_cast<std::int64_t>(offset) * len / range : 0;
-    sample = std::clamp<std::int64_t>(sample, 0, len);
+    const auto len = static_cast<std::uint64_t>(input_.lengthSamples());
+    // offset * len / range in two parts: a long file with a fine range
+    // overflows the plain product.
+    offset = std::min(offset, range);
+    const std::int64_t sample
+        = range ? static_cast<std::int64_t>(len / range * offset + len % range * offset / range) : 0;
     restart(sample);
     reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_.rate()), true, false);
 }
