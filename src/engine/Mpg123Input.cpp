@@ -135,10 +135,10 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
     if (rc == MPG123_NEW_FORMAT) {
         long rate = 0;
         int channels = 0, enc = 0;
-        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate != rate_) {
-            rate_ = rate;
+        // rate_ stays the input's own rate: the engine's places count in it,
+        // and a later seek back to the start plays on.
+        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate != rate_)
             *rateChanged = true;
-        }
     } else if (rc != MPG123_OK) {
         // The end, or a stream that broke down: stop here rather than
         // decode noise.

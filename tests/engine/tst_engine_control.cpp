@@ -88,6 +88,28 @@ private slots:
         QCOMPARE(spies.stream.size(), 1); // once, when the input started playing
     }
 
+    // A stream that changes rate midway ends at the change; Play then starts
+    // it again from the start, as with any input played to its end.
+    void rateChangeEndsAndPlaysAgain()
+    {
+        QFile mixed(dir.filePath("mixed.mp3"));
+        QVERIFY(mixed.open(QIODevice::WriteOnly));
+        mixed.write(orlixtest::readFile(cbr) + orlixtest::readFile(mpeg2));
+        mixed.close();
+        TXaudioPlayer player;
+        Spies spies(&player);
+        player.InputOpen(mixed.fileName().toLocal8Bit());
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 8000);
+        const quint32 end = spies.position.last().at(0).toUInt();
+        QVERIFY(end > 100 && end < 400);
+        spies.position.clear();
+        player.Play();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.states(), QList<int>({1, 3, 1, 3}), 8000);
+        // ...after playing the first part through once more.
+        QVERIFY(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() > end / 2);
+    }
+
     // Stop (also from pause) reports stopped and goes back to the start:
     // the next Play begins at 0.
     void stopRewinds()
