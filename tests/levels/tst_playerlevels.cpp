@@ -1,5 +1,6 @@
 // The player window's level bars and scope, fed by Timer1Timer from the
 // peak reader, with a test line of known peaks behind the mixer layer.
+#include "AllocationCounter.h"
 #include "FakePeaks.h"
 #include "RecordingPlayer.h"
 #include "app/WindowSet.h"
@@ -16,20 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <cstdlib>
-#include <new>
 
-// Counted per thread: only the GUI thread's allocations are of interest.
-static thread_local long allocations = 0;
-void* operator new(std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace orlix::winmm;
 

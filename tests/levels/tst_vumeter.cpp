@@ -1,24 +1,11 @@
 // The peak reader against the mixer layer with a test line behind it.
+#include "AllocationCounter.h"
 #include "FakePeaks.h"
 #include "levels/VUMeter.h"
 #include "levels/WaveMixer.h"
 
 #include <QtTest>
-#include <cstdlib>
-#include <new>
 
-// Counts heap allocations, so the tests can tell a reading allocates nothing.
-// Counted per thread: only the GUI thread's allocations are of interest.
-static thread_local long allocations = 0;
-void* operator new(std::size_t n)
-{
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace orlix::winmm;
 
