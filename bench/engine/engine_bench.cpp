@@ -3,7 +3,7 @@
 //   orlix_engine_bench create [N]             engine creation time in ms
 //   orlix_engine_bench idle [SECONDS]         CPU per second with nothing playing
 // The audio driver comes from SDL_AUDIODRIVER as usual.
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TPlasmaForm.h"

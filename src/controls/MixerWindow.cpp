@@ -1,7 +1,7 @@
 #include "controls/MixerWindow.h"
 
 #include "playback/PlayerWindow.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TLEDIndicator.h"
 #include "widgets/TPlasmaForm.h"

@@ -1,7 +1,7 @@
 #include "levels/WaveMixer.h"
 
 #include "engine/PeakSource.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 
 #include <QPointer>
 #include <algorithm>

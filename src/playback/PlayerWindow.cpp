@@ -5,7 +5,7 @@
 #include "controls/MixerWindow.h"
 #include "levels/VUMeter.h"
 #include "levels/WaveMixer.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"

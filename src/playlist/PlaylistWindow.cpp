@@ -3,7 +3,7 @@
 #include "fileinfo/AudioInfo.h"
 #include "levels/VUMeter.h"
 #include "playback/PlayerWindow.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"

@@ -6,7 +6,7 @@
 #include "controls/MixerWindow.h"
 #include "engine/Gains.h"
 #include "playback/PlayerWindow.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "widgets/TLEDIndicator.h"
 #include "widgets/TSlideBar.h"
 

@@ -3,7 +3,7 @@
 // captured 16-bit stereo audio.
 #include "Fixtures.h"
 #include "engine/PeakSource.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "app/WindowSet.h"
 #include "levels/VUMeter.h"
 #include "playback/PlayerWindow.h"
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 
 #include <QByteArray>
 #include <QString>

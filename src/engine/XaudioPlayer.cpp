@@ -1,4 +1,4 @@
-#include "playback/XaudioPlayer.h"
+#include "engine/XaudioPlayer.h"
 
 #include "engine/Engine.h"
 #include "engine/Gains.h"
