@@ -66,6 +66,8 @@ signals:
     void OnNotifyOutputBalance(quint8 Balance);
     void OnNotifyOutputPcmLevel(quint8 PcmLevel);
     void OnNotifyOutputMasterLevel(quint8 MasterLevel);
+    // The input could not be opened; a stopped report follows.
+    void OnNotifyInputError(const QByteArray& path, const QString& reason);
 
 protected:
     // For test doubles: no engine, no audio output.
