@@ -115,7 +115,7 @@ void Engine::setGains(std::int32_t left, std::int32_t right)
 
 void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
 {
-    Notification n{k, gen, {}};
+    Notification n{k, gen, {}, {}};
     std::copy(v.begin(), v.end(), n.v);
     outbox_.push_back(n);
 }
@@ -223,6 +223,9 @@ void Engine::doOpen(const Command& c)
     }
     restart(0);
     if (!ok || (rate != kOutputRate && !converter_)) {
+        Notification e{Notification::InputError, gen_, {}, {}};
+        e.text = ok ? "cannot resample " + std::to_string(rate) + " Hz" : input_.error();
+        outbox_.push_back(std::move(e));
         input_.close();
         transport_ = Transport::Stopped;
         notify(Notification::State, gen_, {0});

@@ -21,9 +21,10 @@ class FrameRing;
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream } kind;
+    enum Kind { State, Position, Timecode, Duration, Stream, InputError } kind;
     unsigned gen = 0;
     int v[5] = {};
+    std::string text; // InputError: why the input did not open
 };
 
 // Decoding and output: a decoder thread reads the input with libmpg123 into

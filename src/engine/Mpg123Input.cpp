@@ -4,7 +4,9 @@
 #include <mpg123.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace orlix {
@@ -18,6 +20,17 @@ void initLibrary()
 // Garbage often holds something that looks like a frame header; a real
 // stream keeps decoding, so a few frames in a row must come out.
 constexpr int kProbeFrames = 4;
+
+std::string systemError(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    default: return std::strerror(err);
+    }
+}
 } // namespace
 
 Mpg123Input::Mpg123Input()
@@ -59,13 +72,31 @@ void Mpg123Input::close()
 bool Mpg123Input::open(const std::string& path)
 {
     close();
+    error_.clear();
+    if (!mh_) {
+        error_ = "no decoder";
+        return false;
+    }
     // Only regular files: opening a FIFO or a device could block the
     // decoder thread for good.
     struct stat st {};
-    if (!mh_ || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
-        || mpg123_open(mh_, path.c_str()) != MPG123_OK)
+    if (::stat(path.c_str(), &st) != 0) {
+        error_ = systemError(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error_ = "not a regular file";
+        return false;
+    }
+    errno = 0;
+    if (mpg123_open(mh_, path.c_str()) != MPG123_OK) {
+        error_ = errno ? systemError(errno) : "cannot be read";
+        return false;
+    }
     open_ = true;
+    // From here on the file exists and opens; what can still fail is its
+    // content.
+    error_ = st.st_size == 0 ? "empty file" : "not an MPEG audio stream";
 
     int decoded = 0;
     int rc = MPG123_OK;
@@ -119,6 +150,7 @@ bool Mpg123Input::open(const std::string& path)
                             : fi.bitrate;
     }
     applyEqualizer();
+    error_.clear();
     return true;
 }
 

@@ -27,7 +27,9 @@ public:
 
     // Opens and checks that the file really holds MPEG audio: a few frames
     // must decode in a sane format. Leaves the input at its first sample.
+    // On failure, error() says why in a few plain words.
     bool open(const std::string& path);
+    const std::string& error() const { return error_; }
     void close();
     bool isOpen() const { return open_; }
 
@@ -48,6 +50,7 @@ private:
 
     mpg123_handle_struct* mh_ = nullptr;
     bool open_ = false;
+    std::string error_;
     long rate_ = 0;
     std::int64_t length_ = 0;
     StreamInfo info_;

@@ -4,10 +4,13 @@
 #include "engine/Gains.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaObject>
 
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcEngine, "orlix.engine")
 
 namespace {
 TXaudioPlayer::MessageHandler& messageHandler()
@@ -96,6 +99,12 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
                                      static_cast<quint16>(v[2]), static_cast<quint16>(v[3]),
                                      static_cast<quint8>(v[4]));
         break;
+    case orlix::Notification::InputError: {
+        const QString reason = QString::fromStdString(n.text);
+        qCWarning(lcEngine).noquote() << "cannot open" << QString::fromLocal8Bit(path_) << "-" << reason;
+        emit OnNotifyInputError(path_, reason);
+        break;
+    }
     }
 }
 
@@ -106,6 +115,7 @@ void TXaudioPlayer::InputOpen(const QByteArray& path)
     ++generation_;
     if (generation_ == 0)
         ++generation_; // 0 marks reports that belong to no input
+    path_ = path;
     engine_->open(path.toStdString(), generation_);
 }
 

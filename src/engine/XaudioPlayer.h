@@ -66,6 +66,9 @@ signals:
     void OnNotifyOutputBalance(quint8 Balance);
     void OnNotifyOutputPcmLevel(quint8 PcmLevel);
     void OnNotifyOutputMasterLevel(quint8 MasterLevel);
+    // The input just opened cannot be played (missing, unreadable, not
+    // audio); comes before the stopped state that follows.
+    void OnNotifyInputError(const QByteArray& path, const QString& reason);
 
 protected:
     // For test doubles: no engine, no audio output.
@@ -82,6 +85,7 @@ private:
     // GUI thread: the input's generation, so that reports of an input that
     // has since been replaced are dropped.
     unsigned generation_ = 0;
+    QByteArray path_; // of the input with that generation
     quint8 balance_ = 50, pcmLevel_ = 100, masterLevel_ = 100;
     bool muted_ = false;
 };

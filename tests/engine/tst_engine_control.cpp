@@ -287,11 +287,13 @@ private slots:
         QTRY_COMPARE(spies.states(), QList<int>({1, 3, 1, 3, 1, 3, 0}));
     }
 
-    // Not MPEG audio, or no file: nothing plays, the state report says
-    // stopped, no duration; also when it replaces a playing input.
+    // Not MPEG audio, or no file: nothing plays; the input error (path and
+    // reason, logged once under orlix.engine) comes first, then the state
+    // report says stopped; no duration. Also when it replaces a playing input.
     void badFile_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("whilePlaying");
         const QString text = dir.filePath("notes.mp3");
         QFile t(text);
@@ -319,44 +321,73 @@ private slots:
         const QString fifo = dir.filePath("pipe.mp3");
         if (!QFileInfo::exists(fifo))
             QVERIFY(orlixtest::run("mkfifo", {fifo}));
+        const QString locked = dir.filePath("locked.mp3");
+        if (!QFileInfo::exists(locked))
+            QVERIFY(QFile::copy(cbr, locked));
+        QFile::setPermissions(locked, QFileDevice::Permissions{});
+        const QString notAudio = "not an MPEG audio stream";
         for (bool playing : {false, true}) {
             const char* when = playing ? " while playing" : "";
-            QTest::addRow("text%s", when) << text << playing;
-            QTest::addRow("jpeg renamed%s", when) << jpeg << playing;
-            QTest::addRow("empty%s", when) << empty << playing;
-            QTest::addRow("random bytes%s", when) << noise << playing;
-            QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << playing;
-            QTest::addRow("a folder%s", when) << dir.path() << playing;
-            QTest::addRow("a fifo%s", when) << fifo << playing;
+            QTest::addRow("text%s", when) << text << notAudio << playing;
+            QTest::addRow("jpeg renamed%s", when) << jpeg << notAudio << playing;
+            QTest::addRow("empty%s", when) << empty << "empty file" << playing;
+            QTest::addRow("random bytes%s", when) << noise << notAudio << playing;
+            QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << "no such file" << playing;
+            QTest::addRow("in a missing folder%s", when) << dir.filePath("gone/a.mp3") << "no such file" << playing;
+            QTest::addRow("a folder%s", when) << dir.path() << "not a regular file" << playing;
+            QTest::addRow("a fifo%s", when) << fifo << "not a regular file" << playing;
+            QTest::addRow("unreadable%s", when) << locked << "permission denied" << playing;
         }
     }
     void badFile()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
         QFETCH(bool, whilePlaying);
+        if (reason == "permission denied" && QFileInfo(file).isReadable())
+            QSKIP("running with the right to read any file");
         const QString out = dir.filePath("bad.raw");
         routeOutput(out);
+        static QStringList logged;
+        static QtMessageHandler previous = nullptr;
+        logged.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& c, const QString& m) {
+            if (type == QtWarningMsg && c.category && QByteArray(c.category) == "orlix.engine")
+                logged << m;
+            else if (previous)
+                previous(type, c, m);
+        });
         {
             TXaudioPlayer player;
             Spies spies(&player);
+            QSignalSpy errors(&player, &TXaudioPlayer::OnNotifyInputError);
             if (whilePlaying) {
                 player.InputOpen(cbr.toLocal8Bit());
                 player.Play();
                 QTRY_COMPARE(spies.states(), QList<int>{1});
                 QTRY_VERIFY(spies.position.size() > 2);
             }
+            QStringList events;
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](int s) { events << QString::number(s); });
+            connect(&player, &TXaudioPlayer::OnNotifyInputError, this, [&](const QByteArray&, const QString&) { events << "error"; });
             spies.state.clear();
             spies.duration.clear();
             spies.stream.clear();
-            const QFileInfo before(out);
             player.InputOpen(file.toLocal8Bit());
             QTRY_COMPARE(spies.states(), QList<int>{0});
             player.Play();
             QTest::qWait(200);
+            QCOMPARE(events, QStringList({"error", "0"}));
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.first().at(0).toByteArray(), file.toLocal8Bit());
+            QCOMPARE(errors.first().at(1).toString(), reason);
             QCOMPARE(spies.states(), QList<int>{0});
             QVERIFY(spies.duration.isEmpty());
             QVERIFY(spies.stream.isEmpty());
         }
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().contains(file) && logged.first().contains(reason));
         // Whatever came after the good file's audio is silence.
         const Pcm cap = readCapture(out);
         std::size_t lastSound = 0;
@@ -366,6 +397,21 @@ private slots:
         QVERIFY(cap.size() / 2 > lastSound + 44100 / 10);
         if (!whilePlaying)
             QVERIFY(allZero(cap, 0, cap.size() / 2));
+    }
+
+    // Only the newest input's failure is told: one replaced before its
+    // open was handled says nothing.
+    void replacedBadInputReportsNoError()
+    {
+        TXaudioPlayer player;
+        Spies spies(&player);
+        QSignalSpy errors(&player, &TXaudioPlayer::OnNotifyInputError);
+        player.InputOpen(dir.filePath("gone.mp3").toLocal8Bit());
+        player.InputOpen(cbr.toLocal8Bit());
+        QTRY_COMPARE(spies.duration.size(), 1);
+        QTest::qWait(100);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(spies.state.isEmpty());
     }
 
     // No audio output: the message, and every later command is harmless.
