@@ -283,14 +283,16 @@ void Engine::doPause()
     notify(Notification::State, 0, {2});
 }
 
+// Stop always goes back to the start, also when already stopped (a seek
+// while stopped moved the place); the state is reported only on a change.
 void Engine::doStop()
 {
-    if (transport_ == Transport::Stopped)
-        return;
-    transport_ = Transport::Stopped;
-    run_.store(false, std::memory_order_release);
+    if (transport_ != Transport::Stopped) {
+        transport_ = Transport::Stopped;
+        run_.store(false, std::memory_order_release);
+        notify(Notification::State, 0, {0});
+    }
     seekHeld_ = false;
-    notify(Notification::State, 0, {0});
     if (input_.isOpen()) {
         restart(0);
         reportPlace(0, true, true);

@@ -204,6 +204,33 @@ private slots:
         QVERIFY2(silent <= blocks / 4, qPrintable(QString("%1 of %2 blocks silent").arg(silent).arg(blocks)));
     }
 
+    // A seek while stopped moves the place; Stop then goes back to the
+    // start (reporting place 0 but no second stopped state), and Play plays
+    // the whole file from its first sample.
+    void stopWhileStoppedRewinds()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(cbr.toLocal8Bit());
+            player.InputSeek(300, 400);
+            QTRY_VERIFY(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() == 300u);
+            player.Stop();
+            QTRY_COMPARE(spies.position.last().at(0).toUInt(), 0u);
+            QCOMPARE(spies.timecode.last().at(2).toInt(), 0);
+            QVERIFY(spies.state.isEmpty());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
+    }
+
     // A seek lands on the sample asked for (VBR files too); a burst of seeks
     // is settled by the last one.
     void seekLandsWhereAsked_data()
