@@ -456,6 +456,11 @@ void Engine::poll()
     if ((p >> 48) == (epoch_ & 0xFFFF))
         reportPlace(p & kFrameMask, false, false);
     if (endedEpoch_.load(std::memory_order_acquire) == epoch_) {
+        // The end is at 400 even when the counted length held a few stray
+        // frames that were dropped (not when a rate change ended it early).
+        const std::uint64_t played = p & kFrameMask, length = static_cast<std::uint64_t>(lengthFrames_);
+        if ((p >> 48) == (epoch_ & 0xFFFF) && played < length && length - played <= 4 * kChunkFrames)
+            reportPlace(length, false, false);
         transport_ = Transport::Ended;
         atEnd_ = true;
         run_.store(false, std::memory_order_release);

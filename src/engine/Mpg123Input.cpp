@@ -20,6 +20,13 @@ void initLibrary()
 // Garbage often holds something that looks like a frame header; a real
 // stream keeps decoding, so a few frames in a row must come out.
 constexpr int kProbeFrames = 4;
+// How far the decoder searches for the next frame after damage. While
+// probing, a short way: a large file that is garbage throughout must be
+// refused at once. Once the file has proved to be audio, far enough for any
+// damaged stretch, but bounded: libmpg123 searches a few microseconds a
+// byte, and the decoder thread must not stall for long on a huge tail of junk.
+constexpr long kProbeResyncBytes = 1024;
+constexpr long kPlayResyncBytes = 256 * 1024;
 
 std::string systemError(int err)
 {
@@ -43,7 +50,7 @@ Mpg123Input::Mpg123Input()
     // Exact, gapless positions; never the fuzzy (estimated) seek.
     mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
     mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0.0);
-    mpg123_param(mh_, MPG123_RESYNC_LIMIT, 1024, 0.0);
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     mpg123_format_none(mh_);
     const long* rates = nullptr;
     size_t count = 0;
@@ -64,6 +71,8 @@ void Mpg123Input::close()
     if (open_)
         mpg123_close(mh_);
     open_ = false;
+    foreign_ = false;
+    foreignSamples_ = 0;
     rate_ = 0;
     length_ = 0;
     info_ = {};
@@ -73,6 +82,7 @@ bool Mpg123Input::open(const std::string& path)
 {
     close();
     error_.clear();
+    examined_ = 0;
     if (!mh_) {
         error_ = "no decoder";
         return false;
@@ -94,6 +104,7 @@ bool Mpg123Input::open(const std::string& path)
         return false;
     }
     open_ = true;
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     // From here on the file exists and opens; what can still fail is its
     // content.
     error_ = st.st_size == 0 ? "empty file" : "not an MPEG audio stream";
@@ -112,6 +123,7 @@ bool Mpg123Input::open(const std::string& path)
     }
     // A very short file may end before the probe does; garbage errors out.
     const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
+    examined_ = mpg123_tell_stream(mh_);
 
     long rate = 0;
     int channels = 0, enc = 0;
@@ -126,6 +138,7 @@ bool Mpg123Input::open(const std::string& path)
     // Count the frames: a VBR file without a Xing block only has an
     // estimate of its length, and even a header frame can lie. Reading the
     // frame headers of a whole file takes a few milliseconds.
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
     mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
     if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
@@ -169,18 +182,31 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
         int channels = 0, enc = 0;
         // rate_ stays the input's own rate: the engine's places count in it,
         // and a later seek back to the start plays on.
-        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate != rate_)
-            *rateChanged = true;
+        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK) {
+            foreign_ = rate != rate_;
+            foreignRate_ = rate;
+            foreignSamples_ = 0;
+        }
     } else if (rc != MPG123_OK) {
         // The end, or a stream that broke down: stop here rather than
         // decode noise.
         *end = true;
+    }
+    if (foreign_) {
+        // A quarter of a second at another rate is no stray frame.
+        foreignSamples_ += static_cast<std::int64_t>(done / 4);
+        if (foreignSamples_ > foreignRate_ / 4)
+            *rateChanged = true;
+        return 0;
     }
     return done / 4;
 }
 
 bool Mpg123Input::seek(std::int64_t sample)
 {
+    // Still at another rate after the jump: libmpg123 reports no new
+    // format, so the count starts again here.
+    foreignSamples_ = 0;
     return open_ && mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) >= 0;
 }
 

@@ -1,6 +1,7 @@
 // The engine's commands and reports, through SDL's dummy driver: which
 // reports come, in what order, and only when something changed.
 #include "EngineHarness.h"
+#include "engine/Mpg123Input.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -397,6 +398,29 @@ private slots:
         QVERIFY(cap.size() / 2 > lastSound + 44100 / 10);
         if (!whilePlaying)
             QVERIFY(allZero(cap, 0, cap.size() / 2));
+    }
+
+    // A large file that is junk throughout is refused after reading only
+    // its start, not searched to its end for a frame.
+    void largeJunkIsRefusedAtItsStart()
+    {
+        const QString junkFile = dir.filePath("junk20m.mp3");
+        QFile f(junkFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray junk(20 * 1024 * 1024, 0);
+        quint32 x = 99;
+        for (char& c : junk) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        f.write(junk);
+        f.close();
+        orlix::Mpg123Input input;
+        QVERIFY(!input.open(junkFile.toStdString()));
+        QCOMPARE(QString::fromStdString(input.error()), QString("not an MPEG audio stream"));
+        QVERIFY2(input.bytesExamined() > 0 && input.bytesExamined() <= 256 * 1024,
+                 qPrintable(QString::number(input.bytesExamined())));
+        QFile::remove(junkFile);
     }
 
     // Only the newest input's failure is told: one replaced before its
