@@ -152,7 +152,11 @@ bool Mpg123Input::open(const std::string& path)
     info_.layer = fi.layer;
     info_.frequency = static_cast<int>(fi.rate);
     info_.mode = static_cast<int>(fi.mode);
-    if (fi.vbr == MPG123_CBR) {
+    if (fi.vbr == MPG123_CBR && fi.bitrate == 0 && fi.framesize > 0) {
+        // Free format: no rate in the header, but the frame length gives it.
+        const int samplesPerFrame = fi.layer == 1 ? 384 : fi.layer == 3 && fi.version != MPG123_1_0 ? 576 : 1152;
+        info_.bitrate = static_cast<int>(std::lround(fi.framesize * 8.0 * rate / samplesPerFrame / 1000.0));
+    } else if (fi.vbr == MPG123_CBR) {
         info_.bitrate = fi.bitrate;
     } else if (fi.vbr == MPG123_ABR && fi.abr_rate > 0) {
         info_.bitrate = fi.abr_rate;

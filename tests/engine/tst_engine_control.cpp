@@ -11,7 +11,7 @@ using namespace enginetest;
 class EngineControlTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString cbr, vbr, mpeg2;
+    QString cbr, vbr, mpeg2, freeFormat;
     Messages messages;
 
     static QList<int> bytes(const QSignalSpy& spy)
@@ -29,7 +29,8 @@ private slots:
         cbr = orlixtest::makeMp3(dir.path(), "cbr", 1.5);
         vbr = orlixtest::makeMp3(dir.path(), "vbr", 2.5, {"-V", "2"}, {"sine", "300-3000"});
         mpeg2 = orlixtest::makeMp3(dir.path(), "mpeg2", 1.5, {"-b", "64"}, {"sine", "440"}, 22050, 1);
-        QVERIFY(!cbr.isEmpty() && !vbr.isEmpty() && !mpeg2.isEmpty());
+        freeFormat = orlixtest::makeMp3(dir.path(), "free", 1.5, {"--freeformat", "-b", "400"});
+        QVERIFY(!cbr.isEmpty() && !vbr.isEmpty() && !mpeg2.isEmpty() && !freeFormat.isEmpty());
     }
     void init()
     {
@@ -204,6 +205,7 @@ private slots:
         QTest::newRow("mpeg 1 stereo") << cbr << 1 << 44100 << -1;
         QTest::newRow("mpeg 2 mono") << mpeg2 << 2 << 22050 << 3;
         QTest::newRow("vbr") << vbr << 1 << 44100 << -1;
+        QTest::newRow("free format") << freeFormat << 1 << 44100 << -1;
     }
     void streamInfo()
     {
@@ -228,6 +230,8 @@ private slots:
             QCOMPARE(s.at(2).toInt(), 128);
         else if (file == mpeg2)
             QCOMPARE(s.at(2).toInt(), 64);
+        else if (file == freeFormat)
+            QCOMPARE(s.at(2).toInt(), 400); // from the frame length: the header says 0
         else {
             // The average over the file, not the first frame's rate.
             const double average = QFileInfo(file).size() * 8 / 1000.0 / 2.5;
