@@ -9,6 +9,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
+#include "widgets/NamedColors.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TImgBtn.h"
@@ -98,10 +99,10 @@ TForm2::TForm2(TXaudioPlayer* engine)
     Scope1->setBaseline(50);
     Scope1->setGridsize(20);
     Scope1->setInterval(2);
-    Scope1->setColors(Qt::black, Qt::black, Qt::cyan, Qt::gray);
+    Scope1->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     Scope1->setActive(true);
 
-    const QColor btnFace(0xF0, 0xF0, 0xF0);
+    const QColor btnFace = namedcolor::clBtnFace();
     left = new TALProgressBar(face, {46, 130, 75, 7}, TALProgressBar::pdRightToLeft);
     right = new TALProgressBar(face, {126, 130, 75, 7}, TALProgressBar::pdLeftToRight);
     for (TALProgressBar* bar : {left, right}) {
