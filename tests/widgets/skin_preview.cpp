@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "widgets/NamedColors.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     auto* seek = new TTrackBar(face, {40, 90, 215, 7});
     seek->setPosition(120);
     auto* scope = new TScope(face, {40, 100, 173, 27});
-    scope->setColors(Qt::black, Qt::black, Qt::cyan, Qt::gray);
+    scope->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     for (int i = 0; i < 90; ++i) {
         scope->setPosition(50 + int(30 * std::sin(i / 4.0) * std::cos(i / 13.0)));
         scope->step();
