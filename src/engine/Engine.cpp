@@ -239,6 +239,7 @@ void Engine::doOpen(const Command& c)
     lengthFrames_ = ok ? input_->lengthSamples() * kOutputRate / rate : 0;
     const bool rateOk = ok && useRate(rate);
     restart(0);
+    queuedPath_.clear(); // also the one a join in the ring had taken
     if (!rateOk) {
         Notification e{Notification::InputError, gen_, {}, {}};
         e.text = ok ? "cannot resample " + std::to_string(rate) + " Hz" : input_->error();

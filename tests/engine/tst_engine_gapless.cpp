@@ -131,6 +131,120 @@ private slots:
                  qPrintable(QString("end reported at %1, join at %2").arg(firstEnd - start).arg(firstRef.size() / 2)));
         QVERIFY(firstEnd <= start + static_cast<qint64>(firstRef.size() / 2) + 44100);
     }
+
+    // Seek, Stop or Pause while the second song is already decoded behind
+    // the first but not heard: a jump drops it and joins it again at the
+    // first one's new end; a pause keeps it. Either way the first song's end
+    // runs into the second without a gap.
+    void interruptedBeforeTheJoin_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("states");
+        QTest::newRow("seek to the start") << "seek" << QList<int>({1, 3, 3});
+        QTest::newRow("stop, play") << "stop" << QList<int>({1, 0, 1, 3, 3});
+        QTest::newRow("pause, play") << "pause" << QList<int>({1, 2, 1, 3, 3});
+    }
+    void interruptedBeforeTheJoin()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, states);
+        Pcm joined = firstRef;
+        joined.insert(joined.end(), secondRef.begin(), secondRef.end());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {second});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(advance.endings == 1, 10000);
+            QTest::qWait(50);
+            QCOMPARE(spies.states(), QList<int>{1}); // the join is not heard yet
+            if (action == "seek") {
+                player.InputSeek(0, 400);
+            } else if (action == "stop") {
+                player.Stop();
+                QTRY_COMPARE(spies.lastState(), 0);
+                player.Play();
+            } else {
+                player.Pause();
+                QTRY_COMPARE(spies.lastState(), 2);
+                QTest::qWait(300);
+                player.Play();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= states.size(), 20000);
+            QTest::qWait(150);
+            QCOMPARE(spies.states(), states);
+        }
+        const Pcm cap = readCapture(out);
+        if (action == "pause") {
+            QVERIFY(withoutSilence(cap) == joined);
+            return;
+        }
+        // The second song's start, right behind the whole first song, and
+        // its end followed by silence only.
+        const std::size_t firstFrames = firstRef.size() / 2, secondFrames = secondRef.size() / 2;
+        const long join = findFrames(cap, secondRef, 0, 4096);
+        QVERIFY(join >= static_cast<long>(firstFrames));
+        QVERIFY(std::equal(joined.begin(), joined.end(), cap.begin() + (join - static_cast<long>(firstFrames)) * 2));
+        QVERIFY(allZero(cap, static_cast<std::size_t>(join) + secondFrames, cap.size() / 2));
+    }
+
+    // Another song opened while the second one is queued (a double-click
+    // near the end): it plays, and nothing of the queued one is heard.
+    void otherOpenDropsTheQueued()
+    {
+        const Pcm otherRef = samples(orlixtest::decodeWithMpg123(other));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            int endings = 0;
+            connect(&player, &TXaudioPlayer::OnNotifyInputEnding, this, [&] {
+                if (++endings == 1)
+                    player.InputQueueNext(second.toLocal8Bit());
+            });
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(endings == 1, 10000);
+            QTest::qWait(50);
+            player.InputOpen(other.toLocal8Bit());
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 10000);
+            QTest::qWait(150);
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+            QCOMPARE(endings, 2);
+        }
+        const Pcm cap = readCapture(out);
+        QVERIFY(findFrames(cap, secondRef, secondRef.size() / 4, 1024) < 0);
+        const long at = findFrames(cap, otherRef, 0, 1024);
+        QVERIFY(at > 0);
+        QVERIFY(std::equal(otherRef.begin(), otherRef.end(), cap.begin() + at * 2));
+        QVERIFY(allZero(cap, static_cast<std::size_t>(at) + otherRef.size() / 2, cap.size() / 2));
+    }
+
+    // A queued song that cannot be opened: the first one ends as usual
+    // once its last sample has played, and the failure is told when the
+    // window then opens that song.
+    void queuedSongThatFailsEndsAsUsual()
+    {
+        const QString missing = dir.filePath("gone.mp3");
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {missing});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= 3, 15000);
+            QTest::qWait(100);
+            QCOMPARE(spies.states(), QList<int>({1, 3, 0}));
+            QCOMPARE(advance.errors, QStringList{missing});
+        }
+        QVERIFY(locateWhole(readCapture(out), firstRef) >= 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineGaplessTest)
