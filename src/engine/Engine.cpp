@@ -281,12 +281,12 @@ void Engine::doQueueNext(const Command& c)
 {
     if (joined_ && c.path == joinedPath_ && c.gen == nextGen_)
         return;
-    queuedPath_ = c.path;
-    queuedGen_ = c.gen;
     // Already decoded into the ring behind the current input: decode again
     // from what is being heard, so that the new choice follows it.
     if (joined_)
         restartAtPlayed();
+    queuedPath_ = c.path;
+    queuedGen_ = c.gen;
 }
 
 // At the end of the current input's decode: go on with the queued input in
@@ -481,6 +481,9 @@ void Engine::restart(std::int64_t sample)
         if (input_->isOpen())
             useRate(input_->rate());
     }
+    // With nothing to go on with, the owner is asked again at the new end.
+    if (queuedPath_.empty())
+        endingSent_ = false;
     pendingPos_ = pendingFrames_ = 0;
     ringFull_ = false;
     atEnd_ = false;
@@ -607,6 +610,7 @@ void Engine::poll()
             reportPlace(length, false, false);
         transport_ = Transport::Ended;
         atEnd_ = true;
+        queuedPath_.clear(); // came too late to be joined
         run_.store(false, std::memory_order_release);
         notify(Notification::State, gen_, {3});
     }
