@@ -132,6 +132,61 @@ private slots:
         QVERIFY(firstEnd <= start + static_cast<qint64>(firstRef.size() / 2) + 44100);
     }
 
+    // The next song at another rate (resampled from its first sample on),
+    // or so short that it has played out before the window has taken it on:
+    // the first song runs into it without a gap, and each end is told once.
+    void joinsOtherKindsOfSong_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("22050 Hz mono") << orlixtest::makeMp3(dir.path(), "low", 1.0, {"-b", "64"}, {"sine", "440"}, 22050, 1) << false;
+        QTest::newRow("a fifth of a second") << orlixtest::makeMp3(dir.path(), "blip", 0.2, {"-b", "128"}, {"sine", "880"}) << true;
+    }
+    void joinsOtherKindsOfSong()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, exact);
+        QVERIFY(!next.isEmpty());
+        Pcm nextRef = samples(orlixtest::decodeWithMpg123(next));
+        if (!exact)
+            nextRef = monoToStereo(nextRef);
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {next});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= 3, 20000);
+            QTest::qWait(300);
+            QCOMPARE(spies.states(), QList<int>({1, 3, 3}));
+            QCOMPARE(spies.duration.size(), 2);
+            QCOMPARE(advance.endings, 2);
+        }
+        const Pcm cap = readCapture(out);
+        if (exact) {
+            Pcm joined = firstRef;
+            joined.insert(joined.end(), nextRef.begin(), nextRef.end());
+            QVERIFY(locateWhole(cap, joined) >= 0);
+            return;
+        }
+        // The first song whole, then at once the next one at twice as many
+        // frames, and silence after it.
+        const std::size_t firstFrames = firstRef.size() / 2;
+        const long start = findFrames(cap, firstRef, 0, 2048);
+        QVERIFY(start >= 0);
+        QVERIFY(std::equal(firstRef.begin(), firstRef.end(), cap.begin() + start * 2));
+        const std::size_t join = static_cast<std::size_t>(start) + firstFrames;
+        QVERIFY(!allZero(cap, join, join + 64));
+        std::size_t last = join;
+        for (std::size_t i = join; i < cap.size() / 2; ++i)
+            if (cap[2 * i] || cap[2 * i + 1])
+                last = i;
+        const double expected = 2.0 * nextRef.size() / 2;
+        QVERIFY2(std::abs(double(last + 1 - join) - expected) < 64, qPrintable(QString::number(last + 1 - join)));
+    }
+
     // Seek, Stop or Pause while the second song is already decoded behind
     // the first but not heard: a jump drops it and joins it again at the
     // first one's new end; a pause keeps it. Either way the first song's end
