@@ -213,8 +213,10 @@ private slots:
             Advance advance(player, out, {second});
             player.InputOpen(first.toLocal8Bit());
             player.Play();
-            QTRY_VERIFY_WITH_TIMEOUT(advance.endings == 1, 10000);
-            QTest::qWait(50);
+            // The queued song goes into the ring at once; act well before
+            // the first song's tail has played.
+            QVERIFY(QTest::qWaitFor([&] { return advance.endings == 1; }, 10000));
+            QTest::qWait(20);
             QCOMPARE(spies.states(), QList<int>{1}); // the join is not heard yet
             if (action == "seek") {
                 player.InputSeek(0, 400);
@@ -263,8 +265,8 @@ private slots:
             });
             player.InputOpen(first.toLocal8Bit());
             player.Play();
-            QTRY_VERIFY_WITH_TIMEOUT(endings == 1, 10000);
-            QTest::qWait(50);
+            QVERIFY(QTest::qWaitFor([&] { return endings == 1; }, 10000));
+            QTest::qWait(20);
             player.InputOpen(other.toLocal8Bit());
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 10000);
             QTest::qWait(150);
