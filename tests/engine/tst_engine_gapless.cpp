@@ -248,6 +248,42 @@ private slots:
         QVERIFY(allZero(cap, static_cast<std::size_t>(join) + secondFrames, cap.size() / 2));
     }
 
+    // The choice changed after the second song went into the ring (the
+    // list was edited): the new choice follows the first song instead, or,
+    // cleared, the first song ends as usual.
+    void requeuedBeforeTheJoin_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("another song") << false;
+        QTest::newRow("nothing") << true;
+    }
+    void requeuedBeforeTheJoin()
+    {
+        QFETCH(bool, clear);
+        const Pcm otherRef = samples(orlixtest::decodeWithMpg123(other));
+        Pcm expected = firstRef;
+        if (!clear)
+            expected.insert(expected.end(), otherRef.begin(), otherRef.end());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {second});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QVERIFY(QTest::qWaitFor([&] { return advance.endings == 1; }, 10000));
+            QTest::qWait(20);
+            advance.queue = clear ? QStringList() : QStringList{other};
+            player.InputQueueNext(clear ? QByteArray() : other.toLocal8Bit());
+            const QList<int> states = clear ? QList<int>({1, 3}) : QList<int>({1, 3, 3});
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= states.size(), 15000);
+            QTest::qWait(300);
+            QCOMPARE(spies.states(), states);
+        }
+        QVERIFY(locateWhole(readCapture(out), expected) >= 0);
+    }
+
     // Another song opened while the second one is queued (a double-click
     // near the end): it plays, and nothing of the queued one is heard.
     void otherOpenDropsTheQueued()
