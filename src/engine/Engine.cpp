@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/EngineDetail.h"
 #include "engine/FrameRing.h"
 
 #include <SDL.h>
@@ -12,28 +13,7 @@
 
 namespace orlix {
 
-namespace {
-// Sizes trade latency (volume, mute and equalizer changes are heard within
-// about one device block) against wake-ups, which are most of what playing
-// costs beyond decoding.
-// The decoder keeps the ring at most half full: the other half takes the
-// new place at once after a jump, before the callback has dropped what was
-// queued, so a seek leaves no gap.
-constexpr std::size_t kRingFrames = 65536;
-constexpr std::size_t kLeadFrames = kRingFrames / 2; // ~740 ms ahead of the device
-constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
-constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
-constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
-constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
-constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
-constexpr int kMinWaitUs = 50;
-constexpr int kMaxWaitUs = 200000;  // refilled at half the lead, ~370 ms ahead
-
-std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
-{
-    return (static_cast<std::uint64_t>(epoch & 0xFFFF) << 48) | (frames & kFrameMask);
-}
-} // namespace
+using namespace enginedetail;
 
 Engine::Engine(Notify notify)
     : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames)),
@@ -239,6 +219,7 @@ void Engine::doOpen(const Command& c)
     lengthFrames_ = ok ? input_->lengthSamples() * kOutputRate / rate : 0;
     const bool rateOk = ok && useRate(rate);
     restart(0);
+    queuedPath_.clear(); // also the one a join in the ring had taken
     if (!rateOk) {
         Notification e{Notification::InputError, gen_, {}, {}};
         e.text = ok ? "cannot resample " + std::to_string(rate) + " Hz" : input_->error();
@@ -256,100 +237,6 @@ void Engine::doOpen(const Command& c)
         sendStreamInfo();
         run_.store(true, std::memory_order_release);
     }
-}
-
-// The resampler for an input at `rate`, emptied; none at the output's rate.
-bool Engine::useRate(long rate)
-{
-    if (converter_ && converterRate_ != rate) {
-        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
-        converter_ = nullptr;
-    }
-    if (rate == kOutputRate)
-        return true;
-    if (!converter_) {
-        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, kOutputRate);
-        converterRate_ = rate;
-    } else {
-        SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
-    }
-    return converter_ != nullptr;
-}
-
-void Engine::doQueueNext(const Command& c)
-{
-    if (joined_ && c.path == joinedPath_ && c.gen == nextGen_)
-        return;
-    queuedPath_ = c.path;
-    queuedGen_ = c.gen;
-    // Already decoded into the ring behind the current input: decode again
-    // from what is being heard, so that the new choice follows it.
-    if (joined_)
-        restartAtPlayed();
-}
-
-// At the end of the current input's decode: go on with the queued input in
-// the same ring, so that its first sample follows the last one directly.
-bool Engine::tryJoin()
-{
-    if (queuedPath_.empty() || joined_)
-        return false;
-    // Queued only after the tail was handed to the device: too late.
-    if (endMarked_ && ring_->consumerIndex() >= endIndex_.load(std::memory_order_relaxed))
-        return false;
-    const std::string path = std::move(queuedPath_);
-    queuedPath_.clear();
-    if (!next_->open(path))
-        return false; // ends as usual; reported if it is opened later
-    if (!useRate(next_->rate())) {
-        next_->close();
-        return false;
-    }
-    joined_ = true;
-    joinedPath_ = path;
-    nextGen_ = queuedGen_;
-    nextLengthFrames_ = next_->lengthSamples() * kOutputRate / next_->rate();
-    inputEnd_ = false;
-    endMarked_ = false;
-    endIndex_.store(~0ull, std::memory_order_relaxed);
-    outFrames_ = 0;
-    outLimit_ = static_cast<std::uint64_t>(nextLengthFrames_);
-    joinEpoch_ = ++epochCount_;
-    const std::uint32_t s = joinSeq_.load(std::memory_order_relaxed);
-    joinSeq_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    joinIndex_.store(ring_->writeIndex(), std::memory_order_relaxed);
-    joinEpochShared_.store(joinEpoch_, std::memory_order_relaxed);
-    joinMarkerSeq_.store(markerSeq_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    joinSeq_.store(s + 2, std::memory_order_release);
-    return true;
-}
-
-// The callback has played past the join: the old input has ended as at an
-// ordinary end, and the next one is the input heard now. It is taken as the
-// current input by the open that follows (see doOpen); until then its
-// reports carry its own generation, which the owner does not show yet.
-void Engine::takeJoin()
-{
-    if (!joined_)
-        return;
-    const std::uint64_t p = played_.load(std::memory_order_acquire);
-    if ((p >> 48) != (joinEpoch_ & 0xFFFF))
-        return;
-    reportPlace(static_cast<std::uint64_t>(lengthFrames_), false, false);
-    notify(Notification::State, gen_, {3});
-    std::swap(input_, next_);
-    next_->close();
-    joined_ = false;
-    gen_ = nextGen_;
-    lengthFrames_ = nextLengthFrames_;
-    epoch_ = joinEpoch_;
-    adopted_ = false;
-    endingSent_ = false;
-    streamInfoSent_ = false;
-    atEnd_ = false;
-    lastOffset_ = -1;
-    lastSecond_ = -1;
 }
 
 // The equalizer works inside the decoder, so what is already in the ring
@@ -480,6 +367,9 @@ void Engine::restart(std::int64_t sample)
         if (input_->isOpen())
             useRate(input_->rate());
     }
+    // With nothing to go on with, the owner is asked again at the new end.
+    if (queuedPath_.empty())
+        endingSent_ = false;
     pendingPos_ = pendingFrames_ = 0;
     ringFull_ = false;
     atEnd_ = false;
@@ -606,6 +496,7 @@ void Engine::poll()
             reportPlace(length, false, false);
         transport_ = Transport::Ended;
         atEnd_ = true;
+        queuedPath_.clear(); // came too late to be joined
         run_.store(false, std::memory_order_release);
         notify(Notification::State, gen_, {3});
     }
@@ -627,121 +518,6 @@ void Engine::reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePos
         notify(Notification::Timecode, gen_,
                {static_cast<int>(second / 3600), static_cast<int>(second % 3600 / 60),
                 static_cast<int>(second % 60), hundredths});
-    }
-}
-
-// ---- audio callback: no locks, no allocation, no I/O ----
-
-void Engine::audioCallback(void* self, std::uint8_t* stream, int len)
-{
-    static_cast<Engine*>(self)->fillOutput(reinterpret_cast<std::int16_t*>(stream), len / 4);
-}
-
-void Engine::applyMarker() noexcept
-{
-    const std::uint32_t s = markerSeq_.load(std::memory_order_acquire);
-    if (s == cbSeq_ || (s & 1))
-        return;
-    const std::uint64_t index = markerIndex_.load(std::memory_order_relaxed);
-    const std::uint64_t base = markerBase_.load(std::memory_order_relaxed);
-    const std::uint32_t epoch = markerEpoch_.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (markerSeq_.load(std::memory_order_relaxed) != s)
-        return; // being rewritten; take it next time
-    cbSeq_ = s;
-    cbEpoch_ = epoch;
-    cbJoinArmed_ = false;
-    cbJoinPublish_ = false;
-    const std::uint64_t read = ring_->readIndex();
-    // Frames of the new place already played count from its base.
-    const std::uint64_t from = std::max(read, index);
-    cbPos_ = base + (from - index);
-    cbDrained_ = 0;
-    ring_->setReadIndex(from);
-    played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
-}
-
-// A join that belongs to the place being played is watched for; one made
-// before the newest marker is void, one after a marker not taken yet waits.
-void Engine::armJoin() noexcept
-{
-    const std::uint32_t s = joinSeq_.load(std::memory_order_acquire);
-    if (s == cbJoinSeq_ || (s & 1))
-        return;
-    const std::uint64_t index = joinIndex_.load(std::memory_order_relaxed);
-    const std::uint32_t epoch = joinEpochShared_.load(std::memory_order_relaxed);
-    const std::uint32_t after = joinMarkerSeq_.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (joinSeq_.load(std::memory_order_relaxed) != s || after != cbSeq_)
-        return;
-    cbJoinSeq_ = s;
-    cbJoinArmed_ = true;
-    cbJoinAt_ = index;
-    cbJoinEpoch_ = epoch;
-}
-
-void Engine::fillOutput(std::int16_t* out, int frames) noexcept
-{
-    applyMarker();
-    armJoin();
-    if (cbJoinPublish_) {
-        // The block that crossed the join has been handed on: the next
-        // input is being heard.
-        cbJoinPublish_ = false;
-        played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
-    }
-    std::size_t done = 0;
-    if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)) {
-        const std::uint64_t read = ring_->readIndex();
-        const std::size_t want = std::min(ring_->available(), static_cast<std::size_t>(frames));
-        const std::int64_t gl = gainL_.load(std::memory_order_relaxed);
-        const std::int64_t gr = gainR_.load(std::memory_order_relaxed);
-        while (done < want) {
-            std::size_t contiguous = 0;
-            const std::int16_t* src = ring_->at(read + done, &contiguous);
-            const std::size_t n = std::min(want - done, contiguous);
-            std::int16_t* dst = out + done * 2;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::int64_t l = std::clamp<std::int64_t>((src[2 * i] * gl + 32768) >> 16, -32768, 32767);
-                const std::int64_t r = std::clamp<std::int64_t>((src[2 * i + 1] * gr + 32768) >> 16, -32768, 32767);
-                dst[2 * i] = static_cast<std::int16_t>(l);
-                dst[2 * i + 1] = static_cast<std::int16_t>(r);
-            }
-            done += n;
-        }
-        ring_->setReadIndex(read + want);
-        cbPos_ += want;
-        if (cbJoinArmed_ && read + want >= cbJoinAt_) {
-            cbJoinArmed_ = false;
-            cbJoinPublish_ = true;
-            cbEpoch_ = cbJoinEpoch_;
-            cbPos_ = read + want - cbJoinAt_;
-        } else if (!cbJoinPublish_) {
-            played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
-        }
-        // The end counts once the block with the last sample has been
-        // handed on and the device has asked twice more.
-        if (read + want == endIndex_.load(std::memory_order_acquire)) {
-            if (cbDrained_ < 3 && ++cbDrained_ == 3)
-                endedEpoch_.store(cbEpoch_, std::memory_order_release);
-        } else {
-            cbDrained_ = 0;
-        }
-    }
-    if (done < static_cast<std::size_t>(frames))
-        std::fill(out + done * 2, out + static_cast<std::size_t>(frames) * 2, std::int16_t{0});
-
-    // Peaks of what was just handed over, in short stretches, each stamped
-    // with when it will start to sound relative to this block's start.
-    const std::int64_t now = PeakTap::nowNs();
-    for (int at = 0; at < frames; at += kPeakFrames) {
-        const int end = std::min(frames, at + kPeakFrames);
-        std::int32_t peakL = 0, peakR = 0;
-        for (int i = at; i < end; ++i) {
-            peakL = std::max(peakL, std::abs(static_cast<std::int32_t>(out[2 * i])));
-            peakR = std::max(peakR, std::abs(static_cast<std::int32_t>(out[2 * i + 1])));
-        }
-        peaks_.record(peakL, peakR, now + static_cast<std::int64_t>(at) * 1000000000LL / kOutputRate);
     }
 }
 

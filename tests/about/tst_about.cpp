@@ -1,5 +1,6 @@
 // The about window's countdown, credits and LED title, driven tick by tick.
 #include "about/AboutWindow.h"
+#include "layout/Layout.h"
 #include "widgets/TIndicator.h"
 #include "widgets/TLedScroll.h"
 #include "widgets/TScrollingCreditsBox.h"
@@ -40,7 +41,7 @@ private slots:
     {
         QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->size(), QSize(484, 182));
+        QCOMPARE(form->size(), orlix::layout::about::kSize);
         QCOMPARE(form->palette().color(QPalette::Window), QColor(Qt::black));
         QCOMPARE(form->Indicator1->toolTip(), QString("Click here to stop counter !"));
         QCOMPARE(form->Indicator1->position(), 0);

@@ -1,6 +1,7 @@
 // The mixer and equalizer windows over a recording engine: what they send
 // for user moves and engine reports, the band table, the level bars' scale.
 #include "RecordingPlayer.h"
+#include "layout/Layout.h"
 #include "app/WindowSet.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
@@ -186,10 +187,10 @@ void TestMixerEqualizer::windowsStartAsDesigned()
     QCOMPARE(Form4->windowTitle(), QString("Orlix Equalizer"));
     QVERIFY(!Form3->isVisible());
     QVERIFY(!Form4->isVisible());
-    QCOMPARE(Form3->pos(), QPoint(-24, 363));
-    QCOMPARE(Form4->pos(), QPoint(127, 263));
-    QCOMPARE(Form3->size(), QSize(272, 225));
-    QCOMPARE(Form4->size(), QSize(476, 134));
+    QCOMPARE(Form3->pos(), orlix::layout::mixer::kPlace);
+    QCOMPARE(Form4->pos(), orlix::layout::equalizer::kPlace);
+    QCOMPARE(Form3->size(), orlix::layout::mixer::kSize);
+    QCOMPARE(Form4->size(), orlix::layout::equalizer::kSize);
     QVERIFY(Form3->windowFlags().testFlags(Qt::Tool | Qt::FramelessWindowHint));
     QCOMPARE(Form3->parentWidget(), static_cast<QWidget*>(Form2));
 
@@ -197,26 +198,25 @@ void TestMixerEqualizer::windowsStartAsDesigned()
     QCOMPARE(Form3->SlideBar2->position(), 1);
     QCOMPARE(Form3->SlideBar3->position(), 50);
     QCOMPARE(Form3->SlideBar3->orientation(), TSlideBar::orHorizontal);
-    QCOMPARE(Form3->SlideBar1->geometry(), QRect(49, 60, 13, 90));
-    QCOMPARE(Form3->SlideBar3->geometry(), QRect(120, 149, 96, 14));
-    QCOMPARE(Form3->lcd3->geometry(), QRect(156, 136, 22, 11));
+    QCOMPARE(Form3->SlideBar1->geometry(), orlix::layout::mixer::SlideBar1);
+    QCOMPARE(Form3->SlideBar3->geometry(), orlix::layout::mixer::SlideBar3);
+    QCOMPARE(Form3->lcd3->geometry(), orlix::layout::mixer::lcd3);
     for (auto* lcd : {Form3->lcd1, Form3->lcd2, Form3->lcd3})
         QCOMPARE(lcd->value(), 0);
     QVERIFY(!Form3->CheckBox1->isChecked());
-    QCOMPARE(Form3->CheckBox1->geometry(), QRect(105, 130, 12, 12));
-    QCOMPARE(Form3->GlowLabel1->geometry(), QRect(107, 26, 8, 16));
+    QCOMPARE(Form3->CheckBox1->geometry(), orlix::layout::mixer::CheckBox1);
+    QCOMPARE(Form3->GlowLabel1->geometry(), orlix::layout::mixer::GlowLabel1);
     QCOMPARE(Form3->Label1->text() + Form3->Label2->text() + Form3->Label3->text() + Form3->Label4->text(),
              QString("Mute"));
     QCOMPARE(Form3->SlideBar1->parentWidget(), static_cast<QWidget*>(Form3->PlasmaForm1));
 
-    const int lefts[16] = {30, 56, 82, 108, 133, 159, 185, 211, 237, 263, 289, 315, 340, 366, 392, 418};
     for (int n = 1; n <= 16; ++n) {
-        QCOMPARE(Form4->slider(n)->geometry(), QRect(lefts[n - 1], 24, 5, 90));
+        QCOMPARE(Form4->slider(n)->geometry(), orlix::layout::equalizer::slideBar(n));
         QCOMPARE(Form4->slider(n)->position(), 50);
     }
     QCOMPARE(Form4->slider(16), Form4->SlideBar16);
     QVERIFY(!Form4->CheckBox1->isChecked());
-    QCOMPARE(Form4->CheckBox1->geometry(), QRect(446, 102, 12, 12));
+    QCOMPARE(Form4->CheckBox1->geometry(), orlix::layout::equalizer::CheckBox1);
     QCOMPARE(Form4->Label1->text() + Form4->Label2->text(), QString("EQ"));
     QCOMPARE(Form2->left->max(), 100);
     QCOMPARE(Form2->right->max(), 100);
@@ -523,7 +523,7 @@ void TestMixerEqualizer::userMoveOfBandSlider()
     QTest::mouseMove(Form4->PlasmaForm1, beside + QPoint(0, 100));
     QTest::mouseRelease(Form4->PlasmaForm1, Qt::LeftButton, {}, beside + QPoint(0, 100));
     QCOMPARE(s->position(), 0);
-    QCOMPARE(Form4->pos(), QPoint(127, 263));   // the window was not dragged
+    QCOMPARE(Form4->pos(), orlix::layout::equalizer::kPlace);   // the window was not dragged
 
     QList<int> positions(16, 50);
     positions[2] = 0;

@@ -17,26 +17,23 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import layout  # noqa: E402
+
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
 CASES = sys.argv[3:] or ["play", "playlist", "sigterm"]
 
-# Screen places: the player at 6,6, the playlist at 445,186 (client pixels).
-PLAYER = (6, 6)
-PLAYLIST = (445, 186)
-
-
-def at(window, x, y, w, h):
-    """Centre of a control given by its place and size in a window."""
-    return window[0] + x + w // 2, window[1] + y + h // 2
-
-
-PLAY = at(PLAYER, 167, 148, 53, 26)
-CLOSE = at(PLAYER, 14, 26, 40, 13)
-SHOW_PLAYLIST = at(PLAYER, 66, 177, 40, 26)
-SHOW_MIXER = at(PLAYER, 22, 159, 40, 27)
-SHOW_EQUALIZER = at(PLAYER, 22, 197, 40, 26)
-LIST_NEXT = at(PLAYLIST, 88, 310, 44, 22)
-LIST_PLAY = at(PLAYLIST, 132, 310, 45, 22)
+# Screen places of the windows and their controls, from the layout table.
+L = layout.load()
+PLAYER = L["player"]["kPlace"]
+PLAYLIST = L["playlist"]["kPlace"]
+PLAY = layout.centre(PLAYER, L["player"]["ImgBtn5"])
+CLOSE = layout.centre(PLAYER, L["player"]["ImgBtn1"])
+SHOW_PLAYLIST = layout.centre(PLAYER, L["player"]["ImgBtn7"])
+SHOW_MIXER = layout.centre(PLAYER, L["player"]["ImgBtn8"])
+SHOW_EQUALIZER = layout.centre(PLAYER, L["player"]["ImgBtn9"])
+LIST_NEXT = layout.centre(PLAYLIST, L["playlist"]["ImgBtn2"])
+LIST_PLAY = layout.centre(PLAYLIST, L["playlist"]["ImgBtn3"])
 
 failures = []
 
@@ -204,7 +201,7 @@ def case_play(display, folder):
     song, pcm = make_song(folder, "tone", 440)
     o = Orlix(display, [song], last_line_end=False)
     try:
-        check(geometry(o, "Orlix") == (6, 6, 464, 269), "player window at 6,6, 464 x 269")
+        check(geometry(o, "Orlix") == PLAYER + L["player"]["kSize"], "player window at its place and size")
         check_shape(o, folder)
         check(not heard(o.captured(), pcm), "nothing plays before Play")
         o.click(PLAY)
@@ -222,13 +219,13 @@ def case_playlist(display, folder):
     try:
         o.click(SHOW_MIXER)
         o.wait_window("Orlix Mixer")
-        check(geometry(o, "Orlix Mixer")[:2] == (-24, 363), "mixer window at -24,363")
+        check(geometry(o, "Orlix Mixer")[:2] == L["mixer"]["kPlace"], "mixer window at its place")
         o.click(SHOW_EQUALIZER)
         o.wait_window("Orlix Equalizer")
-        check(geometry(o, "Orlix Equalizer")[:2] == (127, 263), "equalizer window at 127,263")
+        check(geometry(o, "Orlix Equalizer")[:2] == L["equalizer"]["kPlace"], "equalizer window at its place")
         o.click(SHOW_PLAYLIST)
         o.wait_window("Orlix Playlist")
-        check(geometry(o, "Orlix Playlist")[:2] == PLAYLIST, "playlist window at 445,186")
+        check(geometry(o, "Orlix Playlist")[:2] == PLAYLIST, "playlist window at its place")
         o.click(LIST_NEXT)
         o.click(LIST_PLAY)
         check(o.wait_heard(songs[1][1]), "the second song is heard")

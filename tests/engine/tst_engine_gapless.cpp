@@ -131,6 +131,213 @@ private slots:
                  qPrintable(QString("end reported at %1, join at %2").arg(firstEnd - start).arg(firstRef.size() / 2)));
         QVERIFY(firstEnd <= start + static_cast<qint64>(firstRef.size() / 2) + 44100);
     }
+
+    // The next song at another rate (resampled from its first sample on),
+    // or so short that it has played out before the window has taken it on:
+    // the first song runs into it without a gap, and each end is told once.
+    void joinsOtherKindsOfSong_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("exact");
+        QTest::newRow("22050 Hz mono") << orlixtest::makeMp3(dir.path(), "low", 1.0, {"-b", "64"}, {"sine", "440"}, 22050, 1) << false;
+        QTest::newRow("a fifth of a second") << orlixtest::makeMp3(dir.path(), "blip", 0.2, {"-b", "128"}, {"sine", "880"}) << true;
+    }
+    void joinsOtherKindsOfSong()
+    {
+        QFETCH(QString, next);
+        QFETCH(bool, exact);
+        QVERIFY(!next.isEmpty());
+        Pcm nextRef = samples(orlixtest::decodeWithMpg123(next));
+        if (!exact)
+            nextRef = monoToStereo(nextRef);
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {next});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= 3, 20000);
+            QTest::qWait(300);
+            QCOMPARE(spies.states(), QList<int>({1, 3, 3}));
+            QCOMPARE(spies.duration.size(), 2);
+            QCOMPARE(advance.endings, 2);
+        }
+        const Pcm cap = readCapture(out);
+        if (exact) {
+            Pcm joined = firstRef;
+            joined.insert(joined.end(), nextRef.begin(), nextRef.end());
+            QVERIFY(locateWhole(cap, joined) >= 0);
+            return;
+        }
+        // The first song whole, then at once the next one at twice as many
+        // frames, and silence after it.
+        const std::size_t firstFrames = firstRef.size() / 2;
+        const long start = findFrames(cap, firstRef, 0, 2048);
+        QVERIFY(start >= 0);
+        QVERIFY(std::equal(firstRef.begin(), firstRef.end(), cap.begin() + start * 2));
+        const std::size_t join = static_cast<std::size_t>(start) + firstFrames;
+        QVERIFY(!allZero(cap, join, join + 64));
+        std::size_t last = join;
+        for (std::size_t i = join; i < cap.size() / 2; ++i)
+            if (cap[2 * i] || cap[2 * i + 1])
+                last = i;
+        const double expected = 2.0 * nextRef.size() / 2;
+        QVERIFY2(std::abs(double(last + 1 - join) - expected) < 64, qPrintable(QString::number(last + 1 - join)));
+    }
+
+    // Seek, Stop or Pause while the second song is already decoded behind
+    // the first but not heard: a jump drops it and joins it again at the
+    // first one's new end; a pause keeps it. Either way the first song's end
+    // runs into the second without a gap.
+    void interruptedBeforeTheJoin_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<int>>("states");
+        QTest::newRow("seek to the start") << "seek" << QList<int>({1, 3, 3});
+        QTest::newRow("stop, play") << "stop" << QList<int>({1, 0, 1, 3, 3});
+        QTest::newRow("pause, play") << "pause" << QList<int>({1, 2, 1, 3, 3});
+    }
+    void interruptedBeforeTheJoin()
+    {
+        QFETCH(QString, action);
+        QFETCH(QList<int>, states);
+        Pcm joined = firstRef;
+        joined.insert(joined.end(), secondRef.begin(), secondRef.end());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {second});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            // The queued song goes into the ring at once; act well before
+            // the first song's tail has played.
+            QVERIFY(QTest::qWaitFor([&] { return advance.endings == 1; }, 10000));
+            QTest::qWait(20);
+            QCOMPARE(spies.states(), QList<int>{1}); // the join is not heard yet
+            if (action == "seek") {
+                player.InputSeek(0, 400);
+            } else if (action == "stop") {
+                player.Stop();
+                QTRY_COMPARE(spies.lastState(), 0);
+                player.Play();
+            } else {
+                player.Pause();
+                QTRY_COMPARE(spies.lastState(), 2);
+                QTest::qWait(300);
+                player.Play();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= states.size(), 20000);
+            QTest::qWait(150);
+            QCOMPARE(spies.states(), states);
+        }
+        const Pcm cap = readCapture(out);
+        if (action == "pause") {
+            QVERIFY(withoutSilence(cap) == joined);
+            return;
+        }
+        // The second song's start, right behind the whole first song, and
+        // its end followed by silence only.
+        const std::size_t firstFrames = firstRef.size() / 2, secondFrames = secondRef.size() / 2;
+        const long join = findFrames(cap, secondRef, 0, 4096);
+        QVERIFY(join >= static_cast<long>(firstFrames));
+        QVERIFY(std::equal(joined.begin(), joined.end(), cap.begin() + (join - static_cast<long>(firstFrames)) * 2));
+        QVERIFY(allZero(cap, static_cast<std::size_t>(join) + secondFrames, cap.size() / 2));
+    }
+
+    // The choice changed after the second song went into the ring (the
+    // list was edited): the new choice follows the first song instead, or,
+    // cleared, the first song ends as usual.
+    void requeuedBeforeTheJoin_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("another song") << false;
+        QTest::newRow("nothing") << true;
+    }
+    void requeuedBeforeTheJoin()
+    {
+        QFETCH(bool, clear);
+        const Pcm otherRef = samples(orlixtest::decodeWithMpg123(other));
+        Pcm expected = firstRef;
+        if (!clear)
+            expected.insert(expected.end(), otherRef.begin(), otherRef.end());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {second});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QVERIFY(QTest::qWaitFor([&] { return advance.endings == 1; }, 10000));
+            QTest::qWait(20);
+            advance.queue = clear ? QStringList() : QStringList{other};
+            player.InputQueueNext(clear ? QByteArray() : other.toLocal8Bit());
+            const QList<int> states = clear ? QList<int>({1, 3}) : QList<int>({1, 3, 3});
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= states.size(), 15000);
+            QTest::qWait(300);
+            QCOMPARE(spies.states(), states);
+        }
+        QVERIFY(locateWhole(readCapture(out), expected) >= 0);
+    }
+
+    // Another song opened while the second one is queued (a double-click
+    // near the end): it plays, and nothing of the queued one is heard.
+    void otherOpenDropsTheQueued()
+    {
+        const Pcm otherRef = samples(orlixtest::decodeWithMpg123(other));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            int endings = 0;
+            connect(&player, &TXaudioPlayer::OnNotifyInputEnding, this, [&] {
+                if (++endings == 1)
+                    player.InputQueueNext(second.toLocal8Bit());
+            });
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QVERIFY(QTest::qWaitFor([&] { return endings == 1; }, 10000));
+            QTest::qWait(20);
+            player.InputOpen(other.toLocal8Bit());
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 10000);
+            QTest::qWait(150);
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+            QCOMPARE(endings, 2);
+        }
+        const Pcm cap = readCapture(out);
+        QVERIFY(findFrames(cap, secondRef, secondRef.size() / 4, 1024) < 0);
+        const long at = findFrames(cap, otherRef, 0, 1024);
+        QVERIFY(at > 0);
+        QVERIFY(std::equal(otherRef.begin(), otherRef.end(), cap.begin() + at * 2));
+        QVERIFY(allZero(cap, static_cast<std::size_t>(at) + otherRef.size() / 2, cap.size() / 2));
+    }
+
+    // A queued song that cannot be opened: the first one ends as usual
+    // once its last sample has played, and the failure is told when the
+    // window then opens that song.
+    void queuedSongThatFailsEndsAsUsual()
+    {
+        const QString missing = dir.filePath("gone.mp3");
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {missing});
+            player.InputOpen(first.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= 3, 15000);
+            QTest::qWait(100);
+            QCOMPARE(spies.states(), QList<int>({1, 3, 0}));
+            QCOMPARE(advance.errors, QStringList{missing});
+        }
+        QVERIFY(locateWhole(readCapture(out), firstRef) >= 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineGaplessTest)

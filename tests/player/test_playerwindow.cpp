@@ -1,6 +1,7 @@
 // The player window over a recording engine: transport, reports, seeking,
 // the step at the end of a song and the close.
 #include "WindowHarness.h"
+#include "layout/Layout.h"
 
 #include <QLineEdit>
 
@@ -52,10 +53,10 @@ void TestPlayerWindow::startUp()
     harness::WindowSet set;
     QCOMPARE(Form2->windowTitle(), QString("Orlix"));
     QCOMPARE(Form1->windowTitle(), QString("Orlix Playlist"));
-    QCOMPARE(Form2->pos(), QPoint(6, 6));
-    QCOMPARE(Form1->pos(), QPoint(445, 186));
-    QCOMPARE(Form3->pos(), QPoint(-24, 363));
-    QCOMPARE(Form4->pos(), QPoint(127, 263));
+    QCOMPARE(Form2->pos(), orlix::layout::player::kPlace);
+    QCOMPARE(Form1->pos(), orlix::layout::playlist::kPlace);
+    QCOMPARE(Form3->pos(), orlix::layout::mixer::kPlace);
+    QCOMPARE(Form4->pos(), orlix::layout::equalizer::kPlace);
     QCOMPARE(Form1->windowType(), Qt::Tool);
     QCOMPARE(Form3->windowType(), Qt::Tool);
     QCOMPARE(Form4->windowType(), Qt::Tool);
@@ -77,14 +78,14 @@ void TestPlayerWindow::startUp()
     QVERIFY(Form2->Scope1->active());
     QCOMPARE(Form2->slidebar1->max(), 400);
     QCOMPARE(Form2->left->max(), 100);
-    QCOMPARE(Form2->ImgBtn5->geometry(), QRect(167, 148, 53, 26));
-    QCOMPARE(Form2->ImgBtn1->geometry(), QRect(14, 26, 40, 13));
+    QCOMPARE(Form2->ImgBtn5->geometry(), orlix::layout::player::ImgBtn5);
+    QCOMPARE(Form2->ImgBtn1->geometry(), orlix::layout::player::ImgBtn1);
     QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
     QVERIFY(set.engine->calls.isEmpty());
 
     // the skin sets the size and the shape: the outline leaves the corners out
     for (QWidget* w : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form1)}) {
-        QCOMPARE(w->size(), w == Form2 ? QSize(464, 269) : QSize(353, 366));
+        QCOMPARE(w->size(), w == Form2 ? orlix::layout::player::kSize : orlix::layout::playlist::kSize);
         const QRegion shape = w->mask();
         QVERIFY(!shape.isEmpty());
         QVERIFY(shape.contains(QPoint(w->width() / 2, w->height() / 2)));
@@ -517,9 +518,9 @@ void TestPlayerWindow::showsTheOtherWindows()
     QVERIFY(Form4->isVisible());
     click(Form2->ImgBtn7);   // already shown: stays
     QVERIFY(Form1->isVisible());
-    QCOMPARE(Form1->pos(), QPoint(445, 186));
-    QCOMPARE(Form3->pos(), QPoint(-24, 363));
-    QCOMPARE(Form4->pos(), QPoint(127, 263));
+    QCOMPARE(Form1->pos(), orlix::layout::playlist::kPlace);
+    QCOMPARE(Form3->pos(), orlix::layout::mixer::kPlace);
+    QCOMPARE(Form4->pos(), orlix::layout::equalizer::kPlace);
 
     // the about window is modal and closes itself; close it from inside
     QTimer::singleShot(200, Form5, [] {

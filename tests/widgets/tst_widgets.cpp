@@ -1,5 +1,6 @@
 // The skinned widgets, rendered offscreen and driven with QTest events.
 #include <QtTest>
+#include "layout/Layout.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
 #include "widgets/TTrackBar.h"
+
+namespace layout = orlix::layout;
 
 namespace {
 
@@ -99,17 +102,28 @@ void TstWidgets::skinAssets_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QSize>("size");
     const std::pair<const char*, QSize> faces[] = {
-        {"player", {464, 269}}, {"playlist", {353, 366}}, {"mixer", {272, 225}}, {"equalizer", {476, 134}}};
+        {"player", layout::player::kSize}, {"playlist", layout::playlist::kSize},
+        {"mixer", layout::mixer::kSize}, {"equalizer", layout::equalizer::kSize}};
     for (const auto& [w, s] : faces) {
         QTest::newRow(qPrintable(QString("%1 face").arg(w))) << QString(":/skins/%1/face.png").arg(w) << s;
         QTest::newRow(qPrintable(QString("%1 mask").arg(w))) << QString(":/skins/%1/mask.png").arg(w) << s;
     }
     const std::tuple<const char*, const char*, QSize> buttons[] = {
-        {"player", "ImgBtn1", {40, 13}},   {"player", "ImgBtn2", {53, 27}},   {"player", "ImgBtn3", {53, 26}},
-        {"player", "ImgBtn4", {54, 27}},   {"player", "ImgBtn5", {53, 26}},   {"player", "ImgBtn6", {53, 27}},
-        {"player", "ImgBtn7", {40, 26}},   {"player", "ImgBtn8", {40, 27}},   {"player", "ImgBtn9", {40, 26}},
-        {"playlist", "ImgBtn1", {44, 22}}, {"playlist", "ImgBtn2", {44, 22}}, {"playlist", "ImgBtn3", {45, 22}},
-        {"playlist", "ImgBtn4", {44, 22}}, {"playlist", "ImgBtn5", {44, 22}}, {"playlist", "ImgBtn6", {45, 22}}};
+        {"player", "ImgBtn1", layout::player::ImgBtn1.size()},
+        {"player", "ImgBtn2", layout::player::ImgBtn2.size()},
+        {"player", "ImgBtn3", layout::player::ImgBtn3.size()},
+        {"player", "ImgBtn4", layout::player::ImgBtn4.size()},
+        {"player", "ImgBtn5", layout::player::ImgBtn5.size()},
+        {"player", "ImgBtn6", layout::player::ImgBtn6.size()},
+        {"player", "ImgBtn7", layout::player::ImgBtn7.size()},
+        {"player", "ImgBtn8", layout::player::ImgBtn8.size()},
+        {"player", "ImgBtn9", layout::player::ImgBtn9.size()},
+        {"playlist", "ImgBtn1", layout::playlist::ImgBtn1.size()},
+        {"playlist", "ImgBtn2", layout::playlist::ImgBtn2.size()},
+        {"playlist", "ImgBtn3", layout::playlist::ImgBtn3.size()},
+        {"playlist", "ImgBtn4", layout::playlist::ImgBtn4.size()},
+        {"playlist", "ImgBtn5", layout::playlist::ImgBtn5.size()},
+        {"playlist", "ImgBtn6", layout::playlist::ImgBtn6.size()}};
     for (const auto& [w, b, s] : buttons)
         for (const char* st : {"normal", "hover", "pressed", "disabled"}) {
             const QString path = QString(":/skins/%1/%2_%3.png").arg(w, b, st);
