@@ -65,19 +65,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        // One recording, cut in two; each half encoded by LAME with its
-        // encoder delay and padding in its header.
-        const QString whole = orlixtest::makeWav(dir.path(), "whole", 6.0,
-                                                 {"sine", "220-880", "sine", "330-660", "tremolo", "3", "40"});
-        QVERIFY(!whole.isEmpty());
-        for (const auto& [name, trim] : {std::pair{QString("first"), QStringList{"0", "3.3"}},
-                                         std::pair{QString("second"), QStringList{"3.3"}}}) {
-            const QString wav = dir.filePath(name + ".wav"), mp3 = dir.filePath(name + ".mp3");
-            QVERIFY(orlixtest::run("sox", QStringList{whole, wav, "trim"} + trim));
-            QVERIFY(orlixtest::run("lame", {"--quiet", wav, mp3}));
-        }
-        first = dir.filePath("first.mp3");
-        second = dir.filePath("second.mp3");
+        const QStringList halves = orlixtest::makeAlbumHalves(
+            dir.path(), 6.0, 3.3, {"sine", "220-880", "sine", "330-660", "tremolo", "3", "40"});
+        QCOMPARE(halves.size(), 2);
+        first = halves[0];
+        second = halves[1];
         other = orlixtest::makeMp3(dir.path(), "other", 1.0, {"-b", "128"}, {"sine", "1000"});
         QVERIFY(!other.isEmpty());
         firstRef = samples(orlixtest::decodeWithMpg123(first));

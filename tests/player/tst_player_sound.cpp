@@ -42,18 +42,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        // One recording cut in two, each half encoded with its encoder delay
-        // and padding, as the tracks of an album recorded without pauses.
-        const QString whole = orlixtest::makeWav(dir.path(), "whole", 4.0, {"sine", "200-900"});
-        QVERIFY(!whole.isEmpty());
-        for (const auto& [name, trim] : {std::pair{QString("first"), QStringList{"0", "2.1"}},
-                                         std::pair{QString("second"), QStringList{"2.1"}}}) {
-            const QString wav = dir.filePath(name + ".wav"), mp3 = dir.filePath(name + ".mp3");
-            QVERIFY(orlixtest::run("sox", QStringList{whole, wav, "trim"} + trim));
-            QVERIFY(orlixtest::run("lame", {"--quiet", wav, mp3}));
-        }
-        first = dir.filePath("first.mp3");
-        second = dir.filePath("second.mp3");
+        // The tracks of an album recorded without pauses.
+        const QStringList halves = orlixtest::makeAlbumHalves(dir.path(), 4.0, 2.1, {"sine", "200-900"});
+        QCOMPARE(halves.size(), 2);
+        first = halves[0];
+        second = halves[1];
         low = orlixtest::makeMp3(dir.path(), "low", 1.0, {"-b", "128"}, {"sine", "440"});
         high = orlixtest::makeMp3(dir.path(), "high", 1.0, {"-b", "128"}, {"sine", "1200"});
         QVERIFY(!low.isEmpty() && !high.isEmpty());

@@ -66,3 +66,20 @@ QByteArray readFile(const QString& path)
 }
 
 } // namespace orlixtest
+
+QStringList orlixtest::makeAlbumHalves(const QString& dir, double seconds, double cutAt, const QStringList& synth)
+{
+    const QString whole = makeWav(dir, "whole", seconds, synth);
+    if (whole.isEmpty())
+        return {};
+    const QString cut = QString::number(cutAt);
+    QStringList mp3s;
+    for (const auto& [name, trim] : {std::pair{QString("first"), QStringList{"0", cut}},
+                                     std::pair{QString("second"), QStringList{cut}}}) {
+        const QString wav = QDir(dir).filePath(name + ".wav"), mp3 = QDir(dir).filePath(name + ".mp3");
+        if (!run("sox", QStringList{whole, wav, "trim"} + trim) || !run("lame", {"--quiet", wav, mp3}))
+            return {};
+        mp3s << mp3;
+    }
+    return mp3s;
+}

@@ -22,6 +22,12 @@ QString makeMp3(const QString& dir, const QString& name, double seconds,
                 const QStringList& synth = {"sine", "440"}, int rate = 44100,
                 int channels = 2, double gainDb = -6.0);
 
+// Two tracks of one recording without a pause: a sox tone of `seconds`
+// cut at `cutAt` seconds, each half encoded by lame (with its encoder delay
+// and padding in its header) as <dir>/first.mp3 and <dir>/second.mp3.
+// Returns both paths, or an empty list on failure.
+QStringList makeAlbumHalves(const QString& dir, double seconds, double cutAt, const QStringList& synth);
+
 // The PCM that mpg123 decodes from a file: signed 16-bit native, interleaved.
 QByteArray decodeWithMpg123(const QString& mp3);
 
