@@ -46,6 +46,9 @@ public:
     QTimer* Timer1;     // level polling
 
     void SavePlaylist();
+    // Closes as the close button does, without the slide: the program was
+    // asked to end from outside (a signal).
+    void CloseWithoutSlide();
 
     // Both windows' transport buttons after a Play (true) or a Stop or the
     // end of the list (false): Play and Pause swap, both Stops stay enabled.
@@ -89,6 +92,7 @@ protected:
 private:
     void NextSongAtEnd();
     bool closing_ = false;
+    bool slide_ = true;
 };
 
 extern TForm2* Form2;
