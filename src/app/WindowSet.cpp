@@ -5,18 +5,18 @@
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
+#include "transport/Transport.h"
 #include "widgets/TAdvListView.h"
+#include "widgets/TSkinLabel.h"
 
 // The order matters: the playlist opens its first song in the player's
 // engine, and the mixer and equalizer talk to that engine.
 void CreateWindowSet(TXaudioPlayer* engine)
 {
     Form2 = new TForm2(engine);
-    Form1 = new TForm1(Form2);
-    Form3 = new TForm3(Form2);
-    Form3->move(-24, 363);
-    Form4 = new TForm4(Form2);
-    Form4->move(127, 263);
+    Form1 = new TForm1(Form2->transport, Form2->scrol1, Form2->scrol2, Form2);
+    Form3 = new TForm3(Form2->player, Form2);
+    Form4 = new TForm4(Form2->player, Form2->left, Form2->right, Form2);
     Form5 = new TForm5(Form2);
 }
 
@@ -40,13 +40,7 @@ void PlayAddedSongs(const QVector<QByteArray>& paths)
         return;
     const int first = Form1->list->count();
     Form1->AddSongs(paths);
-    // Until the transport owns these steps: stop, open the first new entry
-    // and play it.
-    Form2->ImgBtn2Click();
-    if (Form1->list->selectItem(first)) {
-        Form1->OpenSelectedSong();
-        Form2->ImgBtn5Click();
-    }
+    Form2->transport->OpenAndPlay(first);
 }
 
 void ShowPlayer()
