@@ -51,13 +51,14 @@ QByteArray SongPathFromArgument(const QString& argument, QString* refusal)
     QString path = argument;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(argument);
+        QUrl url(argument);
         const QString host = url.host();
         if (!url.isValid() || !url.isLocalFile()
             || (!host.isEmpty() && host != QLatin1String("localhost") && host != QSysInfo::machineHostName())) {
             *refusal = QStringLiteral("not a local file");
             return {};
         }
+        url.setHost(QString());   // our own host: a plain path, not a network share
         path = url.toLocalFile();
     } else if (argument.contains(QLatin1String("://")) && scheme.match(argument).hasMatch()) {
         *refusal = QStringLiteral("not a local file");
