@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package orlix_<version>_<arch>.deb (dependencies read
-# from the binary by dpkg-shlibdeps) in build-deb/, or in $BUILD_DIR.
+# from the binary by dpkg-shlibdeps) in build-deb/, or in $BUILD_DIR
+# (a Release build unless $BUILD_TYPE says otherwise).
 #   tools/deb.sh          build it and show its fields and files
 #   tools/deb.sh --check  also install it with apt-get, run `orlix --version`
 #                         and remove it again (needs root)
@@ -10,7 +11,7 @@ build=${BUILD_DIR:-build-deb}
 tools/deps.sh deb
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # cpack builds only what it packs: the program, built just below
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 fi
 cmake --build "$build" --target orlix -j"${JOBS:-$(nproc)}"
 rm -f "$build"/orlix_*.deb
