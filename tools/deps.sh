@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orlix needs, only those that are missing.
-#   tools/deps.sh [run|test]
+#   tools/deps.sh [run|test|deb]
 set -eu
 need=(qt6-base-dev libmpg123-dev libsdl2-dev cmake pkg-config g++)
 if [ "${1:-run}" = test ]; then
-  need+=(xvfb xauth xdotool x11-utils imagemagick lame sox mpg123 clang libclang-rt-14-dev)
+  need+=(xvfb xauth xdotool x11-utils imagemagick lame sox mpg123 clang libclang-rt-14-dev
+         desktop-file-utils appstream dbus-daemon)
+fi
+if [ "${1:-run}" = deb ]; then
+  need+=(dpkg-dev)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -5,6 +5,8 @@
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
+#include "transport/Transport.h"
+#include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
 // The order matters: the playlist opens its first song in the player's
@@ -30,4 +32,23 @@ void DestroyWindowSet()
     Form1 = nullptr;
     delete Form2;
     Form2 = nullptr;
+}
+
+void PlayAddedSongs(const QVector<QByteArray>& paths)
+{
+    if (paths.isEmpty() || !Form1 || !Form2)
+        return;
+    const int first = Form1->list->count();
+    Form1->AddSongs(paths);
+    Form2->transport->OpenAndPlay(first);
+}
+
+void ShowPlayer()
+{
+    if (!Form2)
+        return;
+    Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
 }

@@ -1,9 +1,58 @@
+#include "app/CommandLine.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QVector>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+
+namespace {
+
+// Messages Qt gives while the application object connects to the display.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+QVector<HeldMessage>* heldMessages = nullptr;
+
+// Without a display Qt aborts after several lines; say it in one and end
+// with status 1. Other messages are held and passed on once connected.
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray x = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+        if (x.isEmpty() && wayland.isEmpty())
+            std::fputs("orlix: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+        else
+            std::fprintf(stderr, "orlix: cannot open the display %s\n", (x.isEmpty() ? wayland : x).constData());
+        std::_Exit(1);
+    }
+    heldMessages->append({type, QByteArray(context.category ? context.category : "default"), text});
+}
+
+std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
+{
+    QVector<HeldMessage> held;
+    heldMessages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(startupMessage);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    heldMessages = nullptr;
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    return app;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,14 +69,51 @@ int main(int argc, char** argv)
 #endif
     // Skin bitmaps scale by whole factors only.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QCoreApplication::setApplicationName(QStringLiteral("Orlix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORLIX_VERSION));
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orlix"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.exit)
+        return commandLine.exitCode;
+
+    const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
 
+    SingleInstance instance;
+    if (instance.start(commandLine.files) == SingleInstance::Role::HandedOver)
+        return 0;
+
+    // From here a signal closes the player; one that comes while the windows
+    // are made waits in the pipe for the event loop.
+    QuitSignals::install();
     CreateWindowSet();
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
+    QObject::connect(&instance, &SingleInstance::filesArrived, Form2, &PlayAddedSongs);
+    QObject::connect(&instance, &SingleInstance::activateRequested, Form2, &ShowPlayer);
+    // A closing player lets the next launch become the player.
+    struct CloseWatch : QObject {
+        SingleInstance* instance;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Close)
+                instance->release();
+            return false;
+        }
+    } closeWatch;
+    closeWatch.instance = &instance;
+    Form2->installEventFilter(&closeWatch);
+
     Form2->show();
-    const int rc = app.exec();
+    PlayAddedSongs(commandLine.files);
+    const int rc = app->exec();
+    instance.release();
+    Form2->removeEventFilter(&closeWatch);
     DestroyWindowSet();
+    QuitSignals::endBySignal();
     return rc;
 }

@@ -317,6 +317,12 @@ void TForm2::SavePlaylist()
     Form1->list->selectItem(0);
 }
 
+void TForm2::CloseWithoutSlide()
+{
+    slide_ = false;
+    close();
+}
+
 // FormClose: save, slide off the top of the screen, end the program.
 void TForm2::closeEvent(QCloseEvent* e)
 {
@@ -329,7 +335,7 @@ void TForm2::closeEvent(QCloseEvent* e)
     // on the screen cannot keep the slide going.
     int top = y();
     int step = 1;
-    while (top > -height()) {
+    while (slide_ && top > -height()) {
         top -= step;
         move(x(), top);
         ++step;

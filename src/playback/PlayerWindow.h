@@ -50,6 +50,9 @@ public:
     orlix::Transport* transport;
 
     void SavePlaylist();
+    // Closes as the close button does, without the slide: the program was
+    // asked to end from outside (a signal).
+    void CloseWithoutSlide();
 
 public slots:
     void ImgBtn1Click();
@@ -89,6 +92,7 @@ protected:
 
 private:
     bool closing_ = false;
+    bool slide_ = true;
     // From the reports, for seeking by keys.
     quint32 durationSeconds_ = 0;
     quint32 playedSeconds_ = 0;

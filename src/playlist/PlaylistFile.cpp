@@ -1,12 +1,18 @@
 #include "playlist/PlaylistFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPlaylist, "orlix.playlist")
 
@@ -17,6 +23,58 @@ QString& overridePath()
 {
     static QString path;
     return path;
+}
+
+bool statPath(const QString& path, struct stat* st)
+{
+    return ::stat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// The folder exists and we may write into it, or the nearest folder that
+// exists on the way is writable, so the first save can create the rest.
+bool canWriteFolder(const QString& folder)
+{
+    QString d = QDir::cleanPath(folder);
+    for (;;) {
+        struct stat st;
+        if (statPath(d, &st))
+            return S_ISDIR(st.st_mode) && ::access(QFile::encodeName(d).constData(), W_OK | X_OK) == 0;
+        if (errno != ENOENT)
+            return false;
+        const QString up = QFileInfo(d).path();
+        if (up == d)
+            return false;
+        d = up;
+    }
+}
+
+bool usable(const QString& folder)
+{
+    if (!canWriteFolder(folder))
+        return false;
+    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/list.txt"));
+    return ::access(file.constData(), F_OK) != 0 || ::access(file.constData(), R_OK) == 0;
+}
+
+QString homeFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = QFile::decodeName(pw->pw_dir);
+    }
+    return home;
+}
+
+// Creates the missing folders of path, each private to the user.
+void makeFolders(const QString& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    struct stat st;
+    if (clean.isEmpty() || statPath(clean, &st))
+        return;
+    makeFolders(QFileInfo(clean).path());
+    ::mkdir(QFile::encodeName(clean).constData(), 0700);
 }
 } // namespace
 
@@ -57,11 +115,50 @@ QByteArray serialize(const QVector<QByteArray>& entries)
     return out;
 }
 
+QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
+                       const QString& home, QString* note)
+{
+    note->clear();
+    if (!programDir.isEmpty() && usable(programDir))
+        return programDir + QStringLiteral("/list.txt");
+    QStringList tried;
+    if (!xdgDataHome.isEmpty()) {
+        const QString folder = xdgDataHome + QStringLiteral("/orlix");
+        if (!QDir::isAbsolutePath(xdgDataHome)) {
+            *note = QStringLiteral("orlix: $XDG_DATA_HOME is not an absolute path (%1); ignored").arg(xdgDataHome);
+        } else if (usable(folder)) {
+            return folder + QStringLiteral("/list.txt");
+        } else {
+            *note = QStringLiteral("orlix: cannot keep the playlist in %1; using the default place").arg(folder);
+            tried << folder;
+        }
+    }
+    if (QDir::isAbsolutePath(home)) {
+        const QString folder = QDir::cleanPath(home) + QStringLiteral("/.local/share/orlix");
+        if (usable(folder))
+            return folder + QStringLiteral("/list.txt");
+        tried << folder;
+    }
+    tried.prepend(programDir);
+    *note = QStringLiteral("orlix: no place to keep the playlist (tried %1); this session's changes "
+                           "stay in memory only")
+                .arg(tried.join(QStringLiteral(", ")));
+    return QString();
+}
+
 QString location()
 {
     if (!overridePath().isEmpty())
         return overridePath();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/list.txt");
+    static const QString chosen = [] {
+        QString note;
+        const QString path = chooseLocation(QCoreApplication::applicationDirPath(),
+                                            qEnvironmentVariable("XDG_DATA_HOME"), homeFolder(), &note);
+        if (!note.isEmpty())
+            qCWarning(lcPlaylist).noquote() << note;
+        return path;
+    }();
+    return chosen;
 }
 
 void setLocation(const QString& path) { overridePath() = path; }
@@ -69,6 +166,8 @@ void setLocation(const QString& path) { overridePath() = path; }
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
 {
     *complete = true;
+    if (path.isEmpty())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -100,6 +199,9 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
 
 bool write(const QString& path, const QVector<QByteArray>& entries)
 {
+    if (path.isEmpty())
+        return false;
+    makeFolders(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     // The old file stays whole on any failure; say why it was not replaced.

@@ -15,10 +15,23 @@ QVector<QByteArray> parse(const QByteArray& bytes);
 // at all for an empty list.
 QByteArray serialize(const QVector<QByteArray>& entries);
 
-// Where the playlist lives: beside the program file, whatever the working
-// folder. Tests may point it elsewhere; an empty path restores the default.
+// Where the playlist lives, whatever the working folder: beside the program
+// file when that folder is writable (an unpacked or portable copy); else
+// $XDG_DATA_HOME/orlix/list.txt, else ~/.local/share/orlix/list.txt. Empty
+// when no place can be written: the list then lives in memory only.
+// Decided once per run, so start-up reads from where the close writes.
+// Tests may point it elsewhere; an empty path restores the default.
 QString location();
 void setLocation(const QString& path);
+
+// The choice location() makes, from its inputs (an empty xdgDataHome or
+// home: not set). A place is usable when its folder is writable or can be
+// created, and a list.txt already there can be read (an unreadable one
+// would be overwritten by a list that never held its entries).
+// *note: one line for the user when a place set by $XDG_DATA_HOME is passed
+// over or none is usable; empty otherwise.
+QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
+                       const QString& home, QString* note);
 
 // Reads the whole file. False when it cannot be opened; *complete is false
 // when reading broke off part-way (then only whole lines read so far are
@@ -26,8 +39,9 @@ void setLocation(const QString& path);
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete);
 
 // Replaces the file with the entries, atomically: a temporary file in the
-// same folder is written, synced and renamed over it. On any failure the
-// old file stays as it was. Returns whether the new file is in place.
+// same folder is written, synced and renamed over it; missing folders on
+// the way are created (private to the user). On any failure the old file
+// stays as it was. Returns whether the new file is in place.
 bool write(const QString& path, const QVector<QByteArray>& entries);
 
 } // namespace orlix::playlistfile

@@ -108,7 +108,9 @@ class Orlix:
         env = display.env()
         env.pop("QT_QPA_PLATFORM", None)   # the program picks X11 by itself
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out,
-                   XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"))
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"),
+                   # each run a player of its own, never handing over to another
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.dir, "no-bus"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.display = display
         # started from another folder: list.txt must be found beside the program
@@ -243,8 +245,8 @@ def case_sigterm(display, folder):
     try:
         o.proc.send_signal(signal.SIGTERM)
         rc = o.wait_exit(10)
-        check(rc is not None, "SIGTERM ends the program")
-        check(not o.list_replaced() and o.list_txt() == o.list_bytes, "list.txt untouched when ended by a signal")
+        check(rc == -signal.SIGTERM, "SIGTERM ends the program")
+        check(o.list_replaced() and o.list_txt() == o.list_bytes, "list.txt saved as the close button saves it")
     finally:
         o.finish()
 

@@ -40,6 +40,9 @@ private slots:
     void readsWhatItWrote();
     void missingFileIsNotRead();
     void locationIsBesideTheProgram();
+    void chooseLocation_data();
+    void chooseLocation();
+    void firstSaveCreatesPrivateFolders();
     void replaceIsAtomic();
     void failedWriteKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
@@ -133,6 +136,63 @@ void TestPlaylistFile::locationIsBesideTheProgram()
     QCOMPARE(pf::location(), QString("/tmp/other/list.txt"));
     pf::setLocation(QString());
     QCOMPARE(pf::location(), QCoreApplication::applicationDirPath() + "/list.txt");
+}
+
+// Places are made unwritable by lying under a regular file, which binds
+// root as well.
+void TestPlaylistFile::chooseLocation_data()
+{
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("xdg");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("noteHas");   // empty: no note
+    QTest::newRow("program folder writable") << "prog" << "xdg" << "home" << "prog/list.txt" << "";
+    QTest::newRow("$XDG_DATA_HOME, created on save") << "FILE/bin" << "xdg/new" << "home"
+                                                     << "xdg/new/orlix/list.txt" << "";
+    QTest::newRow("$XDG_DATA_HOME unset") << "FILE/bin" << "" << "home" << "home/.local/share/orlix/list.txt" << "";
+    QTest::newRow("$XDG_DATA_HOME relative") << "FILE/bin" << "rel/data" << "home"
+                                             << "home/.local/share/orlix/list.txt" << "not an absolute path";
+    QTest::newRow("$XDG_DATA_HOME unwritable") << "FILE/bin" << "FILE/data" << "home"
+                                               << "home/.local/share/orlix/list.txt" << "using the default place";
+    QTest::newRow("nowhere") << "FILE/bin" << "FILE/data" << "FILE/home" << "" << "memory only";
+    QTest::newRow("nowhere, no home") << "FILE/bin" << "" << "" << "" << "memory only";
+}
+
+void TestPlaylistFile::chooseLocation()
+{
+    QFETCH(QString, programDir);
+    QFETCH(QString, xdg);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    QFETCH(QString, noteHas);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("prog") && QDir(dir.path()).mkpath("xdg") && QDir(dir.path()).mkpath("home"));
+    put(dir.filePath("FILE"), "not a folder");
+    const auto at = [&](const QString& p) {
+        return p.isEmpty() || p.startsWith("rel/") ? p : dir.filePath(p);
+    };
+    QString note;
+    QCOMPARE(pf::chooseLocation(at(programDir), at(xdg), at(home), &note), at(expected));
+    if (noteHas.isEmpty())
+        QCOMPARE(note, QString());
+    else
+        QVERIFY2(note.contains(noteHas) && !note.contains('\n'), qPrintable(note));
+}
+
+void TestPlaylistFile::firstSaveCreatesPrivateFolders()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("home/.local/share/orlix/list.txt");
+    QVERIFY(pf::write(path, {"/a.mp3"}));
+    QCOMPARE(slurp(path), QByteArray("/a.mp3\r\n"));
+    for (const char* folder : {"home", "home/.local/share", "home/.local/share/orlix"}) {
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(folder)).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+    }
+    QVERIFY(!pf::write(dir.filePath("home/.local/share/orlix/list.txt/x/list.txt"), {"/a.mp3"}));
+    QVERIFY(!pf::write(QString(), {"/a.mp3"}));
 }
 
 // The old file is replaced, not rewritten in place: a second name for the

@@ -2,6 +2,7 @@
 """The committed skin is exactly what the generator draws today.
 
     skin_regenerates.py SKINGEN SKINS_DIR
+    skin_regenerates.py SKINGEN ICONS_DIR --icons     (the program's icon)
 
 Draws the skin into a temporary folder and compares every file byte for
 byte with the committed one, both ways, so a control moved in the layout
@@ -18,10 +19,10 @@ def files(root):
 
 
 def main():
-    skingen, committed = sys.argv[1], Path(sys.argv[2])
+    skingen, committed, mode = sys.argv[1], Path(sys.argv[2]), sys.argv[3:]
     with tempfile.TemporaryDirectory() as tmp:
         fresh = Path(tmp)
-        subprocess.run([skingen, str(fresh)], check=True)
+        subprocess.run([skingen] + mode + [str(fresh)], check=True)
         drawn, kept = files(fresh), files(committed)
         problems = [f"not drawn any more: {n}" for n in sorted(kept - drawn)]
         problems += [f"drawn but not committed: {n}" for n in sorted(drawn - kept)]
@@ -30,9 +31,9 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print("regenerate with: build/tools/skingen/skingen skins")
+        print("regenerate with: build/tools/skingen/skingen", *mode, committed)
         return 1
-    print(f"{len(drawn)} skin files match the generator")
+    print(f"{len(drawn)} files in {committed} match the generator")
     return 0
 
 

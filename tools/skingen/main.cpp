@@ -3,6 +3,8 @@
 //
 // Regenerate the committed artwork after a change here:
 //   cmake --build build --target skingen && build/tools/skingen/skingen skins
+// and the program's icon (hicolor/NxN/apps/orlix.png under data/icons):
+//   build/tools/skingen/skingen --icons data/icons
 //
 // Output is deterministic (the brushed-metal noise comes from a fixed seed),
 // so an unchanged generator rewrites identical files. It needs no display:
@@ -834,11 +836,123 @@ void equalizerSkin() {
         checkInside(QStringLiteral("equalizer"), mask, r, name);
 }
 
+
+// ----------------------------------------------------------------- icon ----
+
+// The program's icon: a plate of the player's metal holding the dark glass
+// of its screen, a glowing cyan Play mark, and at larger sizes the two
+// level bars and the red power spot. Drawn in a 256 grid and scaled, with
+// detail dropped where it would only blur.
+QImage icon(int n) {
+    QImage img = blank(n, n);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(n / 256.0, n / 256.0);
+    const double margin = n <= 16 ? 8 : 14;
+    const QRectF plateRect(margin, margin, 256 - 2 * margin, 256 - 2 * margin);
+    const QPainterPath plate = roundedRect(plateRect, 50);
+
+    // the plate: brushed metal where there are pixels enough for its grain
+    p.fillPath(plate.translated(0, n >= 48 ? 4 : 0), QColor(0, 0, 0, 90));
+    p.save();
+    p.setClipPath(plate);
+    if (n >= 64) {
+        p.drawImage(QRectF(0, 0, 256, 256), brushedMetal(QSize(n, n), QColor(72, 80, 89), QColor(33, 37, 42), 0x1c0 + n));
+    } else {
+        QLinearGradient g(0, margin, 0, 256 - margin);
+        g.setColorAt(0, QColor(84, 93, 103));
+        g.setColorAt(1, QColor(33, 37, 42));
+        p.fillPath(plate, g);
+    }
+    QLinearGradient rim(0, 0, 256, 256);
+    rim.setColorAt(0, QColor(215, 225, 235, 190));
+    rim.setColorAt(0.5, QColor(140, 150, 160, 60));
+    rim.setColorAt(1, QColor(0, 0, 0, 170));
+    p.strokePath(plate, QPen(QBrush(rim), n <= 16 ? 22 : 14));
+    p.restore();
+    p.strokePath(plate, QPen(QColor(6, 7, 8, 235), n <= 32 ? 10 : 4));
+
+    // the screen: dark glass, a faint reflection, a thin dark edge
+    const bool bars = n >= 48;
+    const QPointF c(128, bars ? 116 : 128);
+    const double r = bars ? 78 : 86;
+    QPainterPath screen;
+    screen.addEllipse(c, r, r);
+    p.fillPath(screen.translated(2.5, 2.5), QColor(170, 182, 194, 80));
+    p.fillPath(screen.translated(-2, -2), QColor(0, 0, 0, 170));
+    QRadialGradient glass(c - QPointF(r / 3, r / 3), r * 1.4);
+    glass.setColorAt(0, QColor(16, 28, 34));
+    glass.setColorAt(1, QColor(3, 6, 8));
+    p.fillPath(screen, glass);
+    QLinearGradient refl(c.x() - r, c.y() - r, c.x() + r / 3, c.y() + r / 3);
+    refl.setColorAt(0, QColor(140, 220, 255, 40));
+    refl.setColorAt(0.5, QColor(140, 220, 255, 0));
+    p.fillPath(screen, refl);
+    p.strokePath(screen, QPen(QColor(0, 0, 0, 220), 3));
+
+    // the Play mark, glowing as the lit buttons do
+    const double h = r * 0.95, w = h * 0.88;
+    const double x = c.x() - w / 2 + w * 0.1;
+    const QPainterPath play = triangle({x, c.y() - h / 2}, {x + w, c.y()}, {x, c.y() + h / 2});
+    for (int i = 4; i >= 1; --i) {
+        QColor glow = kCyan;
+        glow.setAlpha(n <= 16 ? 30 : 26);
+        QPainterPathStroker halo;
+        halo.setWidth(i * 7.0);
+        halo.setJoinStyle(Qt::RoundJoin);
+        p.fillPath(halo.createStroke(play).united(play), glow);
+    }
+    QLinearGradient lit(0, c.y() - h / 2, 0, c.y() + h / 2);
+    lit.setColorAt(0, QColor(225, 250, 255));
+    lit.setColorAt(0.45, kCyan);
+    lit.setColorAt(1, QColor(40, 150, 190));
+    p.fillPath(play, lit);
+
+    if (bars) {
+        // the level bars in their wells, as under the player's scope
+        const double top = 214, height = 12, left = 58, width = 64;
+        const double levels[] = {0.8, 0.6};
+        for (int i = 0; i < 2; ++i) {
+            const QRectF well(left + i * (width + 12), top, width, height);
+            p.fillRect(well.adjusted(-3, -3, 3, 3), QColor(26, 36, 42));
+            p.fillRect(well, Qt::black);
+            QLinearGradient bar(well.left(), 0, well.right(), 0);
+            bar.setColorAt(0, QColor(40, 150, 190));
+            bar.setColorAt(1, kCyan);
+            p.fillRect(QRectF(well.left(), well.top(), well.width() * levels[i], well.height()), bar);
+        }
+    }
+    if (n >= 64) {
+        // the power spot
+        QPainterPath spot;
+        spot.addEllipse(QPointF(206, 214), 9, 9);
+        p.fillPath(spot.translated(1.5, 1.5), QColor(170, 182, 194, 70));
+        QRadialGradient red(QPointF(203, 211), 12);
+        red.setColorAt(0, QColor(255, 190, 180));
+        red.setColorAt(0.5, kRed);
+        red.setColorAt(1, QColor(120, 20, 16));
+        p.fillPath(spot, red);
+        p.strokePath(spot, QPen(QColor(0, 0, 0, 200), 2));
+    }
+    p.end();
+    return img;
+}
+
+void iconSet() {
+    for (int n : {16, 32, 48, 64, 128, 256})
+        save(icon(n), QStringLiteral("hicolor/%1x%1/apps/orlix.png").arg(n));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--icons") == 0) {
+        outDir = QString::fromLocal8Bit(argv[2]);
+        iconSet();
+        return failures ? 1 : 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <output folder>\n");
+        std::fprintf(stderr, "usage: skingen <output folder>\n       skingen --icons <output folder>\n");
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);

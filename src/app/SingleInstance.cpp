@@ -1,0 +1,85 @@
+#include "app/SingleInstance.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
+#include <QThread>
+
+const char* const SingleInstance::kService = "org.orlix.Orlix";
+const char* const SingleInstance::kPath = "/org/orlix/Orlix";
+
+namespace {
+const char* const kClosingError = "org.orlix.Orlix.Error.Closing";
+} // namespace
+
+SingleInstance::SingleInstance(QObject* parent)
+    : QObject(parent)
+{
+    qDBusRegisterMetaType<QList<QByteArray>>();
+}
+
+SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int timeoutMs)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return Role::Alone;
+    const QString service = QString::fromLatin1(kService);
+    const QString path = QString::fromLatin1(kPath);
+    // The object first, so a caller that sees the name finds it.
+    if (!bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots))
+        return Role::Alone;
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (bus.registerService(service)) {
+            registered_ = true;
+            return Role::First;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, service,
+                                                           files.isEmpty() ? QStringLiteral("Activate")
+                                                                           : QStringLiteral("Open"));
+        if (!files.isEmpty())
+            call << QVariant::fromValue(files);
+        const QDBusMessage reply = bus.call(call, QDBus::Block, int(qMax<qint64>(timeoutMs - waited.elapsed(), 1)));
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return Role::HandedOver;
+        // The owner is closing or went away meanwhile: claim again shortly.
+        // No answer in time: it hangs, so play here.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            && waited.elapsed() >= timeoutMs)
+            break;
+        QThread::msleep(50);
+    }
+    bus.unregisterObject(path);
+    return Role::Alone;
+}
+
+void SingleInstance::release()
+{
+    closing_ = true;
+    if (registered_) {
+        QDBusConnection::sessionBus().unregisterService(QString::fromLatin1(kService));
+        registered_ = false;
+    }
+}
+
+void SingleInstance::Open(const QList<QByteArray>& files)
+{
+    if (closing_) {
+        sendErrorReply(QString::fromLatin1(kClosingError), QStringLiteral("the player is closing"));
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, files] { emit filesArrived(files); }, Qt::QueuedConnection);
+}
+
+void SingleInstance::Activate()
+{
+    if (closing_) {
+        sendErrorReply(QString::fromLatin1(kClosingError), QStringLiteral("the player is closing"));
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this] { emit activateRequested(); }, Qt::QueuedConnection);
+}

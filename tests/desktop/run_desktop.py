@@ -1,0 +1,469 @@
+#!/usr/bin/env python3
+"""Orlix as an installed desktop program, run for real.
+
+Cases: the install tree and its validators; options and no display; files
+on the command line (heard through SDL's disk driver, refused ones named
+once on stderr); signals; a second launch under a private session bus;
+and the installed program run by an ordinary user from a folder it cannot
+write, keeping its playlist in the XDG data folder.
+
+usage: run_desktop.py ORLIX BUILD_DIR SOURCE_DIR [case ...]
+A case that needs a session bus re-runs itself under dbus-run-session.
+"""
+import collections
+import os
+import pwd
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
+CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "nobody"]
+NEEDS_BUS = {"second"}
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
+
+
+def base_env(**extra):
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    # no bus unless a case brings its own: never a developer's session bus
+    if "ORLIX_TEST_BUS" not in env:
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orlix-test-bus"
+    env.update(extra)
+    return env
+
+
+class Display:
+    """A private Xvfb."""
+
+    def __enter__(self):
+        for n in range(200, 400):
+            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                continue
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env = dict(os.environ, DISPLAY=f":{n}")
+            for _ in range(100):
+                if proc.poll() is not None:
+                    break
+                if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    self.proc, self.name = proc, f":{n}"
+                    return self
+                time.sleep(0.05)
+            proc.kill()
+            proc.wait()
+        raise RuntimeError("no free X display")
+
+    def __exit__(self, *exc):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def make_song(folder, name, freq, seconds=3):
+    wav = os.path.join(folder, name + ".wav")
+    mp3 = os.path.join(folder, name + ".mp3")
+    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
+    run(["lame", "--quiet", "-b", "128", wav, mp3])
+    os.remove(wav)
+    return mp3, run(["mpg123", "-q", "-s", mp3])
+
+
+def heard(path, pcm):
+    """Whether a stretch from the middle of the song's PCM is in the captured output."""
+    try:
+        with open(path, "rb") as f:
+            captured = f.read()
+    except FileNotFoundError:
+        return False
+    mid = (len(pcm) // 2) & ~3
+    return captured.find(pcm[mid:mid + 8192]) >= 0
+
+
+def wait_for(test, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        if test():
+            return True
+        time.sleep(0.2)
+    return test()
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def entries(*songs):
+    return b"".join(os.fsencode(s) + b"\r\n" for s in songs)
+
+
+class Orlix:
+    """One run of the program under the display; output captured in its folder."""
+
+    def __init__(self, display, args, exe, folder, cwd="/", user=None, env=None, wait=True):
+        self.display, self.folder = display, folder
+        self.out = os.path.join(folder, f"out-{time.monotonic_ns()}.raw")
+        self.errfile = open(os.path.join(folder, f"err-{time.monotonic_ns()}.txt"), "w+b")
+        e = base_env(DISPLAY=display.name, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out,
+                     XDG_RUNTIME_DIR=os.path.join(folder, "runtime"))
+        for k, v in (env or {}).items():
+            if v is None:
+                e.pop(k, None)
+            else:
+                e[k] = v
+        os.makedirs(e["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        cmd = [exe] + list(args)
+        self.user = user
+        if user:
+            os.chown(e["XDG_RUNTIME_DIR"], pwd.getpwnam(user).pw_uid, -1)
+            # runuser resets some variables; hand them over explicitly
+            keep = ["DISPLAY", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "XDG_RUNTIME_DIR", "HOME",
+                    "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME"]
+            cmd = ["runuser", "-u", user, "--", "env"] + [f"{k}={e[k]}" for k in keep if k in e] + cmd
+        self.proc = subprocess.Popen(cmd, cwd=cwd, env=e, stdout=subprocess.DEVNULL, stderr=self.errfile)
+        self.window = self.wait_window() if wait else None
+
+    def wait_window(self, name="Orlix", timeout=20):
+        end = time.time() + timeout
+        # under runuser the program is a child of the process we started
+        mine = [] if self.user else ["--pid", str(self.proc.pid)]
+        while time.time() < end:
+            r = subprocess.run(["xdotool", "search", "--onlyvisible"] + mine + ["--name", f"^{name}$"],
+                               env=dict(os.environ, DISPLAY=self.display.name),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if r.returncode == 0 and r.stdout.strip():
+                time.sleep(0.3)
+                return r.stdout.split()[0].decode()
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.1)
+        raise RuntimeError(f"window {name} did not appear (exit {self.proc.poll()}): {self.stderr()!r}")
+
+    def signal(self, sig):
+        """To the program itself, also under runuser."""
+        pid = self.proc.pid
+        if self.user:
+            pid = int(run(["xdotool", "getwindowpid", self.window], env=dict(os.environ, DISPLAY=self.display.name)))
+        os.kill(pid, sig)
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stderr(self):
+        """What the program said, without SDL's notice about its disk driver."""
+        self.errfile.seek(0)
+        lines = self.errfile.read().decode(errors="replace").splitlines(keepends=True)
+        return "".join(l for l in lines if not l.startswith("CRITICAL: "))
+
+    def finish(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.errfile.close()
+
+
+def program_copy(folder, songs=()):
+    """The program in a folder of its own, with a list.txt beside it."""
+    exe = os.path.join(folder, "bin", "orlix")
+    os.makedirs(os.path.dirname(exe))
+    shutil.copy2(ORLIX, exe)
+    with open(os.path.join(folder, "bin", "list.txt"), "wb") as f:
+        f.write(entries(*songs))
+    return exe, os.path.join(folder, "bin", "list.txt")
+
+
+def install(prefix):
+    run(["cmake", "--install", BUILD, "--prefix", prefix])
+
+
+# ----------------------------------------------------------------- cases ---
+
+def case_install(folder):
+    prefix = os.path.join(folder, "prefix")
+    install(prefix)
+    files = {os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs}
+    icons = {f"share/icons/hicolor/{n}x{n}/apps/orlix.png" for n in (16, 32, 48, 64, 128, 256)}
+    expected = {"bin/orlix", "share/applications/orlix.desktop", "share/metainfo/orlix.metainfo.xml"} | icons
+    check(files == expected, f"install tree holds exactly the program, menu entry, icons, AppStream file: {sorted(files)}")
+    check(os.access(os.path.join(prefix, "bin/orlix"), os.X_OK), "bin/orlix is executable")
+    for icon in sorted(icons):
+        size = run(["identify", "-format", "%wx%h", os.path.join(prefix, icon)]).decode()
+        check(icon.split("/")[3] == size, f"{icon} is {size}")
+    for cmd in (["desktop-file-validate", os.path.join(prefix, "share/applications/orlix.desktop")],
+                ["appstreamcli", "validate", "--no-net", os.path.join(prefix, "share/metainfo/orlix.metainfo.xml")]):
+        r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(r.returncode == 0, f"{cmd[0]} passes: {r.stdout.decode().strip()}")
+
+
+def case_options(folder):
+    for args in (["--help"], ["-h"], ["--version"], ["-v"]):
+        r = subprocess.run([ORLIX] + args, env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+        out = r.stdout.decode()
+        want = "Orlix 1." if "v" in args[0] else "Usage: orlix"
+        check(r.returncode == 0 and out.startswith(want) and not r.stderr,
+              f"{args[0]} without a display prints and ends with 0: {r.returncode} {out[:40]!r} {r.stderr[:200]!r}")
+    r = subprocess.run([ORLIX], env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    lines = r.stderr.decode().splitlines()
+    check(r.returncode == 1 and len(lines) == 1 and "display" in lines[0],
+          f"no display: one line on stderr and status 1: {r.returncode} {lines}")
+    r = subprocess.run([ORLIX, "--no-such-option"], env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=20)
+    check(r.returncode == 1 and "no-such-option" in r.stderr.decode(), "an unknown option is named, status 1")
+
+
+def case_arguments(folder):
+    """Files from the command line are appended and the first is heard;
+    every refused argument is named once; thousands of them do not hang."""
+    songs = os.path.join(folder, "songs")
+    os.makedirs(songs)
+    old, old_pcm = make_song(songs, "old", 330)
+    first, first_pcm = make_song(songs, "first", 550)
+    spaced, _ = make_song(songs, "with space", 770, seconds=1)
+    fifo = os.path.join(songs, "fifo.mp3")
+    os.mkfifo(fifo)
+    exe, list_txt = program_copy(folder, [old])
+    refused = ["missing.mp3", songs, fifo, "/dev/null", "http://example.com/x.mp3"]
+    refused += [f"/nonexistent/many/{i:05d}.mp3" for i in range(3000)]
+    uri = "file://" + spaced.replace(" ", "%20")
+    # relative to the working folder; the refused ones mixed in between
+    args = [os.path.relpath(first, songs)] + refused[:3] + [uri] + refused[3:]
+    with Display() as display:
+        o = Orlix(display, args, exe, folder, cwd=songs)
+        try:
+            check(wait_for(lambda: heard(o.out, first_pcm), 15), "the first file given is heard")
+            check(not heard(o.out, old_pcm), "the playlist's own first entry is not played")
+            wm_class = run(["xprop", "-id", o.window, "WM_CLASS"], env=dict(os.environ, DISPLAY=display.name)).decode()
+            with open(os.path.join(SOURCE, "data/orlix.desktop")) as f:
+                wanted = [l.split("=", 1)[1].strip() for l in f if l.startswith("StartupWMClass=")][0]
+            check(wm_class.strip().endswith(f'"{wanted}"'), f"StartupWMClass {wanted} is the window's class: {wm_class}")
+            o.proc.send_signal(signal.SIGTERM)
+            check(o.wait_exit() == -signal.SIGTERM, "SIGTERM ends it")
+            check(read(list_txt) == entries(old, first, spaced), "list.txt: the old entry, then the files in order")
+            named = collections.Counter(l[len("orlix: skipped "):].rsplit(": ", 1)[0]
+                                        for l in o.stderr().splitlines() if l.startswith("orlix: skipped "))
+            check(named == collections.Counter(refused),
+                  f"each of the {len(refused)} refused arguments named once on stderr: {sorted((named - collections.Counter(refused)).items())[:5]} "
+                  f"{sorted((collections.Counter(refused) - named).items())[:5]}")
+            check(len(o.stderr().splitlines()) == len(refused), "and nothing else")
+        finally:
+            o.finish()
+
+
+def case_signals(folder):
+    songs = os.path.join(folder, "songs")
+    os.makedirs(songs)
+    old, _ = make_song(songs, "old", 330, seconds=1)
+    new, _ = make_song(songs, "new", 550, seconds=1)
+    with Display() as display:
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            run_dir = os.path.join(folder, sig.name)
+            exe, list_txt = program_copy(run_dir, [old])
+            before = os.stat(list_txt).st_ino
+            o = Orlix(display, [new], exe, run_dir)
+            try:
+                o.proc.send_signal(sig)
+                check(o.wait_exit(10) == -sig, f"{sig.name} ends the program, by that signal")
+                check(read(list_txt) == entries(old, new) and os.stat(list_txt).st_ino != before,
+                      f"{sig.name}: the session's playlist is saved, by replacing list.txt")
+                check(not o.stderr().strip(), f"{sig.name}: nothing on stderr: {o.stderr()!r}")
+            finally:
+                o.finish()
+        # Without a sound device the engine's error box holds the start-up;
+        # a second signal ends the program at once and leaves the list alone.
+        run_dir = os.path.join(folder, "held")
+        exe, list_txt = program_copy(run_dir, [old])
+        o = Orlix(display, [new], exe, run_dir, env={"SDL_AUDIODRIVER": "no-such-driver"}, wait=False)
+        try:
+            o.wait_window("Orlix")
+            o.proc.send_signal(signal.SIGTERM)
+            time.sleep(0.5)
+            o.proc.send_signal(signal.SIGTERM)
+            check(o.wait_exit(3) == -signal.SIGTERM, "a second signal ends it at once")
+            check(read(list_txt) == entries(old), "list.txt untouched when ended at once")
+        finally:
+            o.finish()
+
+
+def case_second(folder):
+    """Under a private session bus (dbus-run-session)."""
+    songs = os.path.join(folder, "songs")
+    os.makedirs(songs)
+    old, _ = make_song(songs, "old", 330)
+    a, a_pcm = make_song(songs, "a", 550)
+    b, b_pcm = make_song(songs, "b", 770)
+    exe, list_txt = program_copy(folder, [old])
+    with Display() as display:
+        first = Orlix(display, [], exe, folder)
+        try:
+            start = time.time()
+            second = Orlix(display, [a], exe, folder, wait=False)
+            rc = second.wait_exit(10)
+            check(rc == 0 and time.time() - start < 5, f"a second launch with a file ends at once with 0: {rc}")
+            check(wait_for(lambda: heard(first.out, a_pcm), 15), "its file is heard from the running player")
+            check(not os.path.exists(second.out), "the second launch opened no sound output")
+            second.finish()
+            # Without files the running player comes to the front: raised over
+            # another program's window that covered it. (Whether it also takes
+            # the focus is the window manager's call; Xvfb has none.)
+            x = dict(os.environ, DISPLAY=display.name)
+            other = subprocess.Popen(["xmessage", "-geometry", "300x200+0+0", "another program"], env=x,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                def on_top():
+                    # xwininfo lists the root's children from the top down
+                    tree = run(["xwininfo", "-root", "-children"], env=x).decode()
+                    order = [l.split()[0] for l in tree.splitlines() if l.strip().startswith("0x")]
+                    mine = [w for w in order if int(w, 16) == int(first.window)]
+                    theirs = [w for w in order if '"xmessage"' in tree.split(w, 1)[1].split("\n", 1)[0]]
+                    return mine and theirs and order.index(mine[0]) < order.index(theirs[0])
+                check(wait_for(lambda: on_top() is False, 5), "another program's window covers the player")
+                third = Orlix(display, [], exe, folder, wait=False)
+                check(third.wait_exit(10) == 0, "a second launch without files ends with 0")
+                third.finish()
+                check(wait_for(on_top, 5), "and the running player window is raised to the top")
+            finally:
+                other.kill()
+                other.wait()
+            first.proc.send_signal(signal.SIGTERM)
+            check(first.wait_exit() == -signal.SIGTERM, "the player ends on SIGTERM")
+            check(read(list_txt) == entries(old, a), "the handed-over file is in its saved playlist")
+        finally:
+            first.finish()
+
+        # Two launches at once: one player remains, and it plays the file.
+        one = Orlix(display, [], exe, folder, wait=False)
+        two = Orlix(display, [b], exe, folder, wait=False)
+        try:
+            time.sleep(0.05)
+            ended = wait_for(lambda: one.proc.poll() is not None or two.proc.poll() is not None, 15)
+            alive = [o for o in (one, two) if o.proc.poll() is None]
+            check(ended and len(alive) == 1, f"two launches at once leave one player: {[o.proc.poll() for o in (one, two)]}")
+            if alive:
+                check(wait_for(lambda: heard(alive[0].out, b_pcm), 15), "which plays the file")
+                alive[0].proc.send_signal(signal.SIGTERM)
+                alive[0].wait_exit()
+        finally:
+            one.finish()
+            two.finish()
+
+        # A player that crashed leaves no name behind: the next launch plays.
+        crashed = Orlix(display, [], exe, folder)
+        crashed.proc.kill()
+        crashed.wait_exit()
+        crashed.finish()
+        after = Orlix(display, [b], exe, folder)
+        try:
+            check(wait_for(lambda: heard(after.out, b_pcm), 15), "after a crash, the next launch plays its file")
+        finally:
+            after.finish()
+
+        # A player that hangs (stopped) holds the name but never answers: the
+        # launch waits for it a while, then plays the file itself.
+        hung = Orlix(display, [], exe, folder)
+        hung.proc.send_signal(signal.SIGSTOP)
+        try:
+            late = Orlix(display, [b], exe, folder, wait=False)
+            try:
+                late.wait_window(timeout=30)
+                check(wait_for(lambda: heard(late.out, b_pcm), 15), "with a hung player, the launch plays its file")
+            finally:
+                late.finish()
+        finally:
+            hung.proc.kill()
+            hung.finish()
+
+
+def case_nobody(folder):
+    """The installed program run by an ordinary user from a folder it cannot
+    write keeps its playlist in ~/.local/share/orlix across two runs."""
+    if os.geteuid() != 0:
+        print("skip: needs root to run as nobody")
+        return
+    os.chmod(folder, 0o755)
+    prefix = os.path.join(folder, "prefix")
+    install(prefix)
+    songs = os.path.join(folder, "songs")
+    os.makedirs(songs)
+    a, a_pcm = make_song(songs, "a", 550)
+    b, _ = make_song(songs, "b", 770, seconds=1)
+    home = os.path.join(folder, "home")
+    os.makedirs(home)
+    nobody = int(run(["id", "-u", "nobody"]))
+    os.chown(home, nobody, -1)
+    saved = os.path.join(home, ".local/share/orlix/list.txt")
+    exe = os.path.join(prefix, "bin/orlix")
+    with Display() as display:
+        for n, (song, want) in enumerate(((a, entries(a)), (b, entries(a, b))), 1):
+            o = Orlix(display, [song], exe, home, cwd=songs, user="nobody",
+                      env={"HOME": home, "XDG_DATA_HOME": None})
+            try:
+                if n == 1:
+                    check(wait_for(lambda: heard(o.out, a_pcm), 15), "run 1: the file is heard")
+                o.signal(signal.SIGTERM)
+                o.wait_exit()
+                check(read(saved) == want, f"run {n}: the playlist is kept in ~/.local/share/orlix: {read(saved)!r}")
+                said = o.stderr().replace("Terminated\n", "")   # runuser's word on how its child ended
+                check(not said.strip(), f"run {n}: nothing on stderr: {said!r}")
+            finally:
+                o.finish()
+    check(not os.path.exists(os.path.join(prefix, "bin/list.txt")), "nothing written beside the installed program")
+    check(stat.S_IMODE(os.stat(os.path.dirname(saved)).st_mode) == 0o700, "its folder is private to the user")
+
+
+def main():
+    if NEEDS_BUS & set(CASES) and "ORLIX_TEST_BUS" not in os.environ:
+        # the bus cases under a private session bus, the rest without one
+        rest = [c for c in CASES if c not in NEEDS_BUS]
+        rc = 0
+        if rest:
+            rc |= subprocess.run([sys.executable, __file__, ORLIX, BUILD, SOURCE] + rest).returncode
+        bus = [c for c in CASES if c in NEEDS_BUS]
+        env = dict(os.environ, ORLIX_TEST_BUS="1")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        rc |= subprocess.run(["dbus-run-session", "--", sys.executable, __file__, ORLIX, BUILD, SOURCE] + bus,
+                             env=env).returncode
+        return 1 if rc else 0
+    for name in CASES:
+        print(f"== {name}", flush=True)
+        folder = tempfile.mkdtemp(prefix=f"orlix-desktop-{name}-")
+        try:
+            globals()["case_" + name](folder)
+        except Exception as e:   # a case that cannot run is a failure; the others still run
+            check(False, f"{name}: {e}")
+        finally:
+            if not failures:
+                shutil.rmtree(folder, ignore_errors=True)
+            else:
+                print("kept:", folder)
+    if failures:
+        print("FAILED:", *failures, sep="\n  ")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
