@@ -1,6 +1,9 @@
 # cpack -G DEB: an orlix_<version>_<arch>.deb whose dependencies are read
 # from the installed binary (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
+# The program knows where it is installed (its playlist then goes to the
+# user's data folder), so the package installs exactly there.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_NAME orlix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orlix")

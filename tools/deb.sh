@@ -11,7 +11,7 @@ build=${BUILD_DIR:-build-deb}
 tools/deps.sh deb
 if [ ! -f "$build/CMakeCache.txt" ]; then
   # cpack builds only what it packs: the program, built just below
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 fi
 cmake --build "$build" --target orlix -j"${JOBS:-$(nproc)}"
 rm -f "$build"/orlix_*.deb

@@ -139,7 +139,8 @@ QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
             return folder + QStringLiteral("/list.txt");
         tried << folder;
     }
-    tried.prepend(programDir);
+    if (!programDir.isEmpty())
+        tried.prepend(programDir);
     *note = QStringLiteral("orlix: no place to keep the playlist (tried %1); this session's changes "
                            "stay in memory only")
                 .arg(tried.join(QStringLiteral(", ")));
@@ -152,8 +153,13 @@ QString location()
         return overridePath();
     static const QString chosen = [] {
         QString note;
-        const QString path = chooseLocation(QCoreApplication::applicationDirPath(),
-                                            qEnvironmentVariable("XDG_DATA_HOME"), homeFolder(), &note);
+        QString programDir = QCoreApplication::applicationDirPath();
+#ifdef ORLIX_INSTALL_BINDIR
+        // Installed: a shared program folder is nobody's playlist folder.
+        if (QDir(programDir) == QDir(QString::fromUtf8(ORLIX_INSTALL_BINDIR)))
+            programDir.clear();
+#endif
+        const QString path = chooseLocation(programDir, qEnvironmentVariable("XDG_DATA_HOME"), homeFolder(), &note);
         if (!note.isEmpty())
             qCWarning(lcPlaylist).noquote() << note;
         return path;
