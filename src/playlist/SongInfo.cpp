@@ -1,6 +1,7 @@
 #include "fileinfo/AudioInfo.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
+#include "tags/SongTags.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
@@ -33,6 +34,8 @@ void TForm1::ShowSongInfo()
         Form2->scrol1->setCaption(song);
         Form2->scrol2->setCaption(format);
     } else {
-        Form2->scrol1->setCaption(entry);
+        // Most songs today carry only an ID3v2 tag; its title beats the path.
+        const QByteArray titled = orlix::Id3v2Caption(entry);
+        Form2->scrol1->setCaption(titled.isEmpty() ? entry : titled);
     }
 }
