@@ -1,5 +1,7 @@
 #include "about/AboutWindow.h"
 
+#include "layout/Layout.h"
+
 #include "widgets/TIndicator.h"
 #include "widgets/TLedScroll.h"
 #include "widgets/TScrollingCreditsBox.h"
@@ -53,7 +55,7 @@ QLabel* creditsLabel(TScrollingCreditsBox* box, const QRect& place, const QStrin
 TForm5::TForm5(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Orlix About"));
-    setFixedSize(484, 182);
+    setFixedSize(orlix::layout::about::kSize);
     setFont(windowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -5,17 +5,16 @@
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
+#include "widgets/TSkinLabel.h"
 
 // The order matters: the playlist opens its first song in the player's
 // engine, and the mixer and equalizer talk to that engine.
 void CreateWindowSet(TXaudioPlayer* engine)
 {
     Form2 = new TForm2(engine);
-    Form1 = new TForm1(Form2);
-    Form3 = new TForm3(Form2);
-    Form3->move(-24, 363);
-    Form4 = new TForm4(Form2);
-    Form4->move(127, 263);
+    Form1 = new TForm1(Form2->transport, Form2->scrol1, Form2->scrol2, Form2);
+    Form3 = new TForm3(Form2->player, Form2);
+    Form4 = new TForm4(Form2->player, Form2->left, Form2->right, Form2);
     Form5 = new TForm5(Form2);
 }
 

@@ -1,8 +1,8 @@
 #include "controls/EqualizerWindow.h"
 
 #include "controls/MixerWindow.h"
-#include "playback/PlayerWindow.h"
 #include "engine/XaudioPlayer.h"
+#include "layout/Layout.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TPlasmaForm.h"
@@ -15,8 +15,7 @@
 TForm4* Form4 = nullptr;
 
 namespace {
-constexpr int kSliderTop = 24;
-constexpr int kSliderLeft[16] = {30, 56, 82, 108, 133, 159, 185, 211, 237, 263, 289, 315, 340, 366, 392, 418};
+namespace L = orlix::layout::equalizer;
 // First band of each slider within a block; slider n covers bands
 // kFirstBand[n-1] .. kFirstBand[n]-1 (the high sliders cover more bands).
 constexpr int kFirstBand[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 19, 23, 32};
@@ -24,16 +23,20 @@ constexpr int kFirstBand[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 19
 constexpr int kSliderHitMargin = 4;
 } // namespace
 
-TForm4::TForm4(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+      engine_(engine),
+      leftBar_(leftBar),
+      rightBar_(rightBar)
 {
     setWindowTitle("Orlix Equalizer");
     PlasmaForm1 = new TPlasmaForm(this);
     PlasmaForm1->LoadSkin("equalizer");
-    orlixskin::fitFace(this, PlasmaForm1, QSize(476, 134));
-    move(127, 263);
+    orlixskin::fitFace(this, PlasmaForm1, L::kSize);
+    move(L::kPlace);
 
     for (int i = 0; i < 16; ++i) {
-        auto* s = new TSlideBar(PlasmaForm1, QRect(kSliderLeft[i], kSliderTop, 5, 90), TSlideBar::orVertical);
+        auto* s = new TSlideBar(PlasmaForm1, L::slideBar(i + 1), TSlideBar::orVertical);
         s->setMin(0);
         s->setMax(100);
         s->setThickness(4);
@@ -60,15 +63,16 @@ TForm4::TForm4(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHi
     SlideBar15 = sliders_[14];
     SlideBar16 = sliders_[15];
 
-    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, QRect(446, 102, 12, 12), QColor(0, 255, 0));
+    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(0, 255, 0));
     const QColor lime(0, 255, 0);
-    Label1 = orlixskin::makeLabel(PlasmaForm1, QPoint(446, 60), "E", lime, 16);
-    Label1->resize(13, 20);
-    Label2 = orlixskin::makeLabel(PlasmaForm1, QPoint(444, 76), "Q", lime, 16);
-    Label2->resize(15, 20);
+    Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1.topLeft(), "E", lime, 16);
+    Label1->resize(L::Label1.size());
+    Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2.topLeft(), "Q", lime, 16);
+    Label2->resize(L::Label2.size());
 
-    GlowLabel1 = new TGlowLabel(PlasmaForm1, QRect(454, 14, 8, 16), "x", QColor(255, 0, 0), 13, true,
+    GlowLabel1 = new TGlowLabel(PlasmaForm1, L::GlowLabel1, "x", QColor(255, 0, 0), 13, true,
                                 QColor(255, 255, 0));
+    GlowLabel1->setToolTip(QStringLiteral("Close"));
 
     void (TForm4::*const changed[16])() = {
         &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,
@@ -91,9 +95,7 @@ TSlideBar* TForm4::slider(int n) const
 
 void TForm4::ApplyEqualizer()
 {
-    TXaudioPlayer* player = Form2 ? Form2->player : nullptr;
-    if (!player)
-        return;
+    TXaudioPlayer* player = engine_;
     if (!CheckBox1->isChecked()) {
         player->SetCodecEqualizer(nullptr);
         return;
@@ -111,12 +113,10 @@ void TForm4::ApplyEqualizer()
 void TForm4::CheckBox1Click()
 {
     ApplyEqualizer();
-    if (!Form2)
-        return;
     // With the equalizer on the output can exceed full scale: widen the bars.
     const int max = CheckBox1->isChecked() ? 220 : 100;
-    Form2->left->setMax(max);
-    Form2->right->setMax(max);
+    leftBar_->setMax(max);
+    rightBar_->setMax(max);
 }
 
 void TForm4::GlowLabel1Click()

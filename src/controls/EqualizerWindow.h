@@ -6,12 +6,17 @@ class QLabel;
 class TPlasmaForm;
 class TSlideBar;
 class TGlowLabel;
+class TALProgressBar;
+class TXaudioPlayer;
 
 // The equalizer window: sixteen band sliders and the on/off box.
 class TForm4 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* owner = nullptr);
+    // The equalizer acts on the engine; switching it on widens the player's
+    // level bars, since the output can then pass full scale.
+    TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar,
+           QWidget* owner = nullptr);
 
     TPlasmaForm* PlasmaForm1;
     TSlideBar *SlideBar1, *SlideBar2, *SlideBar3, *SlideBar4, *SlideBar5, *SlideBar6,
@@ -46,6 +51,9 @@ public slots:
     void GlowLabel1Click();
 
 private:
+    TXaudioPlayer* engine_;
+    TALProgressBar* leftBar_;
+    TALProgressBar* rightBar_;
     TSlideBar* sliders_[16] = {};   // SlideBar1..SlideBar16
 };
 

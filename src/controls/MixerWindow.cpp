@@ -1,7 +1,7 @@
 #include "controls/MixerWindow.h"
 
-#include "playback/PlayerWindow.h"
 #include "engine/XaudioPlayer.h"
+#include "layout/Layout.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TLEDIndicator.h"
 #include "widgets/TPlasmaForm.h"
@@ -86,33 +86,37 @@ TSlideBar* makeSlider(QWidget* face, const QRect& place, TSlideBar::Orientation 
 }
 } // namespace
 
-TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+namespace L = orlix::layout::mixer;
+
+TForm3::TForm3(TXaudioPlayer* engine, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), engine_(engine)
 {
     setWindowTitle("Orlix Mixer");
     PlasmaForm1 = new TPlasmaForm(this);
     PlasmaForm1->LoadSkin("mixer");
-    orlixskin::fitFace(this, PlasmaForm1, QSize(272, 225));
-    move(-24, 363);
+    orlixskin::fitFace(this, PlasmaForm1, L::kSize);
+    move(L::kPlace);
 
-    SlideBar1 = makeSlider(PlasmaForm1, QRect(49, 60, 13, 90), TSlideBar::orVertical, 1);
-    SlideBar2 = makeSlider(PlasmaForm1, QRect(80, 61, 13, 90), TSlideBar::orVertical, 1);
-    SlideBar3 = makeSlider(PlasmaForm1, QRect(120, 149, 96, 14), TSlideBar::orHorizontal, 50);
+    SlideBar1 = makeSlider(PlasmaForm1, L::SlideBar1, TSlideBar::orVertical, 1);
+    SlideBar2 = makeSlider(PlasmaForm1, L::SlideBar2, TSlideBar::orVertical, 1);
+    SlideBar3 = makeSlider(PlasmaForm1, L::SlideBar3, TSlideBar::orHorizontal, 50);
     SlideBar3->setThumbStyle(TSlideBar::tsBar1);
 
-    lcd1 = new TLEDIndicator(PlasmaForm1, QRect(44, 41, 22, 11), 3);
-    lcd2 = new TLEDIndicator(PlasmaForm1, QRect(77, 41, 22, 11), 3);
-    lcd3 = new TLEDIndicator(PlasmaForm1, QRect(156, 136, 22, 11), 3);
+    lcd1 = new TLEDIndicator(PlasmaForm1, L::lcd1, 3);
+    lcd2 = new TLEDIndicator(PlasmaForm1, L::lcd2, 3);
+    lcd3 = new TLEDIndicator(PlasmaForm1, L::lcd3, 3);
 
-    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, QRect(105, 130, 12, 12), QColor(255, 210, 40));
+    CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(255, 210, 40));
 
     const QColor yellow(255, 255, 0);
-    Label1 = orlixskin::makeLabel(PlasmaForm1, QPoint(105, 71), "M", yellow, 11);
-    Label2 = orlixskin::makeLabel(PlasmaForm1, QPoint(106, 85), "u", yellow, 11);
-    Label3 = orlixskin::makeLabel(PlasmaForm1, QPoint(108, 99), "t", yellow, 11);
-    Label4 = orlixskin::makeLabel(PlasmaForm1, QPoint(106, 113), "e", yellow, 11);
+    Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1, "M", yellow, 11);
+    Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2, "u", yellow, 11);
+    Label3 = orlixskin::makeLabel(PlasmaForm1, L::Label3, "t", yellow, 11);
+    Label4 = orlixskin::makeLabel(PlasmaForm1, L::Label4, "e", yellow, 11);
 
-    GlowLabel1 = new TGlowLabel(PlasmaForm1, QRect(107, 26, 8, 16), "x", QColor(255, 0, 0), 13, true,
+    GlowLabel1 = new TGlowLabel(PlasmaForm1, L::GlowLabel1, "x", QColor(255, 0, 0), 13, true,
                                 QColor(255, 255, 0));
+    GlowLabel1->setToolTip(QStringLiteral("Close"));
 
     connect(SlideBar1, &TSlideBar::OnChange, this, &TForm3::SlideBar1Change);
     connect(SlideBar2, &TSlideBar::OnChange, this, &TForm3::SlideBar2Change);
@@ -122,35 +126,30 @@ TForm3::TForm3(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHi
     hide();
 }
 
-static TXaudioPlayer* engine()
-{
-    return Form2 ? Form2->player : nullptr;
-}
-
 void TForm3::SlideBar1Change()
 {
-    if (auto* player = engine())
+    if (auto* player = engine_)
         player->SetOutputVolume(kUnchanged, kUnchanged, quint8(SlideBar1->position()));
     lcd1->setValue(SlideBar1->position());
 }
 
 void TForm3::SlideBar2Change()
 {
-    if (auto* player = engine())
+    if (auto* player = engine_)
         player->SetOutputVolume(kUnchanged, quint8(SlideBar2->position()), kUnchanged);
     lcd2->setValue(SlideBar2->position());
 }
 
 void TForm3::SlideBar3Change()
 {
-    if (auto* player = engine())
+    if (auto* player = engine_)
         player->SetOutputVolume(quint8(SlideBar3->position()), kUnchanged, kUnchanged);
     lcd3->setValue(SlideBar3->position());
 }
 
 void TForm3::CheckBox1Click()
 {
-    auto* player = engine();
+    auto* player = engine_;
     if (!player)
         return;
     if (CheckBox1->isChecked())

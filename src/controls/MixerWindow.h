@@ -7,12 +7,13 @@ class TPlasmaForm;
 class TSlideBar;
 class TLEDIndicator;
 class TGlowLabel;
+class TXaudioPlayer;
 
 // The mixer window: master, PCM and balance sliders with LED read-outs, mute.
 class TForm3 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* owner = nullptr);
+    explicit TForm3(TXaudioPlayer* engine, QWidget* owner = nullptr);
 
     TPlasmaForm* PlasmaForm1;
     TSlideBar* SlideBar1;   // master
@@ -44,6 +45,7 @@ public:
 
 private:
     void ApplyReports();
+    TXaudioPlayer* engine_;
     int reported_[3] = {-1, -1, -1};
     bool reportsPosted_ = false;
 };

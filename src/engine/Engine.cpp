@@ -35,7 +35,9 @@ std::uint64_t pack(std::uint32_t epoch, std::uint64_t frames)
 }
 } // namespace
 
-Engine::Engine(Notify notify) : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames))
+Engine::Engine(Notify notify)
+    : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames)),
+      input_(std::make_unique<Mpg123Input>()), next_(std::make_unique<Mpg123Input>())
 {
     decodeBuf_.resize(kChunkFrames * 2);
     pending_.resize(kChunkFrames * 2 * 6);
@@ -89,6 +91,10 @@ void Engine::post(Command c)
 }
 
 void Engine::open(const std::string& path, unsigned gen) { post({Command::Open, path, gen, 0, 0, false, {}}); }
+void Engine::queueNext(const std::string& path, unsigned gen)
+{
+    post({Command::QueueNext, path, gen, 0, 0, false, {}});
+}
 void Engine::play() { post({Command::Play, {}, 0, 0, 0, false, {}}); }
 void Engine::pause() { post({Command::Pause, {}, 0, 0, 0, false, {}}); }
 void Engine::stop() { post({Command::Stop, {}, 0, 0, 0, false, {}}); }
@@ -115,7 +121,7 @@ void Engine::setGains(std::int32_t left, std::int32_t right)
 
 void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
 {
-    Notification n{k, gen, {}};
+    Notification n{k, gen, {}, {}};
     std::copy(v.begin(), v.end(), n.v);
     outbox_.push_back(n);
 }
@@ -139,7 +145,7 @@ void Engine::decoderMain()
                 // then to refill and to report what the callback has played.
                 // Otherwise only a command brings news.
                 if (seekHeld_
-                    || (input_.isOpen() && !inputEnd_
+                    || (input_->isOpen() && !inputEnd_
                         && (!primed_.load(std::memory_order_relaxed)
                             || ring_->consumerIndex() < markerIndex_.load(std::memory_order_relaxed))))
                     wake_.wait_for(lk, std::chrono::milliseconds(2));
@@ -150,6 +156,8 @@ void Engine::decoderMain()
             }
             cmds.swap(queue_);
         }
+        // A join heard since the last turn: commands go to the input heard now.
+        takeJoin();
         // The callback cannot wake us, so the wait follows the device's
         // pace: a device that drains the ring while we sleep (an unpaced
         // one) gets shorter waits, a real-time one about 200 ms.
@@ -189,6 +197,7 @@ void Engine::handle(const Command& c)
 {
     switch (c.kind) {
     case Command::Open: doOpen(c); break;
+    case Command::QueueNext: doQueueNext(c); break;
     case Command::Play: doPlay(); break;
     case Command::Pause: doPause(); break;
     case Command::Stop: doStop(); break;
@@ -206,36 +215,141 @@ void Engine::handle(const Command& c)
 
 void Engine::doOpen(const Command& c)
 {
+    queuedPath_.clear();
+    if (!adopted_ && !joined_ && c.gen == gen_ && input_->isOpen()) {
+        // The queued input, already heard since the join: it becomes the
+        // current one as it plays on; its reports start now.
+        adopted_ = true;
+        const long rate = input_->rate();
+        notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate)});
+        const std::uint64_t p = played_.load(std::memory_order_acquire);
+        reportPlace((p >> 48) == (epoch_ & 0xFFFF) ? p & kFrameMask : 0, true, true);
+        if (transport_ == Transport::Playing)
+            sendStreamInfo();
+        return;
+    }
     run_.store(false, std::memory_order_release);
     seekHeld_ = false;
     gen_ = c.gen;
+    adopted_ = true;
+    endingSent_ = false;
     streamInfoSent_ = false;
-    const bool ok = input_.open(c.path);
-    const long rate = ok ? input_.rate() : 0;
-    lengthFrames_ = ok ? input_.lengthSamples() * kOutputRate / rate : 0;
-    if (converter_ && converterRate_ != rate) {
-        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
-        converter_ = nullptr;
-    }
-    if (ok && rate != kOutputRate && !converter_) {
-        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, kOutputRate);
-        converterRate_ = rate;
-    }
+    const bool ok = input_->open(c.path);
+    const long rate = ok ? input_->rate() : 0;
+    lengthFrames_ = ok ? input_->lengthSamples() * kOutputRate / rate : 0;
+    const bool rateOk = ok && useRate(rate);
     restart(0);
-    if (!ok || (rate != kOutputRate && !converter_)) {
-        input_.close();
+    if (!rateOk) {
+        Notification e{Notification::InputError, gen_, {}, {}};
+        e.text = ok ? "cannot resample " + std::to_string(rate) + " Hz" : input_->error();
+        outbox_.push_back(std::move(e));
+        input_->close();
         transport_ = Transport::Stopped;
         notify(Notification::State, gen_, {0});
         return;
     }
     if (transport_ == Transport::Ended)
         transport_ = Transport::Stopped;
-    notify(Notification::Duration, gen_, {static_cast<int>(input_.lengthSamples() / rate)});
+    notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate)});
     reportPlace(0, true, true);
     if (transport_ == Transport::Playing) {
         sendStreamInfo();
         run_.store(true, std::memory_order_release);
     }
+}
+
+// The resampler for an input at `rate`, emptied; none at the output's rate.
+bool Engine::useRate(long rate)
+{
+    if (converter_ && converterRate_ != rate) {
+        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
+        converter_ = nullptr;
+    }
+    if (rate == kOutputRate)
+        return true;
+    if (!converter_) {
+        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, kOutputRate);
+        converterRate_ = rate;
+    } else {
+        SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
+    }
+    return converter_ != nullptr;
+}
+
+void Engine::doQueueNext(const Command& c)
+{
+    if (joined_ && c.path == joinedPath_ && c.gen == nextGen_)
+        return;
+    queuedPath_ = c.path;
+    queuedGen_ = c.gen;
+    // Already decoded into the ring behind the current input: decode again
+    // from what is being heard, so that the new choice follows it.
+    if (joined_)
+        restartAtPlayed();
+}
+
+// At the end of the current input's decode: go on with the queued input in
+// the same ring, so that its first sample follows the last one directly.
+bool Engine::tryJoin()
+{
+    if (queuedPath_.empty() || joined_)
+        return false;
+    // Queued only after the tail was handed to the device: too late.
+    if (endMarked_ && ring_->consumerIndex() >= endIndex_.load(std::memory_order_relaxed))
+        return false;
+    const std::string path = std::move(queuedPath_);
+    queuedPath_.clear();
+    if (!next_->open(path))
+        return false; // ends as usual; reported if it is opened later
+    if (!useRate(next_->rate())) {
+        next_->close();
+        return false;
+    }
+    joined_ = true;
+    joinedPath_ = path;
+    nextGen_ = queuedGen_;
+    nextLengthFrames_ = next_->lengthSamples() * kOutputRate / next_->rate();
+    inputEnd_ = false;
+    endMarked_ = false;
+    endIndex_.store(~0ull, std::memory_order_relaxed);
+    outFrames_ = 0;
+    outLimit_ = static_cast<std::uint64_t>(nextLengthFrames_);
+    joinEpoch_ = ++epochCount_;
+    const std::uint32_t s = joinSeq_.load(std::memory_order_relaxed);
+    joinSeq_.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    joinIndex_.store(ring_->writeIndex(), std::memory_order_relaxed);
+    joinEpochShared_.store(joinEpoch_, std::memory_order_relaxed);
+    joinMarkerSeq_.store(markerSeq_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    joinSeq_.store(s + 2, std::memory_order_release);
+    return true;
+}
+
+// The callback has played past the join: the old input has ended as at an
+// ordinary end, and the next one is the input heard now. It is taken as the
+// current input by the open that follows (see doOpen); until then its
+// reports carry its own generation, which the owner does not show yet.
+void Engine::takeJoin()
+{
+    if (!joined_)
+        return;
+    const std::uint64_t p = played_.load(std::memory_order_acquire);
+    if ((p >> 48) != (joinEpoch_ & 0xFFFF))
+        return;
+    reportPlace(static_cast<std::uint64_t>(lengthFrames_), false, false);
+    notify(Notification::State, gen_, {3});
+    std::swap(input_, next_);
+    next_->close();
+    joined_ = false;
+    gen_ = nextGen_;
+    lengthFrames_ = nextLengthFrames_;
+    epoch_ = joinEpoch_;
+    adopted_ = false;
+    endingSent_ = false;
+    streamInfoSent_ = false;
+    atEnd_ = false;
+    lastOffset_ = -1;
+    lastSecond_ = -1;
 }
 
 // The equalizer works inside the decoder, so what is already in the ring
@@ -244,20 +358,27 @@ void Engine::doOpen(const Command& c)
 // within a device block instead of a whole ring later.
 void Engine::doEqualizer(const Command& c)
 {
-    input_.setEqualizer(c.on ? c.bands.data() : nullptr);
-    if (!input_.isOpen() || transport_ == Transport::Ended)
+    input_->setEqualizer(c.on ? c.bands.data() : nullptr);
+    next_->setEqualizer(c.on ? c.bands.data() : nullptr);
+    if (!input_->isOpen() || transport_ == Transport::Ended)
         return;
+    restartAtPlayed();
+}
+
+// Decodes again from the next frame to be played.
+void Engine::restartAtPlayed()
+{
     std::uint64_t frames = markerBase_.load(std::memory_order_relaxed);
     const std::uint64_t p = played_.load(std::memory_order_acquire);
     if ((p >> 48) == (epoch_ & 0xFFFF))
         frames = p & kFrameMask;
-    const std::int64_t sample = static_cast<std::int64_t>(frames) * input_.rate() / kOutputRate;
-    restart(std::min(sample, input_.lengthSamples()));
+    const std::int64_t sample = static_cast<std::int64_t>(frames) * input_->rate() / kOutputRate;
+    restart(std::min(sample, input_->lengthSamples()));
 }
 
 void Engine::doPlay()
 {
-    if (!input_.isOpen() || transport_ == Transport::Playing)
+    if (!input_->isOpen() || transport_ == Transport::Playing)
         return;
     if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
@@ -280,15 +401,17 @@ void Engine::doPause()
     notify(Notification::State, 0, {2});
 }
 
+// Stop always goes back to the start, also when already stopped (a seek
+// while stopped moved the place); the state is reported only on a change.
 void Engine::doStop()
 {
-    if (transport_ == Transport::Stopped)
-        return;
-    transport_ = Transport::Stopped;
-    run_.store(false, std::memory_order_release);
+    if (transport_ != Transport::Stopped) {
+        transport_ = Transport::Stopped;
+        run_.store(false, std::memory_order_release);
+        notify(Notification::State, 0, {0});
+    }
     seekHeld_ = false;
-    notify(Notification::State, 0, {0});
-    if (input_.isOpen()) {
+    if (input_->isOpen()) {
         restart(0);
         reportPlace(0, true, true);
     }
@@ -310,16 +433,16 @@ void Engine::applyHeldSeek()
 
 void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
 {
-    if (!input_.isOpen())
+    if (!input_->isOpen())
         return;
-    const auto len = static_cast<std::uint64_t>(input_.lengthSamples());
+    const auto len = static_cast<std::uint64_t>(input_->lengthSamples());
     // offset * len / range in two parts: a long file with a fine range
     // overflows the plain product.
     offset = std::min(offset, range);
     const std::int64_t sample
         = range ? static_cast<std::int64_t>(len / range * offset + len % range * offset / range) : 0;
     restart(sample);
-    reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_.rate()), true, false);
+    reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_->rate()), true, false);
 }
 
 // Priority 0..4 to the decoder thread's nice value: 0 lowest (+10), 1 low
@@ -336,7 +459,7 @@ void Engine::doPriority(int priority)
 
 void Engine::sendStreamInfo()
 {
-    const StreamInfo& i = input_.info();
+    const StreamInfo& i = input_->info();
     notify(Notification::Stream, gen_, {i.level, i.layer, i.bitrate, i.frequency, i.mode});
     streamInfoSent_ = true;
 }
@@ -345,6 +468,18 @@ void Engine::sendStreamInfo()
 // stale frames when it sees the new marker.
 void Engine::restart(std::int64_t sample)
 {
+    if (joined_) {
+        // The next input's audio goes with the rest; it is joined again at
+        // the new end of the decode.
+        next_->close();
+        joined_ = false;
+        if (queuedPath_.empty()) {
+            queuedPath_ = joinedPath_;
+            queuedGen_ = nextGen_;
+        }
+        if (input_->isOpen())
+            useRate(input_->rate());
+    }
     pendingPos_ = pendingFrames_ = 0;
     ringFull_ = false;
     atEnd_ = false;
@@ -355,9 +490,9 @@ void Engine::restart(std::int64_t sample)
     if (converter_)
         SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
     std::uint64_t base = 0;
-    if (input_.isOpen()) {
-        input_.seek(sample);
-        base = static_cast<std::uint64_t>(sample * kOutputRate / input_.rate());
+    if (input_->isOpen()) {
+        input_->seek(sample);
+        base = static_cast<std::uint64_t>(sample * kOutputRate / input_->rate());
     }
     outFrames_ = base;
     outLimit_ = static_cast<std::uint64_t>(std::max<std::int64_t>(lengthFrames_, 0));
@@ -367,14 +502,15 @@ void Engine::restart(std::int64_t sample)
     std::atomic_thread_fence(std::memory_order_release);
     markerIndex_.store(at, std::memory_order_relaxed);
     markerBase_.store(base, std::memory_order_relaxed);
+    epoch_ = ++epochCount_;
+    markerEpoch_.store(epoch_, std::memory_order_relaxed);
     markerSeq_.store(s + 2, std::memory_order_release);
-    epoch_ = (s + 2) / 2;
     primedAt_ = at + kPrimeFrames;
 }
 
 bool Engine::decodeStep()
 {
-    if (!input_.isOpen())
+    if (!input_->isOpen())
         return false;
     // Room up to the lead, counting only audio of the current place: stale
     // frames before the marker are dropped by the callback.
@@ -402,6 +538,8 @@ bool Engine::decodeStep()
         return n > 0;
     }
     if (inputEnd_) {
+        if (tryJoin())
+            return true;
         if (!endMarked_) {
             endIndex_.store(ring_->writeIndex(), std::memory_order_release);
             primed_.store(true, std::memory_order_release);
@@ -411,11 +549,12 @@ bool Engine::decodeStep()
     }
     bool end = false, rateChanged = false;
     pendingPos_ = pendingFrames_ = 0;
+    Mpg123Input& in = joined_ ? *next_ : *input_;
     if (!converter_) {
-        pendingFrames_ = input_.read(pending_.data(), kChunkFrames, &end, &rateChanged);
+        pendingFrames_ = in.read(pending_.data(), kChunkFrames, &end, &rateChanged);
     } else {
         auto* conv = static_cast<SDL_AudioStream*>(converter_);
-        const std::size_t got = input_.read(decodeBuf_.data(), kChunkFrames, &end, &rateChanged);
+        const std::size_t got = in.read(decodeBuf_.data(), kChunkFrames, &end, &rateChanged);
         if (got)
             SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(got * 4));
         if (end) {
@@ -445,12 +584,26 @@ bool Engine::decodeStep()
 
 void Engine::poll()
 {
-    if (!input_.isOpen() || transport_ != Transport::Playing)
+    takeJoin();
+    if (!input_->isOpen() || transport_ != Transport::Playing)
         return;
     const std::uint64_t p = played_.load(std::memory_order_acquire);
     if ((p >> 48) == (epoch_ & 0xFFFF))
         reportPlace(p & kFrameMask, false, false);
-    if (endedEpoch_.load(std::memory_order_acquire) == epoch_) {
+    // The whole input is decoded and its tail is in the ring: time for the
+    // owner to say what follows.
+    if (inputEnd_ && !joined_ && adopted_ && !endingSent_) {
+        endingSent_ = true;
+        notify(Notification::InputEnding, gen_, {});
+    }
+    // An input joined on plays to its end, but that end is told once it has
+    // been taken as the current input.
+    if (adopted_ && endedEpoch_.load(std::memory_order_acquire) == epoch_) {
+        // The end is at 400 even when the counted length held a few stray
+        // frames that were dropped (not when a rate change ended it early).
+        const std::uint64_t played = p & kFrameMask, length = static_cast<std::uint64_t>(lengthFrames_);
+        if ((p >> 48) == (epoch_ & 0xFFFF) && played < length && length - played <= 4 * kChunkFrames)
+            reportPlace(length, false, false);
         transport_ = Transport::Ended;
         atEnd_ = true;
         run_.store(false, std::memory_order_release);
@@ -491,11 +644,14 @@ void Engine::applyMarker() noexcept
         return;
     const std::uint64_t index = markerIndex_.load(std::memory_order_relaxed);
     const std::uint64_t base = markerBase_.load(std::memory_order_relaxed);
+    const std::uint32_t epoch = markerEpoch_.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if (markerSeq_.load(std::memory_order_relaxed) != s)
         return; // being rewritten; take it next time
     cbSeq_ = s;
-    cbEpoch_ = s / 2;
+    cbEpoch_ = epoch;
+    cbJoinArmed_ = false;
+    cbJoinPublish_ = false;
     const std::uint64_t read = ring_->readIndex();
     // Frames of the new place already played count from its base.
     const std::uint64_t from = std::max(read, index);
@@ -505,9 +661,35 @@ void Engine::applyMarker() noexcept
     played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
 }
 
+// A join that belongs to the place being played is watched for; one made
+// before the newest marker is void, one after a marker not taken yet waits.
+void Engine::armJoin() noexcept
+{
+    const std::uint32_t s = joinSeq_.load(std::memory_order_acquire);
+    if (s == cbJoinSeq_ || (s & 1))
+        return;
+    const std::uint64_t index = joinIndex_.load(std::memory_order_relaxed);
+    const std::uint32_t epoch = joinEpochShared_.load(std::memory_order_relaxed);
+    const std::uint32_t after = joinMarkerSeq_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (joinSeq_.load(std::memory_order_relaxed) != s || after != cbSeq_)
+        return;
+    cbJoinSeq_ = s;
+    cbJoinArmed_ = true;
+    cbJoinAt_ = index;
+    cbJoinEpoch_ = epoch;
+}
+
 void Engine::fillOutput(std::int16_t* out, int frames) noexcept
 {
     applyMarker();
+    armJoin();
+    if (cbJoinPublish_) {
+        // The block that crossed the join has been handed on: the next
+        // input is being heard.
+        cbJoinPublish_ = false;
+        played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
+    }
     std::size_t done = 0;
     if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)) {
         const std::uint64_t read = ring_->readIndex();
@@ -529,7 +711,14 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
         }
         ring_->setReadIndex(read + want);
         cbPos_ += want;
-        played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
+        if (cbJoinArmed_ && read + want >= cbJoinAt_) {
+            cbJoinArmed_ = false;
+            cbJoinPublish_ = true;
+            cbEpoch_ = cbJoinEpoch_;
+            cbPos_ = read + want - cbJoinAt_;
+        } else if (!cbJoinPublish_) {
+            played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
+        }
         // The end counts once the block with the last sample has been
         // handed on and the device has asked twice more.
         if (read + want == endIndex_.load(std::memory_order_acquire)) {

@@ -21,9 +21,10 @@ class FrameRing;
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream } kind;
+    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding } kind;
     unsigned gen = 0;
     int v[5] = {};
+    std::string text; // InputError: why the input did not open
 };
 
 // Decoding and output: a decoder thread reads the input with libmpg123 into
@@ -51,7 +52,13 @@ public:
     int outputDeviceCount() const;
     const PeakSource* peakSource() const { return outputOpen() ? &peaks_ : nullptr; }
 
+    // An open with the generation of the queued input that is being heard
+    // after a gapless join takes it as the current input instead of opening
+    // the file again.
     void open(const std::string& path, unsigned gen);
+    // What to go on with, without a gap, when the current input's decode
+    // ends (reported as InputEnding); empty clears.
+    void queueNext(const std::string& path, unsigned gen);
     void play();
     void pause();
     void stop();
@@ -63,7 +70,7 @@ public:
 
 private:
     struct Command {
-        enum Kind { Open, Play, Pause, Stop, Seek, Equalizer, Priority, Quit } kind;
+        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Quit } kind;
         std::string path;
         unsigned gen = 0;
         std::uint32_t a = 0, b = 0;
@@ -76,6 +83,11 @@ private:
     void decoderMain();
     void handle(const Command& c);
     void doOpen(const Command& c);
+    void doQueueNext(const Command& c);
+    bool useRate(long rate);
+    bool tryJoin();
+    void takeJoin();
+    void restartAtPlayed();
     void doPlay();
     void doPause();
     void doStop();
@@ -93,6 +105,7 @@ private:
     static void audioCallback(void* self, std::uint8_t* stream, int len);
     void fillOutput(std::int16_t* out, int frames) noexcept;
     void applyMarker() noexcept;
+    void armJoin() noexcept;
 
     Notify notify_;
     std::vector<Notification> outbox_; // decoder thread
@@ -109,7 +122,19 @@ private:
     std::thread thread_;
 
     // Decoder thread only.
-    Mpg123Input input_;
+    // The input being heard, and the one the decoder went on into after
+    // a gapless join (until the join is heard).
+    std::unique_ptr<Mpg123Input> input_, next_;
+    bool joined_ = false;
+    std::string joinedPath_;
+    unsigned nextGen_ = 0;
+    std::int64_t nextLengthFrames_ = 0;
+    std::uint32_t joinEpoch_ = 0;
+    std::string queuedPath_;
+    unsigned queuedGen_ = 0;
+    bool adopted_ = true;     // the heard input came by open, not only by a join
+    bool endingSent_ = false;
+    std::uint32_t epochCount_ = 0;
     void* converter_ = nullptr; // SDL_AudioStream when the input is not at the output rate
     long converterRate_ = 0;
     Transport transport_ = Transport::Stopped;
@@ -142,6 +167,14 @@ private:
     std::atomic<std::uint32_t> markerSeq_{0};
     std::atomic<std::uint64_t> markerIndex_{0};
     std::atomic<std::uint64_t> markerBase_{0};
+    std::atomic<std::uint32_t> markerEpoch_{0};
+    // A gapless join: from joinIndex_ on the frames are the next input's,
+    // counted from 0 under their own epoch. Valid only after the marker
+    // with sequence joinMarkerSeq_; published under its own sequence count.
+    std::atomic<std::uint32_t> joinSeq_{0};
+    std::atomic<std::uint64_t> joinIndex_{0};
+    std::atomic<std::uint32_t> joinEpochShared_{0};
+    std::atomic<std::uint32_t> joinMarkerSeq_{0};
     // epoch << 48 | frames played into the device since the input's start.
     std::atomic<std::uint64_t> played_{0};
     std::atomic<std::uint32_t> endedEpoch_{~0u};
@@ -151,6 +184,11 @@ private:
     std::uint32_t cbEpoch_ = 0;
     std::uint64_t cbPos_ = 0;
     int cbDrained_ = 0;
+    std::uint32_t cbJoinSeq_ = 0;
+    bool cbJoinArmed_ = false;
+    std::uint64_t cbJoinAt_ = 0;
+    std::uint32_t cbJoinEpoch_ = 0;
+    bool cbJoinPublish_ = false;
 };
 
 } // namespace orlix

@@ -4,7 +4,9 @@
 #include <mpg123.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace orlix {
@@ -18,6 +20,24 @@ void initLibrary()
 // Garbage often holds something that looks like a frame header; a real
 // stream keeps decoding, so a few frames in a row must come out.
 constexpr int kProbeFrames = 4;
+// How far the decoder searches for the next frame after damage. While
+// probing, a short way: a large file that is garbage throughout must be
+// refused at once. Once the file has proved to be audio, far enough for any
+// damaged stretch, but bounded: libmpg123 searches a few microseconds a
+// byte, and the decoder thread must not stall for long on a huge tail of junk.
+constexpr long kProbeResyncBytes = 1024;
+constexpr long kPlayResyncBytes = 256 * 1024;
+
+std::string systemError(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    default: return std::strerror(err);
+    }
+}
 } // namespace
 
 Mpg123Input::Mpg123Input()
@@ -30,7 +50,7 @@ Mpg123Input::Mpg123Input()
     // Exact, gapless positions; never the fuzzy (estimated) seek.
     mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
     mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0.0);
-    mpg123_param(mh_, MPG123_RESYNC_LIMIT, 1024, 0.0);
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     mpg123_format_none(mh_);
     const long* rates = nullptr;
     size_t count = 0;
@@ -51,6 +71,8 @@ void Mpg123Input::close()
     if (open_)
         mpg123_close(mh_);
     open_ = false;
+    foreign_ = false;
+    foreignSamples_ = 0;
     rate_ = 0;
     length_ = 0;
     info_ = {};
@@ -59,13 +81,33 @@ void Mpg123Input::close()
 bool Mpg123Input::open(const std::string& path)
 {
     close();
+    error_.clear();
+    examined_ = 0;
+    if (!mh_) {
+        error_ = "no decoder";
+        return false;
+    }
     // Only regular files: opening a FIFO or a device could block the
     // decoder thread for good.
     struct stat st {};
-    if (!mh_ || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
-        || mpg123_open(mh_, path.c_str()) != MPG123_OK)
+    if (::stat(path.c_str(), &st) != 0) {
+        error_ = systemError(errno);
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error_ = "not a regular file";
+        return false;
+    }
+    errno = 0;
+    if (mpg123_open(mh_, path.c_str()) != MPG123_OK) {
+        error_ = errno ? systemError(errno) : "cannot be read";
+        return false;
+    }
     open_ = true;
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
+    // From here on the file exists and opens; what can still fail is its
+    // content.
+    error_ = st.st_size == 0 ? "empty file" : "not an MPEG audio stream";
 
     int decoded = 0;
     int rc = MPG123_OK;
@@ -81,6 +123,7 @@ bool Mpg123Input::open(const std::string& path)
     }
     // A very short file may end before the probe does; garbage errors out.
     const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
+    examined_ = mpg123_tell_stream(mh_);
 
     long rate = 0;
     int channels = 0, enc = 0;
@@ -95,6 +138,7 @@ bool Mpg123Input::open(const std::string& path)
     // Count the frames: a VBR file without a Xing block only has an
     // estimate of its length, and even a header frame can lie. Reading the
     // frame headers of a whole file takes a few milliseconds.
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
     mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
     if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
@@ -108,7 +152,11 @@ bool Mpg123Input::open(const std::string& path)
     info_.layer = fi.layer;
     info_.frequency = static_cast<int>(fi.rate);
     info_.mode = static_cast<int>(fi.mode);
-    if (fi.vbr == MPG123_CBR) {
+    if (fi.vbr == MPG123_CBR && fi.bitrate == 0 && fi.framesize > 0) {
+        // Free format: no rate in the header, but the frame length gives it.
+        const int samplesPerFrame = fi.layer == 1 ? 384 : fi.layer == 3 && fi.version != MPG123_1_0 ? 576 : 1152;
+        info_.bitrate = static_cast<int>(std::lround(fi.framesize * 8.0 * rate / samplesPerFrame / 1000.0));
+    } else if (fi.vbr == MPG123_CBR) {
         info_.bitrate = fi.bitrate;
     } else if (fi.vbr == MPG123_ABR && fi.abr_rate > 0) {
         info_.bitrate = fi.abr_rate;
@@ -119,6 +167,7 @@ bool Mpg123Input::open(const std::string& path)
                             : fi.bitrate;
     }
     applyEqualizer();
+    error_.clear();
     return true;
 }
 
@@ -137,18 +186,31 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
         int channels = 0, enc = 0;
         // rate_ stays the input's own rate: the engine's places count in it,
         // and a later seek back to the start plays on.
-        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK && rate != rate_)
-            *rateChanged = true;
+        if (mpg123_getformat(mh_, &rate, &channels, &enc) == MPG123_OK) {
+            foreign_ = rate != rate_;
+            foreignRate_ = rate;
+            foreignSamples_ = 0;
+        }
     } else if (rc != MPG123_OK) {
         // The end, or a stream that broke down: stop here rather than
         // decode noise.
         *end = true;
+    }
+    if (foreign_) {
+        // A quarter of a second at another rate is no stray frame.
+        foreignSamples_ += static_cast<std::int64_t>(done / 4);
+        if (foreignSamples_ > foreignRate_ / 4)
+            *rateChanged = true;
+        return 0;
     }
     return done / 4;
 }
 
 bool Mpg123Input::seek(std::int64_t sample)
 {
+    // Still at another rate after the jump: libmpg123 reports no new
+    // format, so the count starts again here.
+    foreignSamples_ = 0;
     return open_ && mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) >= 0;
 }
 

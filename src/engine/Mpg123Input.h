@@ -27,7 +27,11 @@ public:
 
     // Opens and checks that the file really holds MPEG audio: a few frames
     // must decode in a sane format. Leaves the input at its first sample.
+    // On failure, error() says why in a few plain words.
     bool open(const std::string& path);
+    const std::string& error() const { return error_; }
+    // How far into the file the last open read (a refused file included).
+    std::int64_t bytesExamined() const { return examined_; }
     void close();
     bool isOpen() const { return open_; }
 
@@ -48,6 +52,13 @@ private:
 
     mpg123_handle_struct* mh_ = nullptr;
     bool open_ = false;
+    std::string error_;
+    std::int64_t examined_ = 0;
+    // Frames at a rate other than the stream's: dropped while they last
+    // (damage decoded as a stray frame); many in a row are a real change.
+    bool foreign_ = false;
+    long foreignRate_ = 0;
+    std::int64_t foreignSamples_ = 0;
     long rate_ = 0;
     std::int64_t length_ = 0;
     StreamInfo info_;

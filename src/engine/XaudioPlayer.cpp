@@ -4,10 +4,13 @@
 #include "engine/Gains.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaObject>
 
 #include <vector>
+
+Q_LOGGING_CATEGORY(lcEngine, "orlix.engine")
 
 namespace {
 TXaudioPlayer::MessageHandler& messageHandler()
@@ -96,17 +99,46 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
                                      static_cast<quint16>(v[2]), static_cast<quint16>(v[3]),
                                      static_cast<quint8>(v[4]));
         break;
+    case orlix::Notification::InputError: {
+        const QString reason = QString::fromStdString(n.text);
+        qCWarning(lcEngine).noquote() << "cannot open" << QString::fromLocal8Bit(path_) << "-" << reason;
+        emit OnNotifyInputError(path_, reason);
+        break;
     }
+    case orlix::Notification::InputEnding:
+        emit OnNotifyInputEnding();
+        break;
+    }
+}
+
+unsigned TXaudioPlayer::newGeneration()
+{
+    ++lastGeneration_;
+    if (lastGeneration_ == 0)
+        ++lastGeneration_; // 0 marks reports that belong to no input
+    return lastGeneration_;
 }
 
 void TXaudioPlayer::InputOpen(const QByteArray& path)
 {
     if (!engine_)
         return;
-    ++generation_;
-    if (generation_ == 0)
-        ++generation_; // 0 marks reports that belong to no input
+    // The queued input keeps the generation it was queued with: if the
+    // engine is already playing it, that is how it knows to take it on.
+    generation_ = !path.isEmpty() && path == queuedPath_ ? queuedGeneration_ : newGeneration();
+    queuedPath_.clear();
+    queuedGeneration_ = 0;
+    path_ = path;
     engine_->open(path.toStdString(), generation_);
+}
+
+void TXaudioPlayer::InputQueueNext(const QByteArray& path)
+{
+    if (!engine_ || path == queuedPath_)
+        return;
+    queuedPath_ = path;
+    queuedGeneration_ = path.isEmpty() ? 0 : newGeneration();
+    engine_->queueNext(path.toStdString(), queuedGeneration_);
 }
 
 void TXaudioPlayer::Play()

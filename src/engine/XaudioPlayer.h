@@ -30,6 +30,12 @@ public:
     ~TXaudioPlayer() override;
 
     virtual void InputOpen(const QByteArray& path);
+    // The input to go on with, without a gap, when the current one's decode
+    // ends (the answer to OnNotifyInputEnding); empty clears. When it is
+    // heard, the current input ends as usual (state 3), and the InputOpen of
+    // this same path that follows takes it on as it plays instead of
+    // opening it again.
+    virtual void InputQueueNext(const QByteArray& path);
     virtual void Play();
     virtual void Pause();
     virtual void Stop();
@@ -66,6 +72,12 @@ signals:
     void OnNotifyOutputBalance(quint8 Balance);
     void OnNotifyOutputPcmLevel(quint8 PcmLevel);
     void OnNotifyOutputMasterLevel(quint8 MasterLevel);
+    // The input just opened cannot be played (missing, unreadable, not
+    // audio); comes before the stopped state that follows.
+    void OnNotifyInputError(const QByteArray& path, const QString& reason);
+    // The current input has been decoded to its end while playing; its
+    // tail is still to be heard. Once per input.
+    void OnNotifyInputEnding();
 
 protected:
     // For test doubles: no engine, no audio output.
@@ -76,12 +88,17 @@ private:
     static void showMessage(const QString& text);
     void deliver(const orlix::Notification& n);
     void applyGains();
+    unsigned newGeneration();
 
     std::unique_ptr<orlix::Engine> engine_;
     int priority_ = 0;
     // GUI thread: the input's generation, so that reports of an input that
     // has since been replaced are dropped.
     unsigned generation_ = 0;
+    QByteArray path_; // of the input with that generation
+    unsigned lastGeneration_ = 0;
+    QByteArray queuedPath_;
+    unsigned queuedGeneration_ = 0;
     quint8 balance_ = 50, pcmLevel_ = 100, masterLevel_ = 100;
     bool muted_ = false;
 };

@@ -1,9 +1,6 @@
 #include "levels/WaveMixer.h"
 
 #include "engine/PeakSource.h"
-#include "engine/XaudioPlayer.h"
-
-#include <QPointer>
 #include <algorithm>
 #include <cstring>
 
@@ -18,7 +15,7 @@ constexpr int kMaxOpen = 16;
 constexpr int kMaxChannels = 8;
 
 // What the layer serves: the engine's output, or a line a test set up.
-QPointer<const TXaudioPlayer> engine;
+WaveOutLine engine;
 bool testing = false;
 TestWaveOut test;
 
@@ -33,7 +30,7 @@ int deviceCount()
 {
     if (testing)
         return std::max(test.devices, 0);
-    return engine ? std::max(engine->outputDeviceCount(), 0) : 0;
+    return engine.deviceCount ? std::max(engine.deviceCount(), 0) : 0;
 }
 
 bool hasMixer() { return testing ? test.mixer : true; }
@@ -45,16 +42,16 @@ int lineChannels()
 {
     if (testing)
         return std::clamp(test.channels, 0, kMaxChannels);
-    if (!engine)
+    if (!engine.channels)
         return 0;
-    return std::clamp(engine->outputChannels(), 0, kMaxChannels);
+    return std::clamp(engine.channels(), 0, kMaxChannels);
 }
 
 const PeakSource* peakSource()
 {
     if (testing)
         return test.peaks;
-    return engine ? engine->peakSource() : nullptr;
+    return engine.peaks ? engine.peaks() : nullptr;
 }
 
 OpenMixer* findOpen(HMIXER h)
@@ -110,15 +107,15 @@ void copyName(char (&dst)[N], const char* src)
 
 } // namespace
 
-void AttachWaveOut(const TXaudioPlayer* e)
+void AttachWaveOut(WaveOutLine line)
 {
-    engine = e;
+    engine = std::move(line);
     testing = false;
 }
 
 void AttachTestWaveOut(const TestWaveOut& line)
 {
-    engine = nullptr;
+    engine = {};
     test = line;
     testing = true;
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
-
-class TXaudioPlayer;
+#include <functional>
 
 namespace orlix {
 class PeakSource;
@@ -9,9 +8,16 @@ class PeakSource;
 
 namespace orlix::winmm {
 
-// The wave-out line behind the mixer calls is the engine's own output.
-// The player window attaches its engine once it has created it.
-void AttachWaveOut(const TXaudioPlayer* engine);
+// The wave-out line behind the mixer calls is the engine's own output:
+// how many devices it can play on, the channels of the open output and its
+// peak tap (null while no output is open). The player window attaches its
+// engine's once it has created it; empty functions mean no line.
+struct WaveOutLine {
+    std::function<int()> deviceCount;
+    std::function<int()> channels;
+    std::function<const PeakSource*()> peaks;
+};
+void AttachWaveOut(WaveOutLine line);
 
 // A small multimedia-mixer layer over that line: one mixer per wave-out
 // device, whose wave-out source line carries one control, a signed peak

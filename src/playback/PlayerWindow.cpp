@@ -6,6 +6,8 @@
 #include "levels/VUMeter.h"
 #include "levels/WaveMixer.h"
 #include "engine/XaudioPlayer.h"
+#include "layout/Layout.h"
+#include "transport/Transport.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
@@ -18,13 +20,13 @@
 #include "widgets/TTrackBar.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 
 TForm2* Form2 = nullptr;
-bool IsPlaying = true;
 
 namespace {
 
@@ -53,6 +55,8 @@ void showWindow(QWidget* w)
 
 } // namespace
 
+namespace L = orlix::layout::player;
+
 TForm2::TForm2(TXaudioPlayer* engine)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -63,7 +67,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
     PlasmaForm1->Moveable = true;
     QWidget* face = PlasmaForm1;
 
-    scrol1 = new TSkinLabel(face, {68, 46, 189, 9}, kCaptionFont);
+    scrol1 = new TSkinLabel(face, L::scrol1, kCaptionFont);
     scrol1->setScrollBy(1);
     scrol1->setInterval(50);
     scrol1->setWaitOnEnd(1000);
@@ -71,7 +75,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
     scrol1->setCaption("Welcome to Orlix ver 1.0a ! ! !" + QByteArray(44, ' '));
     scrol1->setActive(true);
 
-    scrol2 = new TSkinLabel(face, {58, 58, 219, 9}, kCaptionFont);
+    scrol2 = new TSkinLabel(face, L::scrol2, kCaptionFont);
     scrol2->setScrollBy(2);
     scrol2->setInterval(100);
     scrol2->setWaitOnEnd(1000);
@@ -79,21 +83,24 @@ TForm2::TForm2(TXaudioPlayer* engine)
     scrol2->setCaption("Arno Kessel - - - Version 1.0a");
     scrol2->setActive(true);
 
-    total = new TSkinLabel(face, {48, 68, 135, 9}, kTimeFont);
+    total = new TSkinLabel(face, L::total, kTimeFont);
     total->setActive(false);
     total->setCaption("Total time : 00:00:00");
 
-    curent = new TSkinLabel(face, {44, 78, 147, 9}, kTimeFont);
+    curent = new TSkinLabel(face, L::curent, kTimeFont);
     curent->setActive(false);
     curent->setCaption(" Curent position : 00:00:00");
 
-    infotext = new TDigitalDisplay(face, {202, 65, 79, 21}, QColor(0, 255, 0));
+    infotext = new TDigitalDisplay(face, L::infotext, QColor(0, 255, 0));
     infotext->setText(QStringLiteral("Stopped"));
 
-    slidebar1 = new TTrackBar(face, {40, 90, 215, 7}, 0, 400);
+    slidebar1 = new TTrackBar(face, L::slidebar1, 0, 400);
     slidebar1->setPosition(0);
+    // The window's own keys work until the seek bar is clicked; then the
+    // arrows move the thumb, as on any slider.
+    slidebar1->setFocusPolicy(Qt::ClickFocus);
 
-    Scope1 = new TScope(face, {40, 100, 173, 27});
+    Scope1 = new TScope(face, L::Scope1);
     Scope1->setPosition(50);
     Scope1->setBaseline(50);
     Scope1->setGridsize(20);
@@ -102,8 +109,8 @@ TForm2::TForm2(TXaudioPlayer* engine)
     Scope1->setActive(true);
 
     const QColor btnFace(0xF0, 0xF0, 0xF0);
-    left = new TALProgressBar(face, {46, 130, 75, 7}, TALProgressBar::pdRightToLeft);
-    right = new TALProgressBar(face, {126, 130, 75, 7}, TALProgressBar::pdLeftToRight);
+    left = new TALProgressBar(face, L::left, TALProgressBar::pdRightToLeft);
+    right = new TALProgressBar(face, L::right, TALProgressBar::pdLeftToRight);
     for (TALProgressBar* bar : {left, right}) {
         bar->setMin(0);
         bar->setMax(100);
@@ -120,29 +127,50 @@ TForm2::TForm2(TXaudioPlayer* engine)
         QRect place;
     };
     const ButtonPlace buttons[] = {
-        {&ImgBtn5, "ImgBtn5", {167, 148, 53, 26}},   // play
-        {&ImgBtn3, "ImgBtn3", {266, 94, 53, 26}},    // pause
-        {&ImgBtn2, "ImgBtn2", {306, 66, 53, 27}},    // stop
-        {&ImgBtn4, "ImgBtn4", {222, 121, 54, 27}},   // next
-        {&ImgBtn6, "ImgBtn6", {117, 173, 53, 27}},   // previous
-        {&ImgBtn7, "ImgBtn7", {66, 177, 40, 26}},    // playlist
-        {&ImgBtn8, "ImgBtn8", {22, 159, 40, 27}},    // mixer
-        {&ImgBtn9, "ImgBtn9", {22, 197, 40, 26}},    // equalizer
-        {&ImgBtn1, "ImgBtn1", {14, 26, 40, 13}},     // close
+        {&ImgBtn5, "ImgBtn5", L::ImgBtn5},   // play
+        {&ImgBtn3, "ImgBtn3", L::ImgBtn3},    // pause
+        {&ImgBtn2, "ImgBtn2", L::ImgBtn2},    // stop
+        {&ImgBtn4, "ImgBtn4", L::ImgBtn4},   // next
+        {&ImgBtn6, "ImgBtn6", L::ImgBtn6},   // previous
+        {&ImgBtn7, "ImgBtn7", L::ImgBtn7},    // playlist
+        {&ImgBtn8, "ImgBtn8", L::ImgBtn8},    // mixer
+        {&ImgBtn9, "ImgBtn9", L::ImgBtn9},    // equalizer
+        {&ImgBtn1, "ImgBtn1", L::ImgBtn1},     // close
     };
     for (const ButtonPlace& b : buttons) {
         *b.button = new TImgBtn(face, b.place);
         (*b.button)->LoadSkin(QStringLiteral("player"), QString::fromLatin1(b.name));
     }
-    ImgBtn10 = new TImgBtn(face, {287, 18, 100, 37});   // hot area over the logo
+    ImgBtn10 = new TImgBtn(face, L::ImgBtn10);   // hot area over the logo
     ImgBtn10->setCursor(Qt::PointingHandCursor);
-    ImgBtn3->setEnabled(false);
+    const std::pair<TImgBtn*, const char*> tips[] = {
+        {ImgBtn5, "Play"},        {ImgBtn3, "Pause"},          {ImgBtn2, "Stop"},
+        {ImgBtn4, "Next song"},   {ImgBtn6, "Previous song"},  {ImgBtn7, "Show playlist"},
+        {ImgBtn8, "Mixer"},       {ImgBtn9, "Equalizer"},      {ImgBtn10, "About"},
+        {ImgBtn1, "Close"},
+    };
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromUtf8(tip));
 
     player = engine ? engine : new TXaudioPlayer();
     player->setParent(this);
     player->setPriority(4);
-    orlix::winmm::AttachWaveOut(player);
+    orlix::winmm::AttachWaveOut({
+        [p = QPointer(player)] { return p ? p->outputDeviceCount() : 0; },
+        [p = QPointer(player)] { return p ? p->outputChannels() : 0; },
+        [p = QPointer(player)] { return p ? p->peakSource() : nullptr; },
+    });
     Vumeter1 = new TVumeter(this);
+    transport = new orlix::Transport(player, Vumeter1, this);
+    transport->attachButtons(ImgBtn5, ImgBtn3, ImgBtn2);
+    connect(transport, &orlix::Transport::stateChanged, this, [this](orlix::PlayState s) {
+        if (s == orlix::PlayState::Playing)
+            Scope1->setActive(true);
+    });
+    connect(transport, &orlix::Transport::listEnded, this, [this] {
+        infotext->setText(QStringLiteral("End"));
+        Scope1->setActive(false);
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(kLevelPollMs);
@@ -172,7 +200,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(player, &TXaudioPlayer::OnNotifyOutputPcmLevel, this, &TForm2::playerNotifyOutputPcmLevel);
     connect(player, &TXaudioPlayer::OnNotifyOutputMasterLevel, this, &TForm2::playerNotifyOutputMasterLevel);
 
-    move(6, 6);
+    move(L::kPlace);
     Timer1->start();
 }
 
@@ -184,72 +212,11 @@ TForm2::~TForm2()
         Form2 = nullptr;
 }
 
-void TForm2::SetTransportButtons(bool playing)
-{
-    if (Form1) {
-        Form1->ImgBtn3->setEnabled(!playing);
-        Form1->ImgBtn4->setEnabled(playing);
-        Form1->ImgBtn5->setEnabled(true);
-    }
-    ImgBtn5->setEnabled(!playing);
-    ImgBtn3->setEnabled(playing);
-    ImgBtn2->setEnabled(true);
-}
-
-// Play
-void TForm2::ImgBtn5Click()
-{
-    if (!Form1 || !Form1->ImgBtn3->isEnabled())
-        return;
-    player->Play();
-    Vumeter1->OpenMeter();
-    SetTransportButtons(true);
-    IsPlaying = true;
-    Scope1->setActive(true);
-}
-
-// Pause and resume
-void TForm2::ImgBtn3Click()
-{
-    if (!Form1 || Form1->ImgBtn3->isEnabled())
-        return;
-    if (IsPlaying)
-        player->Pause();
-    else
-        player->Play();
-    IsPlaying = !IsPlaying;
-}
-
-// Stop: works in every state, also when nothing plays
-void TForm2::ImgBtn2Click()
-{
-    try {
-        SetTransportButtons(false);
-        player->Stop();
-        Vumeter1->CloseMeter();
-    } catch (...) {
-    }
-}
-
-// Next song
-void TForm2::ImgBtn4Click()
-{
-    if (!Form1)
-        return;
-    const int target = Form1->list->selectedIndex() + 1;
-    if (target < Form1->list->count() && Form1->list->selectItem(target))
-        Form1->OpenSelectedSong();
-}
-
-// Previous song
-void TForm2::ImgBtn6Click()
-{
-    if (!Form1)
-        return;
-    const int target = Form1->list->selectedIndex() - 1;
-    if (target >= 0 && Form1->list->selectItem(target))
-        Form1->OpenSelectedSong();
-}
+void TForm2::ImgBtn5Click() { transport->Play(); }
+void TForm2::ImgBtn3Click() { transport->Pause(); }
+void TForm2::ImgBtn2Click() { transport->Stop(); }
+void TForm2::ImgBtn4Click() { transport->Step(+1); }
+void TForm2::ImgBtn6Click() { transport->Step(-1); }
 
 void TForm2::ImgBtn7Click() { showWindow(Form1); }
 void TForm2::ImgBtn8Click() { showWindow(Form3); }
@@ -289,7 +256,10 @@ void TForm2::playerNotifyPlayerState(int State)
 {
     switch (State) {
     case 0:
-        infotext->setText(QStringLiteral("Stopped"));
+        // A song that failed to open at the end of the list stops the
+        // engine after "End" is shown; the end stays in view.
+        if (!transport->endShown())
+            infotext->setText(QStringLiteral("Stopped"));
         player->InputSeek(0, 1);
         break;
     case 1:
@@ -300,29 +270,11 @@ void TForm2::playerNotifyPlayerState(int State)
         infotext->setText(QStringLiteral("Paused"));
         break;
     case 3:
-        NextSongAtEnd();
+        transport->AdvanceAtEnd();
         break;
     default:
         break;
     }
-}
-
-// The song has ended: open and play the entry after it, or show the end
-// of the list.
-void TForm2::NextSongAtEnd()
-{
-    if (Form1) {
-        const int target = Form1->list->selectedIndex() + 1;
-        if (target < Form1->list->count() && Form1->list->selectItem(target)) {
-            Form1->OpenSelectedSong();
-            player->Play();
-            return;
-        }
-    }
-    infotext->setText(QStringLiteral("End"));
-    player->InputSeek(0, 1);
-    SetTransportButtons(false);
-    Scope1->setActive(false);
 }
 
 void TForm2::playerNotifyInputPosition(quint32 Offset, quint32)
@@ -332,12 +284,14 @@ void TForm2::playerNotifyInputPosition(quint32 Offset, quint32)
 
 void TForm2::playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8)
 {
+    playedSeconds_ = Hours * 3600u + Minutes * 60u + Seconds;
     curent->setCaption("Current position : " + clockText(Hours, Minutes, Seconds));
     curent->repaint();
 }
 
 void TForm2::playerNotifyInputDuration(quint32 Duration)
 {
+    durationSeconds_ = Duration;
     total->setCaption("Total length : "
                       + clockText(Duration / 3600, (Duration % 3600) / 60, Duration % 60));
     total->repaint();

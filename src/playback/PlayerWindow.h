@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include "transport/Transport.h"   // IsPlaying
+
 class QTimer;
 class TPlasmaForm;
 class TSkinLabel;
@@ -12,6 +14,7 @@ class TALProgressBar;
 class TImgBtn;
 class TVumeter;
 class TXaudioPlayer;
+namespace orlix { class Transport; }
 
 // The player window, the main window. It owns the engine component.
 class TForm2 : public QWidget {
@@ -44,12 +47,9 @@ public:
     TXaudioPlayer* player;
     TVumeter* Vumeter1;
     QTimer* Timer1;     // level polling
+    orlix::Transport* transport;
 
     void SavePlaylist();
-
-    // Both windows' transport buttons after a Play (true) or a Stop or the
-    // end of the list (false): Play and Pause swap, both Stops stay enabled.
-    void SetTransportButtons(bool playing);
 
 public slots:
     void ImgBtn1Click();
@@ -85,11 +85,13 @@ public slots:
 protected:
     void closeEvent(QCloseEvent*) override;   // FormClose
     bool event(QEvent*) override;             // activation runs FormActivate
+    void keyPressEvent(QKeyEvent*) override;  // the keys users try first (PlayerKeys.cpp)
 
 private:
-    void NextSongAtEnd();
     bool closing_ = false;
+    // From the reports, for seeking by keys.
+    quint32 durationSeconds_ = 0;
+    quint32 playedSeconds_ = 0;
 };
 
 extern TForm2* Form2;
-extern bool IsPlaying;   // playing (true) or paused (false)

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
+
+Q_LOGGING_CATEGORY(lcPlaylist, "orlix.playlist")
 
 namespace orlix::playlistfile {
 
@@ -97,16 +100,23 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
 {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
+    // The old file stays whole on any failure; say why it was not replaced.
+    auto failed = [&] {
+        qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path),
+                  qPrintable(file.errorString()));
+        return false;
+    };
     // Unbuffered, so a short write shows in write()'s count: a buffered
     // QSaveFile can commit a truncated file when its final flush falls short.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failed();
     const QByteArray bytes = serialize(entries);
     if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        failed();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return file.commit() || failed();
 }
 
 } // namespace orlix::playlistfile

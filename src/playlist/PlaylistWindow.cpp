@@ -1,16 +1,13 @@
 #include "playlist/PlaylistWindow.h"
 
 #include "fileinfo/AudioInfo.h"
-#include "levels/VUMeter.h"
-#include "playback/PlayerWindow.h"
-#include "engine/XaudioPlayer.h"
+#include "layout/Layout.h"
 #include "playlist/PlaylistFile.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TRxLabel.h"
-#include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
 
 #include <QDir>
@@ -27,8 +24,14 @@ namespace {
 QString shown(const QByteArray& entry) { return QFile::decodeName(entry); }
 } // namespace
 
-TForm1::TForm1(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
+namespace L = orlix::layout::playlist;
+
+TForm1::TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel* streamCaption,
+               QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+      transport_(transport),
+      songCaption_(songCaption),
+      streamCaption_(streamCaption)
 {
     setWindowTitle(QStringLiteral("Orlix Playlist"));
 
@@ -37,13 +40,13 @@ TForm1::TForm1(QWidget* owner)
     PlasmaForm1->Moveable = true;
     QWidget* face = PlasmaForm1;
 
-    list = new TAdvListView(face, {28, 28, 299, 243});
+    list = new TAdvListView(face, L::list);
 
     const QColor lime(0, 255, 0);
-    RxLabel1 = new TRxLabel(face, {28, 280, 60, 13}, QStringLiteral("Previous :"), Qt::black, true, lime);
-    pre = new TRxLabel(face, {88, 280, 249, 13}, QString(), lime, false);
-    RxLabel3 = new TRxLabel(face, {28, 296, 37, 13}, QStringLiteral("Next :"), Qt::black, true, lime);
-    posle = new TRxLabel(face, {62, 296, 269, 13}, QString(), lime, false);
+    RxLabel1 = new TRxLabel(face, L::RxLabel1, QStringLiteral("Previous :"), Qt::black, true, lime);
+    pre = new TRxLabel(face, L::pre, QString(), lime, false);
+    RxLabel3 = new TRxLabel(face, L::RxLabel3, QStringLiteral("Next :"), Qt::black, true, lime);
+    posle = new TRxLabel(face, L::posle, QString(), lime, false);
 
     struct ButtonPlace {
         TImgBtn** button;
@@ -51,20 +54,27 @@ TForm1::TForm1(QWidget* owner)
         QRect place;
     };
     const ButtonPlace buttons[] = {
-        {&ImgBtn1, "ImgBtn1", {46, 310, 44, 22}},    // previous
-        {&ImgBtn2, "ImgBtn2", {88, 310, 44, 22}},    // next
-        {&ImgBtn3, "ImgBtn3", {132, 310, 45, 22}},   // play
-        {&ImgBtn4, "ImgBtn4", {176, 309, 44, 22}},   // pause
-        {&ImgBtn5, "ImgBtn5", {219, 309, 44, 22}},   // stop
-        {&ImgBtn6, "ImgBtn6", {264, 310, 45, 22}},   // add songs
+        {&ImgBtn1, "ImgBtn1", L::ImgBtn1},    // previous
+        {&ImgBtn2, "ImgBtn2", L::ImgBtn2},    // next
+        {&ImgBtn3, "ImgBtn3", L::ImgBtn3},   // play
+        {&ImgBtn4, "ImgBtn4", L::ImgBtn4},   // pause
+        {&ImgBtn5, "ImgBtn5", L::ImgBtn5},   // stop
+        {&ImgBtn6, "ImgBtn6", L::ImgBtn6},   // add songs
     };
     for (const ButtonPlace& b : buttons) {
         *b.button = new TImgBtn(face, b.place);
         (*b.button)->LoadSkin(QStringLiteral("playlist"), QString::fromLatin1(b.name));
     }
-    ImgBtn4->setEnabled(false);
+    const std::pair<TImgBtn*, const char*> tips[] = {
+        {ImgBtn1, "Previous song"}, {ImgBtn2, "Next song"}, {ImgBtn3, "Play"},
+        {ImgBtn4, "Pause"},         {ImgBtn5, "Stop"},      {ImgBtn6, "Add songs…"},
+    };
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromUtf8(tip));
+    transport_->attachButtons(ImgBtn3, ImgBtn4, ImgBtn5);
+    transport_->setSongList(this);
 
-    sad = new TSkinLabel(face, {30, 336, 295, 7}, QStringLiteral(":/skins/font_caption.png"));
+    sad = new TSkinLabel(face, L::sad, QStringLiteral(":/skins/font_caption.png"));
     sad->setScrollBy(2);
     sad->setInterval(10);
     sad->setWaitOnEnd(1000);
@@ -72,7 +82,8 @@ TForm1::TForm1(QWidget* owner)
     sad->setCaption("Welcome to Orlix ver 1.0a..................ENJOY !..........................");
     sad->setActive(true);
 
-    GlowLabel7 = new TGlowLabel(face, {332, 14, 7, 13}, QStringLiteral("x"), Qt::red, 11, true, Qt::yellow);
+    GlowLabel7 = new TGlowLabel(face, L::GlowLabel7, QStringLiteral("x"), Qt::red, 11, true, Qt::yellow);
+    GlowLabel7->setToolTip(QStringLiteral("Close"));
 
     connect(GlowLabel7, &TGlowLabel::OnClick, this, &TForm1::GlowLabel7Click);
     connect(list, &TAdvListView::OnDblClick, this, &TForm1::listDblClick);
@@ -85,13 +96,14 @@ TForm1::TForm1(QWidget* owner)
     connect(ImgBtn5, &TImgBtn::OnClick, this, &TForm1::ImgBtn5Click);
     connect(ImgBtn6, &TImgBtn::OnClick, this, &TForm1::ImgBtn6Click);
 
-    move(445, 186);
+    move(L::kPlace);
     Form1 = this;
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
+    transport_->setSongList(nullptr);
     if (Form1 == this) {
         Form1 = nullptr;
         delete InfoReader;
@@ -103,7 +115,6 @@ void TForm1::FormCreate()
 {
     if (!InfoReader)
         InfoReader = new orlix::TAudioInfo();
-    IsPlaying = true;
     LoadPlaylist();
     OpenSelectedSong();
 }
@@ -126,8 +137,7 @@ void TForm1::OpenSelectedSong()
     if (list->count() == 0 || i < 0)
         return;
     const QByteArray entry = list->itemText(i);
-    if (Form2)
-        Form2->player->InputOpen(entry);
+    transport_->Open(entry);
     sad->setCaption(entry);
     pre->setCaption(i > 0 ? shown(list->itemText(i - 1)) : QStringLiteral("NONE !"));
     posle->setCaption(i + 1 < list->count() ? shown(list->itemText(i + 1)) : QStringLiteral("NONE !"));
@@ -151,55 +161,11 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers)
         list->selectItem(list->count() - 1);
 }
 
-// Previous
-void TForm1::ImgBtn1Click()
-{
-    const int target = list->selectedIndex() - 1;
-    if (target >= 0 && list->selectItem(target))
-        OpenSelectedSong();
-}
-
-// Next
-void TForm1::ImgBtn2Click()
-{
-    const int target = list->selectedIndex() + 1;
-    if (target < list->count() && list->selectItem(target))
-        OpenSelectedSong();
-}
-
-// Play
-void TForm1::ImgBtn3Click()
-{
-    if (!ImgBtn3->isEnabled() || !Form2)
-        return;
-    Form2->player->Play();
-    Form2->Vumeter1->OpenMeter();
-    Form2->SetTransportButtons(true);
-    IsPlaying = true;
-    Form2->Scope1->setActive(true);
-}
-
-// Pause and resume
-void TForm1::ImgBtn4Click()
-{
-    if (ImgBtn3->isEnabled() || !Form2)
-        return;
-    if (IsPlaying)
-        Form2->player->Pause();
-    else
-        Form2->player->Play();
-    IsPlaying = !IsPlaying;
-}
-
-// Stop
-void TForm1::ImgBtn5Click()
-{
-    if (!Form2)
-        return;
-    Form2->SetTransportButtons(false);
-    Form2->player->Stop();
-    Form2->Vumeter1->CloseMeter();
-}
+void TForm1::ImgBtn1Click() { transport_->Step(-1); }
+void TForm1::ImgBtn2Click() { transport_->Step(+1); }
+void TForm1::ImgBtn3Click() { transport_->Play(); }
+void TForm1::ImgBtn4Click() { transport_->Pause(); }
+void TForm1::ImgBtn5Click() { transport_->Stop(); }
 
 // Add songs
 void TForm1::ImgBtn6Click()
@@ -239,3 +205,8 @@ QFileDialog* TForm1::CreateOpenDialog()
     dialog->setDefaultSuffix(QStringLiteral("mp3"));
     return dialog;
 }
+
+int TForm1::count() const { return list->count(); }
+int TForm1::selectedIndex() const { return list->selectedIndex(); }
+bool TForm1::selectEntry(int index) { return list->selectItem(index); }
+QByteArray TForm1::entryText(int index) const { return list->itemText(index); }

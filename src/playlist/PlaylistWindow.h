@@ -3,6 +3,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "transport/Transport.h"
+
 class QFileDialog;
 class TPlasmaForm;
 class TAdvListView;
@@ -12,11 +14,15 @@ class TSkinLabel;
 class TGlowLabel;
 namespace orlix { class TAudioInfo; }
 
-// The playlist window. The selected entry of `list` is the current song.
-class TForm1 : public QWidget {
+// The playlist window. The selected entry of `list` is the current song;
+// the transport steps through the list.
+class TForm1 : public QWidget, public orlix::SongList {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* owner = nullptr);   // runs FormCreate
+    // Runs FormCreate. The song information goes to the player's song and
+    // stream captions.
+    TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel* streamCaption,
+           QWidget* owner = nullptr);
     ~TForm1() override;
 
     TPlasmaForm* PlasmaForm1;
@@ -47,6 +53,13 @@ public:
     // else the user's music folder, else home.
     static QString InitialFolder();
 
+    // What the transport sees of the list.
+    int count() const override;
+    int selectedIndex() const override;
+    bool selectEntry(int index) override;
+    QByteArray entryText(int index) const override;
+    void openSelected() override { OpenSelectedSong(); }
+
 public slots:
     void FormCreate();
     void GlowLabel7Click();
@@ -58,6 +71,11 @@ public slots:
     void ImgBtn4Click();
     void ImgBtn5Click();
     void ImgBtn6Click();
+
+private:
+    orlix::Transport* transport_;
+    TSkinLabel* songCaption_;
+    TSkinLabel* streamCaption_;
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,4 @@
 #include "fileinfo/AudioInfo.h"
-#include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
 #include "tags/SongTags.h"
 #include "widgets/TAdvListView.h"
@@ -17,7 +16,7 @@ QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s
 void TForm1::ShowSongInfo()
 {
     const int i = list->selectedIndex();
-    if (i < 0 || !InfoReader || !Form2)
+    if (i < 0 || !InfoReader)
         return;
     const QByteArray entry = list->itemText(i);
     try {
@@ -31,11 +30,11 @@ void TForm1::ShowSongInfo()
         const QByteArray song = bytes(tag.Title) + " - " + bytes(tag.Artist);
         const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
                                   + "   " + bytes(h.ModeText()) + "  " + bytes(h.ModeExtensionText());
-        Form2->scrol1->setCaption(song);
-        Form2->scrol2->setCaption(format);
+        songCaption_->setCaption(song);
+        streamCaption_->setCaption(format);
     } else {
         // Most songs today carry only an ID3v2 tag; its title beats the path.
         const QByteArray titled = orlix::Id3v2Caption(entry);
-        Form2->scrol1->setCaption(titled.isEmpty() ? entry : titled);
+        songCaption_->setCaption(titled.isEmpty() ? entry : titled);
     }
 }

@@ -45,6 +45,9 @@ public:
     // The path last handed to the engine, and whether it failed to open.
     QByteArray openedPath() const { return opened_; }
     bool openFailed() const { return openFailed_; }
+    // The list has ended and nothing has been done since: the player keeps
+    // showing "End" over the stop that may follow.
+    bool endShown() const { return ended_; }
 
     // Actions. Play acts only while stopped, Pause only while playing or
     // paused; Stop always, and the next Play starts from the beginning.
@@ -66,13 +69,13 @@ signals:
     void stateChanged(orlix::PlayState state);
     // The end of the list: no entry after the one that ended.
     void listEnded();
-    // A song was handed to the engine (index in the list, or -1).
+    // A song was handed to the engine.
     void songOpened(const QByteArray& path);
 
 private:
     void setState(PlayState s);
     void showState();
-    void inputFailed();
+    void inputFailed(const QByteArray& path);
 
     TXaudioPlayer* engine_;
     TVumeter* meter_;
@@ -86,7 +89,9 @@ private:
     PlayState state_ = PlayState::Stopped;
     QByteArray opened_;
     bool openFailed_ = false;
-    bool advancing_ = false;
+    bool advancing_ = false;   // the song opened last came from the end-of-song advance
+    bool inAdvance_ = false;
+    bool ended_ = false;
 };
 
 } // namespace orlix

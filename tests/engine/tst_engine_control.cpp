@@ -1,6 +1,7 @@
 // The engine's commands and reports, through SDL's dummy driver: which
 // reports come, in what order, and only when something changed.
 #include "EngineHarness.h"
+#include "engine/Mpg123Input.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +11,7 @@ using namespace enginetest;
 class EngineControlTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    QString cbr, vbr, mpeg2;
+    QString cbr, vbr, mpeg2, freeFormat;
     Messages messages;
 
     static QList<int> bytes(const QSignalSpy& spy)
@@ -28,7 +29,8 @@ private slots:
         cbr = orlixtest::makeMp3(dir.path(), "cbr", 1.5);
         vbr = orlixtest::makeMp3(dir.path(), "vbr", 2.5, {"-V", "2"}, {"sine", "300-3000"});
         mpeg2 = orlixtest::makeMp3(dir.path(), "mpeg2", 1.5, {"-b", "64"}, {"sine", "440"}, 22050, 1);
-        QVERIFY(!cbr.isEmpty() && !vbr.isEmpty() && !mpeg2.isEmpty());
+        freeFormat = orlixtest::makeMp3(dir.path(), "free", 1.5, {"--freeformat", "-b", "400"});
+        QVERIFY(!cbr.isEmpty() && !vbr.isEmpty() && !mpeg2.isEmpty() && !freeFormat.isEmpty());
     }
     void init()
     {
@@ -203,6 +205,7 @@ private slots:
         QTest::newRow("mpeg 1 stereo") << cbr << 1 << 44100 << -1;
         QTest::newRow("mpeg 2 mono") << mpeg2 << 2 << 22050 << 3;
         QTest::newRow("vbr") << vbr << 1 << 44100 << -1;
+        QTest::newRow("free format") << freeFormat << 1 << 44100 << -1;
     }
     void streamInfo()
     {
@@ -227,6 +230,8 @@ private slots:
             QCOMPARE(s.at(2).toInt(), 128);
         else if (file == mpeg2)
             QCOMPARE(s.at(2).toInt(), 64);
+        else if (file == freeFormat)
+            QCOMPARE(s.at(2).toInt(), 400); // from the frame length: the header says 0
         else {
             // The average over the file, not the first frame's rate.
             const double average = QFileInfo(file).size() * 8 / 1000.0 / 2.5;
@@ -287,11 +292,13 @@ private slots:
         QTRY_COMPARE(spies.states(), QList<int>({1, 3, 1, 3, 1, 3, 0}));
     }
 
-    // Not MPEG audio, or no file: nothing plays, the state report says
-    // stopped, no duration; also when it replaces a playing input.
+    // Not MPEG audio, or no file: nothing plays; the input error (path and
+    // reason, logged once under orlix.engine) comes first, then the state
+    // report says stopped; no duration. Also when it replaces a playing input.
     void badFile_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("whilePlaying");
         const QString text = dir.filePath("notes.mp3");
         QFile t(text);
@@ -319,44 +326,73 @@ private slots:
         const QString fifo = dir.filePath("pipe.mp3");
         if (!QFileInfo::exists(fifo))
             QVERIFY(orlixtest::run("mkfifo", {fifo}));
+        const QString locked = dir.filePath("locked.mp3");
+        if (!QFileInfo::exists(locked))
+            QVERIFY(QFile::copy(cbr, locked));
+        QFile::setPermissions(locked, QFileDevice::Permissions{});
+        const QString notAudio = "not an MPEG audio stream";
         for (bool playing : {false, true}) {
             const char* when = playing ? " while playing" : "";
-            QTest::addRow("text%s", when) << text << playing;
-            QTest::addRow("jpeg renamed%s", when) << jpeg << playing;
-            QTest::addRow("empty%s", when) << empty << playing;
-            QTest::addRow("random bytes%s", when) << noise << playing;
-            QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << playing;
-            QTest::addRow("a folder%s", when) << dir.path() << playing;
-            QTest::addRow("a fifo%s", when) << fifo << playing;
+            QTest::addRow("text%s", when) << text << notAudio << playing;
+            QTest::addRow("jpeg renamed%s", when) << jpeg << notAudio << playing;
+            QTest::addRow("empty%s", when) << empty << "empty file" << playing;
+            QTest::addRow("random bytes%s", when) << noise << notAudio << playing;
+            QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << "no such file" << playing;
+            QTest::addRow("in a missing folder%s", when) << dir.filePath("gone/a.mp3") << "no such file" << playing;
+            QTest::addRow("a folder%s", when) << dir.path() << "not a regular file" << playing;
+            QTest::addRow("a fifo%s", when) << fifo << "not a regular file" << playing;
+            QTest::addRow("unreadable%s", when) << locked << "permission denied" << playing;
         }
     }
     void badFile()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reason);
         QFETCH(bool, whilePlaying);
+        if (reason == "permission denied" && QFileInfo(file).isReadable())
+            QSKIP("running with the right to read any file");
         const QString out = dir.filePath("bad.raw");
         routeOutput(out);
+        static QStringList logged;
+        static QtMessageHandler previous = nullptr;
+        logged.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& c, const QString& m) {
+            if (type == QtWarningMsg && c.category && QByteArray(c.category) == "orlix.engine")
+                logged << m;
+            else if (previous)
+                previous(type, c, m);
+        });
         {
             TXaudioPlayer player;
             Spies spies(&player);
+            QSignalSpy errors(&player, &TXaudioPlayer::OnNotifyInputError);
             if (whilePlaying) {
                 player.InputOpen(cbr.toLocal8Bit());
                 player.Play();
                 QTRY_COMPARE(spies.states(), QList<int>{1});
                 QTRY_VERIFY(spies.position.size() > 2);
             }
+            QStringList events;
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](int s) { events << QString::number(s); });
+            connect(&player, &TXaudioPlayer::OnNotifyInputError, this, [&](const QByteArray&, const QString&) { events << "error"; });
             spies.state.clear();
             spies.duration.clear();
             spies.stream.clear();
-            const QFileInfo before(out);
             player.InputOpen(file.toLocal8Bit());
             QTRY_COMPARE(spies.states(), QList<int>{0});
             player.Play();
             QTest::qWait(200);
+            QCOMPARE(events, QStringList({"error", "0"}));
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.first().at(0).toByteArray(), file.toLocal8Bit());
+            QCOMPARE(errors.first().at(1).toString(), reason);
             QCOMPARE(spies.states(), QList<int>{0});
             QVERIFY(spies.duration.isEmpty());
             QVERIFY(spies.stream.isEmpty());
         }
+        qInstallMessageHandler(previous);
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().contains(file) && logged.first().contains(reason));
         // Whatever came after the good file's audio is silence.
         const Pcm cap = readCapture(out);
         std::size_t lastSound = 0;
@@ -366,6 +402,44 @@ private slots:
         QVERIFY(cap.size() / 2 > lastSound + 44100 / 10);
         if (!whilePlaying)
             QVERIFY(allZero(cap, 0, cap.size() / 2));
+    }
+
+    // A large file that is junk throughout is refused after reading only
+    // its start, not searched to its end for a frame.
+    void largeJunkIsRefusedAtItsStart()
+    {
+        const QString junkFile = dir.filePath("junk20m.mp3");
+        QFile f(junkFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray junk(20 * 1024 * 1024, 0);
+        quint32 x = 99;
+        for (char& c : junk) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        f.write(junk);
+        f.close();
+        orlix::Mpg123Input input;
+        QVERIFY(!input.open(junkFile.toStdString()));
+        QCOMPARE(QString::fromStdString(input.error()), QString("not an MPEG audio stream"));
+        QVERIFY2(input.bytesExamined() > 0 && input.bytesExamined() <= 256 * 1024,
+                 qPrintable(QString::number(input.bytesExamined())));
+        QFile::remove(junkFile);
+    }
+
+    // Only the newest input's failure is told: one replaced before its
+    // open was handled says nothing.
+    void replacedBadInputReportsNoError()
+    {
+        TXaudioPlayer player;
+        Spies spies(&player);
+        QSignalSpy errors(&player, &TXaudioPlayer::OnNotifyInputError);
+        player.InputOpen(dir.filePath("gone.mp3").toLocal8Bit());
+        player.InputOpen(cbr.toLocal8Bit());
+        QTRY_COMPARE(spies.duration.size(), 1);
+        QTest::qWait(100);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(spies.state.isEmpty());
     }
 
     // No audio output: the message, and every later command is harmless.

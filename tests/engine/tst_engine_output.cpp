@@ -204,6 +204,90 @@ private slots:
         QVERIFY2(silent <= blocks / 4, qPrintable(QString("%1 of %2 blocks silent").arg(silent).arg(blocks)));
     }
 
+    // A seek while stopped moves the place; Stop then goes back to the
+    // start (reporting place 0 but no second stopped state), and Play plays
+    // the whole file from its first sample.
+    void stopWhileStoppedRewinds()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(cbr.toLocal8Bit());
+            player.InputSeek(300, 400);
+            QTRY_VERIFY(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() == 300u);
+            player.Stop();
+            QTRY_COMPARE(spies.position.last().at(0).toUInt(), 0u);
+            QCOMPARE(spies.timecode.last().at(2).toInt(), 0);
+            QVERIFY(spies.state.isEmpty());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
+    }
+
+    // 800 bytes of junk at 40 % (a damaged download): the decoder finds the
+    // stream again behind them and plays to the end, also when the junk
+    // decodes as a stray frame at another rate; the length counts the whole.
+    void damagedStretchPlaysThrough_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("plain junk") << 2024u;
+        QTest::newRow("a stray 32 kHz frame") << 1u;
+        QTest::newRow("stray 12 and 24 kHz frames") << 99u;
+    }
+    void damagedStretchPlaysThrough()
+    {
+        QFETCH(quint32, seed);
+        const QString clean = orlixtest::makeMp3(dir.path(), "clean", 10.5, {"-b", "128"}, {"sine", "200-2000"});
+        QVERIFY(!clean.isEmpty());
+        QByteArray bytes = orlixtest::readFile(clean);
+        quint32 x = seed;
+        QByteArray junk(800, 0);
+        for (char& c : junk) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        bytes.insert(bytes.size() * 4 / 10, junk);
+        const QString damaged = dir.filePath("damaged.mp3");
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(clean));
+        const std::size_t refFrames = ref.size() / 2;
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(damaged.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.duration.first().at(0).toUInt(), 10u);
+            QCOMPARE(spies.position.last().at(0).toUInt(), 400u);
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        // At most a few frames around the damage are lost...
+        const std::size_t capFrames = cap.size() / 2;
+        QVERIFY2(capFrames + 4 * 1152 >= refFrames && capFrames <= refFrames,
+                 qPrintable(QString("%1 of %2 frames").arg(capFrames).arg(refFrames)));
+        // ...and the end is the file's own, in step. (Its last frames may
+        // be trimmed a little differently: libmpg123 counted the stray
+        // frames in the length that its gapless trimming ends at.)
+        const std::size_t back = 3 * 44100 / 2;
+        const long at = findFrames(cap, ref, refFrames - back, 44100);
+        QVERIFY(at >= 0);
+        QVERIFY2(std::abs(static_cast<long>(capFrames - static_cast<std::size_t>(at)) - static_cast<long>(back)) <= 2 * 1152,
+                 qPrintable(QString::number(capFrames - static_cast<std::size_t>(at))));
+    }
+
     // A seek lands on the sample asked for (VBR files too); a burst of seeks
     // is settled by the last one.
     void seekLandsWhereAsked_data()

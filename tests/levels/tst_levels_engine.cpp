@@ -6,6 +6,7 @@
 #include "playback/PlayerWindow.h"
 #include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"
 
@@ -71,7 +72,8 @@ private slots:
         QVERIFY(song.leftStart > 40000);
         QCOMPARE(song.rightMax / 180, 0);
 
-        Form2->player->InputOpen(mp3.toLocal8Bit());
+        Form1->AddSongs({QFile::encodeName(mp3)});
+        Form1->ImgBtn2Click();   // Next opens it
         QElapsedTimer sincePlay;
         sincePlay.start();
         Form2->ImgBtn5Click();   // Play, and the meter opens

@@ -37,7 +37,11 @@ class TstPlayerLevels : public QObject {
 private slots:
     void init()
     {
-        orlix::playlistfile::setLocation(dir.filePath("list.txt"));
+        // One song, so that Play has something to play.
+        QFile list(dir.filePath("list.txt"));
+        QVERIFY(list.open(QIODevice::WriteOnly) && list.write("/m/a.mp3\r\n") > 0);
+        list.close();
+        orlix::playlistfile::setLocation(list.fileName());
         CreateWindowSet(new RecordingPlayer);
         Form2->Timer1->stop();   // the test does the ticking
         orlix::SetMeterMessageHook([this](const QString& t) { messages << t; });

@@ -192,7 +192,7 @@ private slots:
 
     void engineGoneReadsNoDevice()
     {
-        AttachWaveOut(nullptr);
+        AttachWaveOut({});
         TVumeter meter;
         meter.OpenMeter();
         QCOMPARE(messages, QStringList{"No Wave Devices to open"});

@@ -12,7 +12,9 @@
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
+#include "widgets/TSlideBar.h"
 #include "widgets/TTrackBar.h"
+#include "widgets/TGlowLabel.h"
 
 using harness::click;
 using harness::transport;
@@ -33,6 +35,12 @@ private slots:
     void endOfSong_data();
     void endOfSong();
     void nextAndPrevious();
+    void nothingToPlay();
+    void unplayableEntries_data();
+    void unplayableEntries();
+    void keys_data();
+    void keys();
+    void tooltips();
     void showsTheOtherWindows();
     void closeStopsThenSavesThenSlides();
     void closeSavesAnEditStillOpen();
@@ -134,7 +142,8 @@ void TestPlayerWindow::transportTable()
     QFETCH(QStringList, calls);
     QFETCH(QString, buttons);
     QFETCH(bool, scope);
-    harness::WindowSet set("");
+    harness::WindowSet set("/m/a.mp3\r\n");
+    set.engine->calls.clear();
     Form2->show();
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -156,7 +165,8 @@ void TestPlayerWindow::transportTable()
 // by hand (a stale click, a keyboard shortcut).
 void TestPlayerWindow::guardsRefuse()
 {
-    harness::WindowSet set("");
+    harness::WindowSet set("/m/a.mp3\r\n");
+    set.engine->calls.clear();
     Form2->ImgBtn3Click();   // pause while stopped
     Form1->ImgBtn4Click();
     QVERIFY(set.engine->calls.isEmpty());
@@ -331,6 +341,150 @@ void TestPlayerWindow::nextAndPrevious()
     QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/b.mp3"});
     QCOMPARE(Form1->list->selectedIndex(), 1);
     QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+}
+
+// Play with nothing it can play keeps both windows stopped, so Play works
+// again as soon as there is a song.
+void TestPlayerWindow::nothingToPlay()
+{
+    harness::WindowSet set("");
+    click(Form2->ImgBtn5);
+    click(Form1->ImgBtn3);
+    QVERIFY(set.engine->calls.isEmpty());
+    QCOMPARE(transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+    Form1->AddSongs({"/m/a.mp3"});
+    click(Form2->ImgBtn4);
+    click(Form2->ImgBtn5);
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen /m/a.mp3", "Play"}));
+    QCOMPARE(transport(), QString("play:off,off pause:on,on stop:on,on playing:1"));
+}
+
+// Entries the engine cannot open: the end-of-song advance passes over them;
+// opened by hand they leave the player stopped, ready for the next Play.
+// Actions: P play, N next, end = the song ended, fail = the engine reports
+// that the song last opened cannot be opened (then stopped, as it does).
+void TestPlayerWindow::unplayableEntries_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("buttons");
+    const QString playing = "play:off,off pause:on,on stop:on,on playing:1";
+    const QString stopped = "play:on,on pause:off,off stop:on,on playing:1";
+    const QByteArray abc = "/m/a.mp3\r\n/x/b.mp3\r\n/m/c.mp3\r\n";
+    QTest::newRow("advance passes a missing song")
+        << abc << "P end fail" << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputOpen /m/c.mp3", "Play"}
+        << 2 << "Playing" << playing;
+    QTest::newRow("advance onto a missing last song ends the list")
+        << QByteArray("/m/a.mp3\r\n/x/b.mp3\r\n") << "P end fail"
+        << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputSeek 0 1", "InputSeek 0 1"} << 1 << "End" << stopped;
+    QTest::newRow("next onto a missing song while playing stops")
+        << abc << "P N fail" << QStringList{"Play", "InputOpen /x/b.mp3", "InputSeek 0 1"} << 1 << "Stopped" << stopped;
+    QTest::newRow("play refused on a missing song, next then play")
+        << abc << "N fail P N P" << QStringList{"InputOpen /x/b.mp3", "InputSeek 0 1", "InputOpen /m/c.mp3", "Play"}
+        << 2 << "Playing" << playing;
+    QTest::newRow("missing first song at start-up")
+        << QByteArray("/x/a.mp3\r\n/m/b.mp3\r\n") << "fail P" << QStringList{"InputSeek 0 1"} << 0 << "Stopped" << stopped;
+}
+
+void TestPlayerWindow::unplayableEntries()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, actions);
+    QFETCH(QStringList, calls);
+    QFETCH(int, selected);
+    QFETCH(QString, text);
+    QFETCH(QString, buttons);
+    harness::WindowSet set(list);
+    QByteArray opened = Form1->list->itemText(0);
+    set.engine->calls.clear();
+    for (const QString& a : actions.split(' ')) {
+        if (a == "P") {
+            click(Form2->ImgBtn5);
+        } else if (a == "N") {
+            click(Form2->ImgBtn4);
+        } else if (a == "end") {
+            emit set.engine->OnNotifyPlayerState(3);
+        } else if (a == "fail") {
+            opened = Form1->list->itemText(Form1->list->selectedIndex());
+            const qsizetype before = set.engine->calls.size();
+            emit set.engine->OnNotifyInputError(opened, "no such file");
+            // The stopped report that follows belongs to the failed song; the
+            // engine drops it once another song has been opened.
+            if (!set.engine->calls.mid(before).join(' ').contains("InputOpen"))
+                emit set.engine->OnNotifyPlayerState(0);
+        }
+        // The engine's reports that follow a Play or an open that works.
+        if (set.engine->calls.endsWith("Play"))
+            emit set.engine->OnNotifyPlayerState(1);
+    }
+    QCOMPARE(set.engine->calls, calls);
+    QCOMPARE(Form1->list->selectedIndex(), selected);
+    QCOMPARE(Form2->infotext->text(), text);
+    QCOMPARE(transport(), buttons);
+}
+
+// Each key does what its button or slider does. Actions: a key name, or
+// "at S/D" for the engine's reports of S seconds played of D.
+void TestPlayerWindow::keys_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("space plays, pauses, resumes")
+        << "Space Space Space" << QStringList{"Play", "Pause", "Play"};
+    QTest::newRow("x c v: play, pause, stop") << "X C V" << QStringList{"Play", "Pause", "Stop"};
+    QTest::newRow("b z: next, previous")
+        << "B B Z" << QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3", "InputOpen /m/b.mp3"};
+    QTest::newRow("arrows seek five seconds")
+        << "at 42/100 Right Left at 3/100 Left at 98/100 Right"
+        << QStringList{"InputSeek 47 100", "InputSeek 37 100", "InputSeek 0 100", "InputSeek 100 100"};
+    QTest::newRow("no seek without a length") << "Left Right" << QStringList{};
+    QTest::newRow("up and down move the master level")
+        << "Up Down Down" << QStringList{"SetOutputVolume 255 255 55", "SetOutputVolume 255 255 50",
+                                         "SetOutputVolume 255 255 45"};
+}
+
+void TestPlayerWindow::keys()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, calls);
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
+    Form3->SlideBar1->setPosition(50);
+    set.engine->calls.clear();
+    const QMap<QString, Qt::Key> keys{{"Space", Qt::Key_Space}, {"X", Qt::Key_X}, {"C", Qt::Key_C},
+                                      {"V", Qt::Key_V},         {"B", Qt::Key_B}, {"Z", Qt::Key_Z},
+                                      {"Left", Qt::Key_Left},   {"Right", Qt::Key_Right},
+                                      {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down}};
+    const QStringList words = actions.split(' ', Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i) {
+        if (words[i] == "at") {
+            const QStringList sd = words[++i].split('/');
+            const int sec = sd[0].toInt();
+            emit set.engine->OnNotifyInputDuration(sd[1].toUInt());
+            emit set.engine->OnNotifyInputTimecode(sec / 3600, sec / 60 % 60, sec % 60, 0);
+        } else {
+            QTest::keyClick(Form2, keys.value(words[i]));
+        }
+    }
+    QCOMPARE(set.engine->calls, calls);
+}
+
+void TestPlayerWindow::tooltips()
+{
+    harness::WindowSet set("");
+    const QList<QPair<QWidget*, QString>> tips{
+        {Form2->ImgBtn5, "Play"},          {Form2->ImgBtn3, "Pause"},     {Form2->ImgBtn2, "Stop"},
+        {Form2->ImgBtn4, "Next song"},     {Form2->ImgBtn6, "Previous song"},
+        {Form2->ImgBtn7, "Show playlist"}, {Form2->ImgBtn8, "Mixer"},     {Form2->ImgBtn9, "Equalizer"},
+        {Form2->ImgBtn10, "About"},        {Form2->ImgBtn1, "Close"},
+        {Form1->ImgBtn1, "Previous song"}, {Form1->ImgBtn2, "Next song"}, {Form1->ImgBtn3, "Play"},
+        {Form1->ImgBtn4, "Pause"},         {Form1->ImgBtn5, "Stop"},      {Form1->ImgBtn6, QString::fromUtf8("Add songs\u2026")},
+        {Form1->GlowLabel7, "Close"},      {Form3->GlowLabel1, "Close"},  {Form4->GlowLabel1, "Close"},
+    };
+    for (const auto& [widget, tip] : tips)
+        QCOMPARE(widget->toolTip(), tip);
 }
 
 void TestPlayerWindow::showsTheOtherWindows()

@@ -7,7 +7,7 @@
 #include <cstring>
 
 // An engine double for window tests: records every command as a line of
-// text ("InputOpen /a.mp3", "Play", "InputSeek 0 1", "SetOutputVolume 255 255 37",
+// text ("InputOpen /a.mp3", "InputQueueNext /b.mp3", "Play", "InputSeek 0 1", "SetOutputVolume 255 255 37",
 // "SetCodecEqualizer null" or "SetCodecEqualizer <64 comma-separated bytes>").
 // Notifications are sent by emitting its signals directly.
 class RecordingPlayer : public TXaudioPlayer {
@@ -19,6 +19,10 @@ public:
     bool lastEqualizerNull = true;
 
     void InputOpen(const QByteArray& path) override { calls << "InputOpen " + QString::fromLocal8Bit(path); }
+    void InputQueueNext(const QByteArray& path) override
+    {
+        calls << "InputQueueNext " + QString::fromLocal8Bit(path);
+    }
     void Play() override { calls << "Play"; }
     void Pause() override { calls << "Pause"; }
     void Stop() override { calls << "Stop"; }

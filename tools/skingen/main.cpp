@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "layout/Layout.h"
 #include "widgets/SkinFont.h"
 
 namespace {
@@ -507,7 +508,8 @@ const QColor kCyan(110, 232, 255);
 const QColor kRed(255, 96, 88);
 
 void playerSkin() {
-    const QSize size(464, 269);
+    namespace L = orlix::layout::player;
+    const QSize size = L::kSize;
     const std::vector<QPointF> pts = {{8, 24},    {24, 7},    {140, 6},   {300, 7},   {420, 6},
                                       {449, 11},  {458, 32},  {450, 57},  {414, 82},  {372, 108},
                                       {302, 151}, {238, 186}, {190, 214}, {160, 233}, {118, 240},
@@ -516,13 +518,13 @@ void playerSkin() {
     const QImage mask = maskFrom(outline, size);
 
     const Place buttons[] = {
-        {"ImgBtn1", {14, 26, 40, 13}},  {"ImgBtn2", {306, 66, 53, 27}}, {"ImgBtn3", {266, 94, 53, 26}},
-        {"ImgBtn4", {222, 121, 54, 27}}, {"ImgBtn5", {167, 148, 53, 26}}, {"ImgBtn6", {117, 173, 53, 27}},
-        {"ImgBtn7", {66, 177, 40, 26}},  {"ImgBtn8", {22, 159, 40, 27}},  {"ImgBtn9", {22, 197, 40, 26}},
+        {"ImgBtn1", L::ImgBtn1}, {"ImgBtn2", L::ImgBtn2}, {"ImgBtn3", L::ImgBtn3},
+        {"ImgBtn4", L::ImgBtn4}, {"ImgBtn5", L::ImgBtn5}, {"ImgBtn6", L::ImgBtn6},
+        {"ImgBtn7", L::ImgBtn7}, {"ImgBtn8", L::ImgBtn8}, {"ImgBtn9", L::ImgBtn9},
     };
-    const QRect about(287, 18, 100, 37), scrol1(68, 46, 189, 9), scrol2(58, 58, 219, 9), total(48, 68, 135, 9),
-        curent(44, 78, 147, 9), infotext(202, 65, 79, 21), seek(40, 90, 215, 7), scope(40, 100, 173, 27),
-        left(46, 130, 75, 7), right(126, 130, 75, 7);
+    const QRect about = L::ImgBtn10, scrol1 = L::scrol1, scrol2 = L::scrol2, total = L::total,
+                curent = L::curent, infotext = L::infotext, seek = L::slidebar1, scope = L::Scope1,
+                left = L::left, right = L::right;
 
     QImage face = blank(size.width(), size.height());
     QPainter p(&face);
@@ -637,15 +639,15 @@ void playerSkin() {
              {infotext, "infotext"}, {seek, "slidebar1"}, {scope, "Scope1"}, {left, "left"}, {right, "right"}})
         checkInside(QStringLiteral("player"), mask, r, name);
 
-    buttonSet("player", "ImgBtn1", {40, 13}, glyphClose, 5, kRed);
-    buttonSet("player", "ImgBtn2", {53, 27}, glyphStop, 11);
-    buttonSet("player", "ImgBtn3", {53, 26}, glyphPause, 11);
-    buttonSet("player", "ImgBtn4", {54, 27}, [](QPainter& p, QRectF b) { glyphSkip(p, b, true, true); }, 11);
-    buttonSet("player", "ImgBtn5", {53, 26}, glyphPlay, 12);
-    buttonSet("player", "ImgBtn6", {53, 27}, [](QPainter& p, QRectF b) { glyphSkip(p, b, false, true); }, 11);
-    buttonSet("player", "ImgBtn7", {40, 26}, glyphList, 10);
-    buttonSet("player", "ImgBtn8", {40, 27}, glyphSliders, 12);
-    buttonSet("player", "ImgBtn9", {40, 26}, glyphBars, 11);
+    buttonSet("player", "ImgBtn1", L::ImgBtn1.size(), glyphClose, 5, kRed);
+    buttonSet("player", "ImgBtn2", L::ImgBtn2.size(), glyphStop, 11);
+    buttonSet("player", "ImgBtn3", L::ImgBtn3.size(), glyphPause, 11);
+    buttonSet("player", "ImgBtn4", L::ImgBtn4.size(), [](QPainter& p, QRectF b) { glyphSkip(p, b, true, true); }, 11);
+    buttonSet("player", "ImgBtn5", L::ImgBtn5.size(), glyphPlay, 12);
+    buttonSet("player", "ImgBtn6", L::ImgBtn6.size(), [](QPainter& p, QRectF b) { glyphSkip(p, b, false, true); }, 11);
+    buttonSet("player", "ImgBtn7", L::ImgBtn7.size(), glyphList, 10);
+    buttonSet("player", "ImgBtn8", L::ImgBtn8.size(), glyphSliders, 12);
+    buttonSet("player", "ImgBtn9", L::ImgBtn9.size(), glyphBars, 11);
 }
 
 // ------------------------------------------------------------- playlist ----
@@ -656,14 +658,17 @@ void closeSpot(QPainter& p, const QRect& label) {
 }
 
 void playlistSkin() {
-    const QSize size(353, 366);
+    namespace L = orlix::layout::playlist;
+    const QSize size = L::kSize;
     const QPainterPath outline = roundedRect(QRectF(3, 3, 347, 360), 16);
     const QImage mask = maskFrom(outline, size);
     const Place buttons[] = {
-        {"ImgBtn1", {46, 310, 44, 22}},  {"ImgBtn2", {88, 310, 44, 22}},  {"ImgBtn3", {132, 310, 45, 22}},
-        {"ImgBtn4", {176, 309, 44, 22}}, {"ImgBtn5", {219, 309, 44, 22}}, {"ImgBtn6", {264, 310, 45, 22}},
+        {"ImgBtn1", L::ImgBtn1}, {"ImgBtn2", L::ImgBtn2}, {"ImgBtn3", L::ImgBtn3},
+        {"ImgBtn4", L::ImgBtn4}, {"ImgBtn5", L::ImgBtn5}, {"ImgBtn6", L::ImgBtn6},
     };
-    const QRect list(28, 28, 299, 243), sad(30, 336, 295, 7), x(332, 14, 7, 13), captions(26, 277, 316, 31);
+    const QRect list = L::list, sad = L::sad, x = L::GlowLabel7;
+    // the panel behind the previous/next captions
+    const QRect captions(26, 277, 316, 31);
 
     QImage face = blank(size.width(), size.height());
     QPainter p(&face);
@@ -699,17 +704,16 @@ void playlistSkin() {
     save(mask, QStringLiteral("playlist/mask.png"));
     for (const Place& b : buttons) checkInside(QStringLiteral("playlist"), mask, b.r, b.name);
     for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
-             {list, "list"}, {sad, "sad"}, {x, "GlowLabel7"}, {QRect(88, 280, 249, 13), "pre"},
-             {QRect(62, 296, 269, 13), "posle"}})
+             {list, "list"}, {sad, "sad"}, {x, "GlowLabel7"}, {L::pre, "pre"}, {L::posle, "posle"}})
         checkInside(QStringLiteral("playlist"), mask, r, name);
 
     const double gh = 8;
-    buttonSet("playlist", "ImgBtn1", {44, 22}, [](QPainter& p, QRectF b) { glyphSkip(p, b, false, false); }, gh);
-    buttonSet("playlist", "ImgBtn2", {44, 22}, [](QPainter& p, QRectF b) { glyphSkip(p, b, true, false); }, gh);
-    buttonSet("playlist", "ImgBtn3", {45, 22}, glyphPlay, gh + 1);
-    buttonSet("playlist", "ImgBtn4", {44, 22}, glyphPause, gh);
-    buttonSet("playlist", "ImgBtn5", {44, 22}, glyphStop, gh + 1);
-    buttonSet("playlist", "ImgBtn6", {45, 22}, glyphEject, gh + 1);
+    buttonSet("playlist", "ImgBtn1", L::ImgBtn1.size(), [](QPainter& p, QRectF b) { glyphSkip(p, b, false, false); }, gh);
+    buttonSet("playlist", "ImgBtn2", L::ImgBtn2.size(), [](QPainter& p, QRectF b) { glyphSkip(p, b, true, false); }, gh);
+    buttonSet("playlist", "ImgBtn3", L::ImgBtn3.size(), glyphPlay, gh + 1);
+    buttonSet("playlist", "ImgBtn4", L::ImgBtn4.size(), glyphPause, gh);
+    buttonSet("playlist", "ImgBtn5", L::ImgBtn5.size(), glyphStop, gh + 1);
+    buttonSet("playlist", "ImgBtn6", L::ImgBtn6.size(), glyphEject, gh + 1);
 }
 
 // ---------------------------------------------------------------- mixer ----
@@ -739,11 +743,14 @@ void ledWell(QPainter& p, const QRect& r) {
 }
 
 void mixerSkin() {
-    const QSize size(272, 225);
+    namespace L = orlix::layout::mixer;
+    const QSize size = L::kSize;
     const QPainterPath outline = roundedRect(QRectF(29, 8, 226, 184), 18);
     const QImage mask = maskFrom(outline, size);
-    const QRect s1(49, 60, 13, 90), s2(80, 61, 13, 90), s3(120, 149, 96, 14), l1(44, 41, 22, 11), l2(77, 41, 22, 11),
-        l3(156, 136, 22, 11), box(105, 130, 12, 12), x(107, 26, 8, 16), mute(102, 69, 18, 58);
+    const QRect s1 = L::SlideBar1, s2 = L::SlideBar2, s3 = L::SlideBar3, l1 = L::lcd1, l2 = L::lcd2, l3 = L::lcd3,
+                box = L::CheckBox1, x = L::GlowLabel1;
+    // the well behind the four letters of "Mute"
+    const QRect mute(L::Label1 - QPoint(3, 2), L::Label4 + QPoint(13, 13));
 
     QImage face = blank(size.width(), size.height());
     QPainter p(&face);
@@ -771,20 +778,22 @@ void mixerSkin() {
     save(mask, QStringLiteral("mixer/mask.png"));
     for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
              {s1, "SlideBar1"}, {s2, "SlideBar2"}, {s3, "SlideBar3"}, {l1, "lcd1"}, {l2, "lcd2"}, {l3, "lcd3"},
-             {box, "CheckBox1"}, {x, "GlowLabel1"}, {QRect(105, 71, 10, 55), "Label1..4"}})
+             {box, "CheckBox1"}, {x, "GlowLabel1"}, {QRect(L::Label1, L::Label4 + QPoint(8, 12)), "Label1..4"}})
         checkInside(QStringLiteral("mixer"), mask, r, name);
 }
 
 // ------------------------------------------------------------ equalizer ----
 
 void equalizerSkin() {
-    const QSize size(476, 134);
+    namespace L = orlix::layout::equalizer;
+    const QSize size = L::kSize;
     const QPainterPath outline = roundedRect(QRectF(3, 3, 470, 128), 16);
     const QImage mask = maskFrom(outline, size);
-    const int lefts[16] = {30, 56, 82, 108, 133, 159, 185, 211, 237, 263, 289, 315, 340, 366, 392, 418};
     const char* freq[16] = {"350", "1K",   "1.7K", "2.4K", "3.1K", "3.8K", "4.5K", "5.2K",
                             "5.9K", "6.5K", "7.2K", "8.3K", "10K",  "12K",  "14K",  "18K"};
-    const QRect box(446, 102, 12, 12), x(454, 14, 7, 13), pod(439, 56, 26, 64);
+    const QRect box = L::CheckBox1, x = L::GlowLabel1;
+    // the pod behind the on/off box and its letters
+    const QRect pod(439, 56, 26, 64);
 
     QImage face = blank(size.width(), size.height());
     QPainter p(&face);
@@ -792,13 +801,13 @@ void equalizerSkin() {
     p.setRenderHint(QPainter::Antialiasing, false);
     engraved(p, 30, 12, QStringLiteral("EQUALIZER"));
     p.setRenderHint(QPainter::Antialiasing, true);
-    closeSpot(p, QRect(454, 14, 8, 16));
+    closeSpot(p, x);
     // a shared panel behind the bands, with the centre line across it
     recessRect(p, QRectF(20, 20, 413, 98), QColor(14, 17, 20), 5, 2);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(24, 24 + 45, 405, 1, QColor(60, 100, 110, 150));
     for (int i = 0; i < 16; ++i) {
-        const QRect r(lefts[i], 24, 5, 90);
+        const QRect r = L::slideBar(i + 1);
         p.setRenderHint(QPainter::Antialiasing, true);
         recessRect(p, QRectF(r).adjusted(-2, -2, 2, 2), Qt::black, 2, 1);
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -819,9 +828,9 @@ void equalizerSkin() {
     save(face, QStringLiteral("equalizer/face.png"));
     save(mask, QStringLiteral("equalizer/mask.png"));
     for (int i = 0; i < 16; ++i)
-        checkInside(QStringLiteral("equalizer"), mask, QRect(lefts[i], 24, 5, 90), "SlideBar");
+        checkInside(QStringLiteral("equalizer"), mask, L::slideBar(i + 1), "SlideBar");
     for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
-             {box, "CheckBox1"}, {x, "GlowLabel1"}, {QRect(444, 60, 15, 36), "Label1/2"}})
+             {box, "CheckBox1"}, {x, "GlowLabel1"}, {L::Label1.united(L::Label2), "Label1/2"}})
         checkInside(QStringLiteral("equalizer"), mask, r, name);
 }
 
