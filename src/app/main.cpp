@@ -1,3 +1,4 @@
+#include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
 
     CreateWindowSet();
+    StartMediaControls();
     Form2->show();
     const int rc = app.exec();
     DestroyWindowSet();

@@ -47,7 +47,7 @@ Mpris::Mpris(Transport* transport, TXaudioPlayer* engine, TSlideBar* masterVolum
         });
     }
     if (!transport_->openedPath().isEmpty())
-        onSongOpened(transport_->openedPath());
+        takeSong(transport_->openedPath());
 }
 
 Mpris::~Mpris()
@@ -82,7 +82,7 @@ bool Mpris::registerOn(QDBusConnection bus)
 
 QString Mpris::playbackStatus() const
 {
-    switch (state_) {
+    switch (transport_->state()) {
     case PlayState::Playing: return QStringLiteral("Playing");
     case PlayState::Paused: return QStringLiteral("Paused");
     case PlayState::Stopped: break;
@@ -136,21 +136,21 @@ void Mpris::setVolume(double v)
 
 void Mpris::play()
 {
-    if (state_ == PlayState::Paused)
+    if (transport_->state() == PlayState::Paused)
         transport_->Pause();   // the pause button resumes
-    else if (state_ == PlayState::Stopped)
+    else if (transport_->state() == PlayState::Stopped)
         transport_->Play();
 }
 
 void Mpris::pause()
 {
-    if (state_ == PlayState::Playing)
+    if (transport_->state() == PlayState::Playing)
         transport_->Pause();
 }
 
 void Mpris::playPause()
 {
-    if (state_ == PlayState::Stopped)
+    if (transport_->state() == PlayState::Stopped)
         transport_->Play();
     else
         transport_->Pause();
@@ -239,7 +239,7 @@ void Mpris::onStateChanged(PlayState s)
     announce("PlaybackStatus");
 }
 
-void Mpris::onSongOpened(const QByteArray& path)
+void Mpris::takeSong(const QByteArray& path)
 {
     path_ = path;
     tags_ = ReadSongTags(path);
@@ -247,6 +247,11 @@ void Mpris::onSongOpened(const QByteArray& path)
     trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
     baseUs_ = 0;
     since_.restart();
+}
+
+void Mpris::onSongOpened(const QByteArray& path)
+{
+    takeSong(path);
     seekPending_ = true;   // a new song is a jump to its start
     announce("Metadata");
 }

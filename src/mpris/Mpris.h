@@ -76,6 +76,7 @@ private:
     bool songOpen() const;
     void seekTo(qint64 us);
     void onStateChanged(PlayState s);
+    void takeSong(const QByteArray& path);
     void onSongOpened(const QByteArray& path);
     void onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths);
     void onDuration(quint32 seconds);
@@ -100,7 +101,7 @@ private:
     // Position: the engine's last place report, moved on by the clock while playing.
     qint64 baseUs_ = 0;
     QElapsedTimer since_;
-    PlayState state_ = PlayState::Stopped;
+    PlayState state_ = PlayState::Stopped;   // as last announced; the clock runs while Playing
     bool seekPending_ = false;   // the next place report follows a jump: say Seeked
 
     int lastVolume_ = -1;
