@@ -258,9 +258,14 @@ void Mpris::onSongOpened(const QByteArray& path)
 
 void Mpris::onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths)
 {
+    const qint64 expected = positionUs();
     baseUs_ = ((qint64(h) * 3600 + m * 60 + s) * 100 + hundredths) * 10000;
     since_.restart();
-    if (seekPending_) {
+    // A report far from where the clock had got to is a jump made elsewhere
+    // (the player's arrow keys, say); the seek bar and our own seeks are
+    // known beforehand, whatever their size.
+    constexpr qint64 kJumpUs = 1500000;
+    if (seekPending_ || qAbs(baseUs_ - expected) > kJumpUs) {
         seekPending_ = false;
         emit seeked(positionUs());
     }

@@ -403,8 +403,11 @@ void TstMpris::signalsSeen()
     QVERIFY(set.engine->take().last().startsWith("InputSeek"));
     emit set.engine->OnNotifyInputTimecode(0, 0, 0, 80);   // a seek from the seek bar
     QTRY_COMPARE(log.seeks, (QList<qlonglong>{0, 1500000, 800000}));
+    emit set.engine->OnNotifyInputTimecode(0, 0, 2, 80);   // a jump made elsewhere (the arrow keys)
+    QTRY_COMPARE(log.seeks, (QList<qlonglong>{0, 1500000, 800000, 2800000}));
+    emit set.engine->OnNotifyInputTimecode(0, 0, 2, 90);   // close to where it was: no jump
     QTest::qWait(50);
-    QCOMPARE(log.seeks.size(), 3);
+    QCOMPARE(log.seeks.size(), 4);
 }
 
 void TstMpris::badCalls()
