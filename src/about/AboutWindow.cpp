@@ -2,6 +2,7 @@
 
 #include "layout/Layout.h"
 
+#include "widgets/NamedColors.h"
 #include "widgets/TIndicator.h"
 #include "widgets/TLedScroll.h"
 #include "widgets/TScrollingCreditsBox.h"
@@ -111,7 +112,7 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint)
     LedScroll1->setPixelSize(1);
     LedScroll1->setCharSpace(1);
     LedScroll1->setBevelWidth(3);
-    LedScroll1->setColors(Qt::black, kLime, Qt::gray);
+    LedScroll1->setColors(Qt::black, kLime, namedcolor::clGray);
     connect(LedScroll1, &TLedScroll::OnClick, this, &TForm5::LedScroll1Click);
 
     Timer1 = new QTimer(this);

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 TForm3* Form3 = nullptr;
 
 namespace {
@@ -130,6 +132,7 @@ void TForm3::SlideBar1Change()
 {
     if (auto* player = engine_)
         player->SetOutputVolume(kUnchanged, kUnchanged, quint8(SlideBar1->position()));
+    sendLevel(1);
     lcd1->setValue(SlideBar1->position());
 }
 
@@ -137,6 +140,7 @@ void TForm3::SlideBar2Change()
 {
     if (auto* player = engine_)
         player->SetOutputVolume(kUnchanged, quint8(SlideBar2->position()), kUnchanged);
+    sendLevel(2);
     lcd2->setValue(SlideBar2->position());
 }
 
@@ -144,7 +148,23 @@ void TForm3::SlideBar3Change()
 {
     if (auto* player = engine_)
         player->SetOutputVolume(quint8(SlideBar3->position()), kUnchanged, kUnchanged);
+    sendLevel(3);
     lcd3->setValue(SlideBar3->position());
+}
+
+void TForm3::sendLevel(int slideBar)
+{
+    const TSlideBar* const sliders[3] = {SlideBar1, SlideBar2, SlideBar3};
+    const int i = slideBar - 1;
+    const int value = sliders[i]->position();
+    // The engine reports a level only when it changes: a report sent back
+    // is what it holds already, a move to a new level comes back as an echo.
+    if (value != engineLevel_[i]) {
+        unechoed_[i].push_back(value);
+        if (unechoed_[i].size() > 64)   // echoes that never came: forget the oldest
+            unechoed_[i].pop_front();
+    }
+    engineLevel_[i] = value;
 }
 
 void TForm3::CheckBox1Click()
@@ -162,7 +182,18 @@ void TForm3::ReportLevel(int slideBar, int value)
 {
     if (slideBar < 1 || slideBar > 3)
         return;
-    reported_[slideBar - 1] = value;
+    const int i = slideBar - 1;
+    std::deque<int>& sent = unechoed_[i];
+    const auto echo = std::find(sent.begin(), sent.end(), value);
+    if (echo != sent.end()) {
+        // Ours: the slider already shows it or a newer move. Values sent
+        // before it will not be echoed any more; a change made elsewhere
+        // that arrived before it is older than this one.
+        sent.erase(sent.begin(), echo + 1);
+        reported_[i] = -1;
+        return;
+    }
+    reported_[i] = value;
     if (!reportsPosted_) {
         reportsPosted_ = true;
         QMetaObject::invokeMethod(this, &TForm3::ApplyReports, Qt::QueuedConnection);
@@ -176,8 +207,10 @@ void TForm3::ApplyReports()
     for (int i = 0; i < 3; ++i) {
         const int value = reported_[i];
         reported_[i] = -1;
-        if (value >= 0)
-            sliders[i]->setPosition(value);   // its change handler sends it back
+        if (value < 0)
+            continue;
+        engineLevel_[i] = value;
+        sliders[i]->setPosition(value);   // its change handler sends it back
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include <deque>
+
 class QCheckBox;
 class QLabel;
 class TPlasmaForm;
@@ -38,7 +40,9 @@ public slots:
 
 public:
     // An engine report for SlideBar1 (master), 2 (PCM) or 3 (balance).
-    // Reports that arrive together are applied as one, the newest, on the
+    // A report that echoes a value this mixer sent is consumed: the user may
+    // have moved on since. Any other report is a change made elsewhere;
+    // those that arrive together are applied as one, the newest, on the
     // next turn of the event loop: applying each stale report would send it
     // back, change the engine again and never settle.
     void ReportLevel(int slideBar, int value);
@@ -46,8 +50,13 @@ public:
 private:
     void ApplyReports();
     TXaudioPlayer* engine_;
+    void sendLevel(int slideBar);
     int reported_[3] = {-1, -1, -1};
     bool reportsPosted_ = false;
+    // Per slider: values sent whose echo has not come back yet, oldest
+    // first, and the level the engine holds once it has taken them all.
+    std::deque<int> unechoed_[3];
+    int engineLevel_[3] = {-1, -1, -1};
 };
 
 extern TForm3* Form3;

@@ -11,6 +11,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
+#include "widgets/NamedColors.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TImgBtn.h"
@@ -105,10 +106,10 @@ TForm2::TForm2(TXaudioPlayer* engine)
     Scope1->setBaseline(50);
     Scope1->setGridsize(20);
     Scope1->setInterval(2);
-    Scope1->setColors(Qt::black, Qt::black, Qt::cyan, Qt::gray);
+    Scope1->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     Scope1->setActive(true);
 
-    const QColor btnFace(0xF0, 0xF0, 0xF0);
+    const QColor btnFace = namedcolor::clBtnFace();
     left = new TALProgressBar(face, L::left, TALProgressBar::pdRightToLeft);
     right = new TALProgressBar(face, L::right, TALProgressBar::pdLeftToRight);
     for (TALProgressBar* bar : {left, right}) {

@@ -26,16 +26,18 @@ QVector<QByteArray> parse(const QByteArray& bytes)
     const char* p = bytes.constData();
     const char* z = static_cast<const char*>(std::memchr(p, 0x1a, size_t(bytes.size())));
     const char* const end = z ? z : p + bytes.size();
-    entries.reserve(std::count(p, end, '\r') + 1);
+    entries.reserve(std::count(p, end, '\r') + std::count(p, end, '\n') + 1);
+    // CR LF, CR alone and LF alone each end a line: a list saved by a
+    // Linux text editor has LF alone.
     while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
-        if (!cr) {
+        const char* eol = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (eol == end) {
             entries.append(QByteArray(p, end - p));   // last line without an end
             break;
         }
-        entries.append(QByteArray(p, cr - p));
-        p = cr + 1;
-        if (p < end && *p == '\n')
+        entries.append(QByteArray(p, eol - p));
+        p = eol + 1;
+        if (*eol == '\r' && p < end && *p == '\n')
             ++p;
     }
     return entries;
@@ -89,7 +91,7 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     bytes.truncate(used);
     if (!*complete) {
         // keep only the lines that were read to their end
-        const qsizetype lastEnd = bytes.lastIndexOf('\r');
+        const qsizetype lastEnd = std::max(bytes.lastIndexOf('\r'), bytes.lastIndexOf('\n'));
         bytes.truncate(lastEnd < 0 ? 0 : lastEnd + 1);
     }
     *entries = parse(bytes);

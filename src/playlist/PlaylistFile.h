@@ -6,9 +6,9 @@
 // "list.txt": one entry per line, CR LF after every entry, bytes as they are.
 namespace orlix::playlistfile {
 
-// Splits file contents into entries. A line ends at CR LF or at a CR alone;
-// an LF on its own stays in the text; byte 26 ends the file; the end of the
-// data ends the last line; empty lines are entries.
+// Splits file contents into entries. A line ends at CR LF, at a CR alone or
+// at an LF alone; byte 26 ends the file; the end of the data ends the last
+// line; empty lines are entries.
 QVector<QByteArray> parse(const QByteArray& bytes);
 
 // The file contents for the entries: each entry followed by CR LF; nothing

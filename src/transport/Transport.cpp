@@ -14,6 +14,19 @@ Transport::Transport(TXaudioPlayer* engine, TVumeter* meter, QObject* parent)
 {
     connect(engine_, &TXaudioPlayer::OnNotifyInputError, this,
             [this](const QByteArray& path, const QString&) { inputFailed(path); });
+    connect(engine_, &TXaudioPlayer::OnNotifyInputEnding, this, &Transport::queueNext);
+}
+
+// The song has been decoded to its end: hand the engine the entry the
+// end-of-song advance will open, so that it follows without a gap. The
+// advance still opens it when the join is heard.
+void Transport::queueNext()
+{
+    if (!list_ || state_ == PlayState::Stopped)
+        return;
+    const int next = list_->selectedIndex() + 1;
+    if (next >= 0 && next < list_->count())
+        engine_->InputQueueNext(list_->entryText(next));
 }
 
 void Transport::attachButtons(QWidget* play, QWidget* pause, QWidget* stop)

@@ -3,9 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "widgets/NamedColors.h"
+
 TALProgressBar::TALProgressBar(QWidget* parent, const QRect& place, Direction dir)
     : QWidget(parent), dir_(dir), c1_(Qt::darkBlue), c2_(Qt::blue), c3_(Qt::cyan),
-      background_(QColor(240, 240, 240)), border1_(Qt::black), border2_(Qt::black) {
+      background_(namedcolor::clBtnFace()), border1_(Qt::black), border2_(Qt::black) {
     setGeometry(place);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);

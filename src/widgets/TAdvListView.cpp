@@ -8,9 +8,18 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "widgets/SmallFont.h"
+
+namespace {
+// The list's one column: rows are painted and edited this wide, however
+// wide the view; the rest of each row stays background.
+constexpr int kColumnWidth = 250;
+}  // namespace
 
 // The entries as bytes; the view sees them decoded as file names, and an
 // edit is encoded back the same way, so bytes that are not valid in the
@@ -54,7 +63,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: return QFile::decodeName(items.at(index.row()));
-        case Qt::SizeHintRole: return QSize(250, 13);
+        case Qt::SizeHintRole: return QSize(kColumnWidth, 13);
         default: return {};
         }
     }
@@ -62,6 +71,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole || !index.isValid() || index.row() >= items.size()) return false;
         const QString text = value.toString();
+        // An edit emptied and committed (Delete in the editor, say) would
+        // leave a blank entry; the entry keeps its path.
+        if (text.isEmpty()) return false;
         // An editor closed without a change must not rewrite bytes that the
         // local encoding cannot show.
         if (text == QFile::decodeName(items.at(index.row()))) return true;
@@ -76,10 +88,33 @@ public:
     }
 };
 
+namespace {
+class ColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, inColumn(option), index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyledItemDelegate::updateEditorGeometry(editor, inColumn(option), index);
+    }
+
+private:
+    static QStyleOptionViewItem inColumn(const QStyleOptionViewItem& option) {
+        QStyleOptionViewItem o = option;
+        o.rect.setWidth(std::min(o.rect.width(), kColumnWidth));
+        return o;
+    }
+};
+}  // namespace
+
 TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     : QListView(parent), model_(new Model(this)) {
     setGeometry(place);
     setModel(model_);
+    setItemDelegate(new ColumnDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -89,7 +124,8 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Whole rows, as a classic list view scrolls: no half row at the top.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setTextElideMode(Qt::ElideMiddle);
+    // A path longer than the column ends in an ellipsis, as in a report view.
+    setTextElideMode(Qt::ElideRight);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);

@@ -39,6 +39,12 @@ void TGlowLabel::leaveEvent(QEvent*) {
     update();
 }
 
+void TGlowLabel::hideEvent(QHideEvent*) {
+    // A hidden label gets no leave event; the mouse may be elsewhere when
+    // it shows again, and a label under the mouse then gets an enter event.
+    hovered_ = false;
+}
+
 void TGlowLabel::mousePressEvent(QMouseEvent* e) {
     e->accept();   // a press on the label never drags the window
 }

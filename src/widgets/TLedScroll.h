@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "widgets/NamedColors.h"
+
 // LED-matrix text display: 5x7 dot characters on a grid of lit and unlit
 // dots inside a lowered bevel. Its one animation moves the text to the left
 // one dot column per step, round and round; a run makes AniTimes full
@@ -60,7 +62,7 @@ private:
     QByteArray bits_;   // one byte per text dot column, bit 0 = top row
     int columns_ = 0;
     int aniTimes_ = 1, stepMs_ = 20, pixelSize_ = 1, charSpace_ = 1, bevel_ = 3;
-    QColor back_ = Qt::black, on_ = Qt::green, off_ = Qt::gray;
+    QColor back_ = Qt::black, on_ = namedcolor::clLime, off_ = namedcolor::clGray;
     bool run_ = false;
     qint64 runStart_ = 0;
     int shownOffset_ = 0;

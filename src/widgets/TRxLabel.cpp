@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "widgets/SmallFont.h"
 
 TRxLabel::TRxLabel(QWidget* parent, const QRect& place, const QString& caption, const QColor& color,
@@ -20,11 +22,17 @@ void TRxLabel::setCaption(const QString& text) {
 void TRxLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(smallSansFont(11, bold_));
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-    QRect r = rect().adjusted(0, 0, -1, -1);
+    const QFontMetrics fm = p.fontMetrics();
+    const int shadow = shadow_.isValid() ? 1 : 0;
+    // Centred, but never so low that descenders, underscores or the shadow
+    // fall off the bottom: the whole glyph shows within the label.
+    const int room = height() - shadow;
+    const int baseline = std::min((room - fm.height()) / 2 + fm.ascent(), room - fm.descent());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    QRect r(0, baseline - fm.ascent(), width() - shadow, fm.height());
     // A caption a little too wide for its place (another font's metrics)
     // is narrowed rather than cut, up to a point.
-    const int needed = p.fontMetrics().horizontalAdvance(caption_) + (shadow_.isValid() ? 1 : 0);
+    const int needed = fm.horizontalAdvance(caption_) + shadow;
     if (needed > width() && needed * 4 <= width() * 5) {
         const qreal k = qreal(width()) / needed;
         p.scale(k, 1);

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "widgets/NamedColors.h"
+
 // Scrolling oscilloscope trace. While Active it steps every Interval x 10 ms:
 // the picture moves 2 pixels left and the trace is drawn on to a new point
 // at the right edge, Position per cent of the height above the bottom
@@ -51,5 +53,6 @@ private:
     bool hasLast_ = false;
     int phase_ = 0;    // keeps the vertical grid lines moving with the picture
     int flatRun_ = 0;  // columns the trace has stayed on one row
-    QColor background_ = Qt::black, grid_ = Qt::black, line_ = Qt::cyan, base_ = Qt::gray;
+    QColor background_ = Qt::black, grid_ = Qt::black, line_ = namedcolor::clAqua,
+           base_ = namedcolor::clGray;
 };

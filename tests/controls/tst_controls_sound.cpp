@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstring>
 
@@ -103,6 +104,7 @@ private slots:
     void initTestCase();
     void slidersShowTheEngineLevelsAndTheLoopEnds();
     void fastDragSettles();
+    void stepsAheadOfTheirReportsStay();
     void masterSliderFollowsTheCurve();
     void balanceZeroSilencesRight();
     void muteSilencesBoth();
@@ -180,6 +182,49 @@ void TestControlsSound::fastDragSettles()
     QVERIFY2(settled <= 6, qPrintable(QString::number(settled)));
     QCOMPARE(bar->position(), last);
     QCOMPARE(Form3->lcd1->value(), last);
+}
+
+void TestControlsSound::stepsAheadOfTheirReportsStay()
+{
+    // Quick key and wheel steps whose reports arrive between later steps:
+    // no report of an older step moves the slider back.
+    Session s(dir.path());
+    QTRY_COMPARE(Form3->SlideBar1->position(), 100);
+    Form3->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QSignalSpy master(s.player(), &TXaudioPlayer::OnNotifyOutputMasterLevel);
+    TSlideBar* bar = Form3->SlideBar1;
+    bar->setFocus();
+    auto reportsArrive = [&] { QCoreApplication::sendPostedEvents(s.player(), QEvent::MetaCall); };
+
+    QTest::keyClick(bar, Qt::Key_Home);
+    QTest::qWait(50);
+    QTest::keyClick(bar, Qt::Key_Up);
+    reportsArrive();
+    QTest::keyClick(bar, Qt::Key_Up);
+    QTest::qWait(100);
+    QCOMPARE(bar->position(), 2);
+    QCOMPARE(master.last().at(0).toInt(), 2);
+
+    QTest::keyClick(bar, Qt::Key_Home);
+    QTest::qWait(50);
+    for (int step = 1; step <= 20; ++step) {
+        const QPointF at = QRectF(bar->rect()).center();
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(bar, &wheel);
+        if (step % 2)
+            reportsArrive();
+        if (step % 3 == 0)
+            QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    }
+    QTest::qWait(100);
+    QCOMPARE(bar->position(), 20);
+    QCOMPARE(Form3->lcd1->value(), 20);
+    QCOMPARE(master.last().at(0).toInt(), 20);
+    const int settled = master.count();
+    QTest::qWait(100);
+    QCOMPARE(master.count(), settled);
 }
 
 void TestControlsSound::masterSliderFollowsTheCurve()

@@ -15,20 +15,65 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Also notes the level bars' scale at the moment each equalizer command
-// arrives, to tell the order of the two steps of the check box.
+// arrives, to tell the order of the two steps of the check box. Like the
+// engine, it holds the three levels and reports each change; the reports
+// wait, in order, until echo() delivers them.
 class OrderingPlayer : public RecordingPlayer {
 public:
     QList<int> barMaxAtEqualizer;
+    int level[4] = {0, 100, 100, 50};   // by slider: master, PCM, balance
+    QList<QPair<int, int>> echoes;      // (slider, value), oldest first
+
     void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info) override
     {
         barMaxAtEqualizer << (Form2 ? Form2->left->max() : -1);
         RecordingPlayer::SetCodecEqualizer(info);
     }
+    void SetOutputVolume(quint8 b, quint8 p, quint8 m) override
+    {
+        RecordingPlayer::SetOutputVolume(b, p, m);
+        const quint8 sent[4] = {0, m, p, b};
+        for (int slider = 1; slider <= 3; ++slider) {
+            const int v = std::min<int>(sent[slider], 100);
+            if (sent[slider] != 255 && v != level[slider]) {
+                level[slider] = v;
+                echoes.append({slider, v});
+            }
+        }
+    }
+    // The reports of the changes made so far arrive.
+    void echo()
+    {
+        const auto now = std::exchange(echoes, {});
+        for (const auto& [slider, value] : now)
+            report(slider, value);
+    }
+    // A change made elsewhere (another program, the player's keys).
+    void changeElsewhere(int slider, int value)
+    {
+        level[slider] = value;
+        report(slider, value);
+    }
+
+private:
+    void report(int slider, int value)
+    {
+        if (slider == 1)
+            emit OnNotifyOutputMasterLevel(quint8(value));
+        else if (slider == 2)
+            emit OnNotifyOutputPcmLevel(quint8(value));
+        else
+            emit OnNotifyOutputBalance(quint8(value));
+    }
 };
+OrderingPlayer* theEngine = nullptr;
 
 QString volume(int balance, int pcm, int master)
 {
@@ -57,10 +102,22 @@ QList<int> expectedRecord(const QList<int>& sliders)
     return out;
 }
 
-// Reports are applied on the next turn of the event loop.
+// The engine's pending reports arrive, and what the mixer does with them
+// on its next turns of the event loop is done, until all is quiet.
 void deliverReports()
 {
-    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    do {
+        theEngine->echo();
+        QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    } while (!theEngine->echoes.isEmpty());
+}
+
+void wheelUp(QWidget* w)
+{
+    const QPointF at = QRectF(w->rect()).center();
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
 }
 
 void clickCenter(QWidget* w)
@@ -84,6 +141,8 @@ private slots:
     void notificationsAreSentBackOnce();
     void notificationsMoveHiddenSliders();
     void reportsArrivingTogetherApplyTheNewest();
+    void stepsAheadOfTheirReportsStay_data();
+    void stepsAheadOfTheirReportsStay();
     void muteClicks();
     void closeLabelHidesAndKeepsState();
 
@@ -97,7 +156,7 @@ private slots:
 
 void TestMixerEqualizer::initTestCase()
 {
-    engine = new OrderingPlayer;
+    engine = theEngine = new OrderingPlayer;
     CreateWindowSet(engine);
     QVERIFY(Form2 && Form3 && Form4);
     QVERIFY(Form2->player == engine);
@@ -110,6 +169,7 @@ void TestMixerEqualizer::cleanupTestCase()
 
 void TestMixerEqualizer::init()
 {
+    deliverReports();
     engine->take();
     engine->barMaxAtEqualizer.clear();
 }
@@ -222,17 +282,12 @@ void TestMixerEqualizer::notificationsAreSentBackOnce()
     TSlideBar* slider[] = {nullptr, Form3->SlideBar1, Form3->SlideBar2, Form3->SlideBar3};
     TLEDIndicator* lcd[] = {nullptr, Form3->lcd1, Form3->lcd2, Form3->lcd3};
     slider[which]->setPosition(start);
+    deliverReports();
     lcd[which]->setValue(-1);   // to see the read-out refreshed
     engine->take();
 
-    const quint8 value = quint8(reported);
-    if (which == 1)
-        emit engine->OnNotifyOutputMasterLevel(value);
-    else if (which == 2)
-        emit engine->OnNotifyOutputPcmLevel(value);
-    else
-        emit engine->OnNotifyOutputBalance(value);
-    deliverReports();
+    engine->changeElsewhere(which, reported);
+    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
 
     QCOMPARE(slider[which]->position(), shown);
     QCOMPARE(lcd[which]->value(), shown);
@@ -245,10 +300,10 @@ void TestMixerEqualizer::notificationsAreSentBackOnce()
 void TestMixerEqualizer::notificationsMoveHiddenSliders()
 {
     Form3->hide();
-    emit engine->OnNotifyOutputMasterLevel(100);
-    emit engine->OnNotifyOutputPcmLevel(100);
-    emit engine->OnNotifyOutputBalance(50);
-    deliverReports();
+    engine->changeElsewhere(1, 100);
+    engine->changeElsewhere(2, 100);
+    engine->changeElsewhere(3, 50);
+    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
     QCOMPARE(Form3->SlideBar1->position(), 100);
     QCOMPARE(Form3->SlideBar2->position(), 100);
     QCOMPARE(Form3->SlideBar3->position(), 50);
@@ -258,23 +313,90 @@ void TestMixerEqualizer::notificationsMoveHiddenSliders()
 
 void TestMixerEqualizer::reportsArrivingTogetherApplyTheNewest()
 {
-    // Reports of levels the user has already moved past: only the newest
-    // counts, and it goes back once.
+    // Changes made elsewhere in quick succession: only the newest counts,
+    // and it goes back once.
     Form3->SlideBar1->setPosition(20);
     Form3->SlideBar2->setPosition(64);
+    deliverReports();
     engine->take();
-    emit engine->OnNotifyOutputMasterLevel(40);
-    emit engine->OnNotifyOutputPcmLevel(150);
-    emit engine->OnNotifyOutputMasterLevel(30);
+    engine->changeElsewhere(1, 40);
+    engine->changeElsewhere(2, 150);
+    engine->changeElsewhere(1, 30);
     QCOMPARE(Form3->SlideBar1->position(), 20);
     QCOMPARE(engine->take(), QStringList{});
-    deliverReports();
+    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
     QCOMPARE(Form3->SlideBar1->position(), 30);
     QCOMPARE(Form3->lcd1->value(), 30);
     QCOMPARE(Form3->SlideBar2->position(), 64);
     QCOMPARE(engine->take(), (QStringList{volume(255, 255, 30), volume(255, 64, 255)}));
     deliverReports();
     QCOMPARE(engine->take(), QStringList{});
+    QCOMPARE(Form3->SlideBar2->position(), 64);
+}
+
+void TestMixerEqualizer::stepsAheadOfTheirReportsStay_data()
+{
+    // After which steps the reports so far arrive, and after which the
+    // mixer gets its next turn of the event loop.
+    QTest::addColumn<int>("reportsEvery");
+    QTest::addColumn<int>("turnEvery");
+    QTest::newRow("reports and turns after each step") << 1 << 1;
+    QTest::newRow("reports after each step, turns after every second") << 1 << 2;
+    QTest::newRow("reports after every second step, turns after every third") << 2 << 3;
+    QTest::newRow("reports after every third step, turns after each") << 3 << 1;
+    QTest::newRow("reports late together") << 20 << 7;
+}
+
+void TestMixerEqualizer::stepsAheadOfTheirReportsStay()
+{
+    QFETCH(int, reportsEvery);
+    QFETCH(int, turnEvery);
+    Form3->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    TSlideBar* master = Form3->SlideBar1;
+    master->setFocus();
+
+    // Home, Up, that step's report arrives, Up: the slider stays at 2.
+    QTest::keyClick(master, Qt::Key_Home);
+    deliverReports();
+    engine->take();
+    QTest::keyClick(master, Qt::Key_Up);
+    engine->echo();
+    QTest::keyClick(master, Qt::Key_Up);
+    deliverReports();
+    QCOMPARE(master->position(), 2);
+    QCOMPARE(Form3->lcd1->value(), 2);
+    QCOMPARE(engine->take(), (QStringList{volume(255, 255, 1), volume(255, 255, 2)}));
+
+    // Home and 20 wheel steps up, the reports lagging behind.
+    QTest::keyClick(master, Qt::Key_Home);
+    deliverReports();
+    engine->take();
+    QStringList expected;
+    for (int step = 1; step <= 20; ++step) {
+        wheelUp(master);
+        expected << volume(255, 255, step);
+        if (step % reportsEvery == 0)
+            engine->echo();
+        if (step % turnEvery == 0)
+            QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    }
+    deliverReports();
+    QCOMPARE(master->position(), 20);
+    QCOMPARE(Form3->lcd1->value(), 20);
+    QCOMPARE(engine->level[1], 20);
+    QCOMPARE(engine->take(), expected);
+
+    // A change made elsewhere still moves it, and goes back once.
+    engine->changeElsewhere(1, 70);
+    deliverReports();
+    QCOMPARE(master->position(), 70);
+    QCOMPARE(Form3->lcd1->value(), 70);
+    QCOMPARE(engine->take(), QStringList{volume(255, 255, 70)});
+    // Even to a level the mixer sent before.
+    engine->changeElsewhere(1, 20);
+    deliverReports();
+    QCOMPARE(master->position(), 20);
 }
 
 void TestMixerEqualizer::muteClicks()
@@ -299,14 +421,29 @@ void TestMixerEqualizer::closeLabelHidesAndKeepsState()
     Form4->SlideBar5->setPosition(77);
     engine->take();
 
+    // The mouse comes over each "x", which glows, and clicks it.
+    QList<QImage> unlit;
+    for (TGlowLabel* x : {Form3->GlowLabel1, Form4->GlowLabel1}) {
+        unlit << x->grab().toImage();
+        const QPointF at = QRectF(x->rect()).center();
+        QEnterEvent enter(at, at, x->mapToGlobal(at));
+        QCoreApplication::sendEvent(x, &enter);
+        QVERIFY(x->glowing());
+        QVERIFY(x->grab().toImage() != unlit.last());
+    }
     clickCenter(Form3->GlowLabel1);
     clickCenter(Form4->GlowLabel1);
     QVERIFY(!Form3->isVisible());
     QVERIFY(!Form4->isVisible());
     QCOMPARE(engine->take(), QStringList{});   // playback not touched
 
+    // Shown again, the mouse elsewhere: the "x" is not lit.
     Form3->show();
     Form4->show();
+    QVERIFY(!Form3->GlowLabel1->glowing());
+    QVERIFY(!Form4->GlowLabel1->glowing());
+    QCOMPARE(Form3->GlowLabel1->grab().toImage(), unlit[0]);
+    QCOMPARE(Form4->GlowLabel1->grab().toImage(), unlit[1]);
     QCOMPARE(Form3->SlideBar1->position(), 42);
     QCOMPARE(Form3->lcd1->value(), 42);
     QCOMPARE(Form4->SlideBar5->position(), 77);

@@ -38,6 +38,7 @@ private slots:
     void nothingToPlay();
     void unplayableEntries_data();
     void unplayableEntries();
+    void queuesTheNextSong();
     void keys_data();
     void keys();
     void tooltips();
@@ -424,6 +425,21 @@ void TestPlayerWindow::unplayableEntries()
     QCOMPARE(Form1->list->selectedIndex(), selected);
     QCOMPARE(Form2->infotext->text(), text);
     QCOMPARE(transport(), buttons);
+}
+
+// When the engine has decoded a song to its end it is told which song
+// follows, so the advance can be heard without a gap.
+void TestPlayerWindow::queuesTheNextSong()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n");
+    click(Form2->ImgBtn5);
+    set.engine->calls.clear();
+    emit set.engine->OnNotifyInputEnding();
+    QCOMPARE(set.engine->take(), QStringList{"InputQueueNext /m/b.mp3"});
+    click(Form2->ImgBtn4);   // the last song: nothing follows it
+    set.engine->calls.clear();
+    emit set.engine->OnNotifyInputEnding();
+    QVERIFY(set.engine->calls.isEmpty());
 }
 
 // Each key does what its button or slider does. Actions: a key name, or

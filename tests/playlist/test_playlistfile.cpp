@@ -55,8 +55,11 @@ void TestPlaylistFile::parse_data()
     QTest::newRow("no final line end") << QByteArray("/a.mp3\r\n/b.mp3") << Entries{"/a.mp3", "/b.mp3"};
     QTest::newRow("CR alone") << QByteArray("/a\r/b\r") << Entries{"/a", "/b"};
     QTest::newRow("CR CR LF") << QByteArray("/a\r\r\n/b") << Entries{"/a", "", "/b"};
-    QTest::newRow("LF inside a line") << QByteArray("/a\n/b\r\n") << Entries{"/a\n/b"};
-    QTest::newRow("LF line ends only") << QByteArray("/a\n/b\n") << Entries{"/a\n/b\n"};
+    QTest::newRow("LF alone ends a line") << QByteArray("/a\n/b\r\n") << Entries{"/a", "/b"};
+    QTest::newRow("LF line ends only") << QByteArray("/a\n/b\n") << Entries{"/a", "/b"};
+    QTest::newRow("LF CR is two line ends") << QByteArray("/a\n\r/b") << Entries{"/a", "", "/b"};
+    QTest::newRow("LF empty lines kept") << QByteArray("/a\n\n/b\n") << Entries{"/a", "", "/b"};
+    QTest::newRow("LF then byte 26") << QByteArray("/a\n\x1a/b\n") << Entries{"/a"};
     QTest::newRow("byte 26 ends the file") << QByteArray("/a\r\n\x1a/b\r\n") << Entries{"/a"};
     QTest::newRow("byte 26 inside a line") << QByteArray("/a\x1a\r\n/b\r\n") << Entries{"/a"};
     QTest::newRow("byte 26 first") << QByteArray("\x1a/a\r\n") << Entries{};

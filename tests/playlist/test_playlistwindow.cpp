@@ -9,6 +9,7 @@
 #include "widgets/TSkinLabel.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +42,8 @@ private slots:
     void songCaptions();
     void id3v2Captions();
     void bytesSurviveLoadOpenAndSave();
+    void linuxLineEndsReadAndSavedWithCrLf();
+    void deleteInAnEditKeepsTheEntry();
 
 private:
     QTemporaryDir songs;
@@ -71,6 +74,8 @@ void TestPlaylistWindow::startUp_data()
                                << QStringList{"InputOpen /m/a.mp3"} << QByteArray("/m/a.mp3") << "NONE !" << "/m/b.mp3";
     QTest::newRow("stops at byte 26") << QByteArray("/m/a.mp3\r\n\x1a/m/b.mp3\r\n") << 1
                                       << QStringList{"InputOpen /m/a.mp3"} << QByteArray("/m/a.mp3") << "NONE !" << "NONE !";
+    QTest::newRow("LF line ends") << QByteArray("/m/a.mp3\n/m/b.mp3\n/m/c.mp3\n") << 3
+                                  << QStringList{"InputOpen /m/a.mp3"} << QByteArray("/m/a.mp3") << "NONE !" << "/m/b.mp3";
 }
 
 void TestPlaylistWindow::startUp()
@@ -330,6 +335,58 @@ void TestPlaylistWindow::bytesSurviveLoadOpenAndSave()
     QCOMPARE(harness::slurp(set.listPath), file);
     QCOMPARE(Form1->list->selectedIndex(), 0);
     ::unlink(odd.constData());
+}
+
+// A list saved by a Linux text editor plays, and is written back with CR LF.
+void TestPlaylistWindow::linuxLineEndsReadAndSavedWithCrLf()
+{
+    harness::WindowSet set(QFile::encodeName(tagged) + "\n" + QFile::encodeName(untagged) + "\n\n/m/c.mp3");
+    QCOMPARE(Form1->list->count(), 4);
+    QCOMPARE(set.engine->calls, QStringList{"InputOpen " + tagged});
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    Form2->SavePlaylist();
+    QCOMPARE(harness::slurp(set.listPath),
+             QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n\r\n/m/c.mp3\r\n");
+}
+
+// A click on the row already selected opens an edit; Delete there empties
+// the edit's text, as in any text field; committing that empty text keeps
+// the entry's path, so no blank line reaches list.txt.
+void TestPlaylistWindow::deleteInAnEditKeepsTheEntry()
+{
+    const QByteArray file = "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n";
+    harness::WindowSet set(file);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* list = Form1->list;
+    list->selectItem(1);
+    list->setFocus();
+    const QPoint row1 = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row1);
+    QTRY_VERIFY(list->editing());
+    auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QCOMPARE(editor->selectedText(), QString("/m/b.mp3"));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(editor->text(), QString());
+    QCOMPARE(list->count(), 3);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!list->editing());   // the editor commits and closes a turn later
+    QCOMPARE(list->items(), (Entries{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+    Form2->SavePlaylist();
+    QCOMPARE(harness::slurp(set.listPath), file);
+
+    // An edit to a new path still takes.
+    list->selectItem(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    QTRY_VERIFY(list->editing());
+    editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
+    QVERIFY(editor);
+    editor->setText("/m/new.mp3");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(list->itemText(1), QByteArray("/m/new.mp3"));
 }
 
 QTEST_MAIN(TestPlaylistWindow)

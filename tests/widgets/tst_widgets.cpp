@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -14,7 +15,9 @@
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
+#include "widgets/SmallFont.h"
 #include "widgets/TPlasmaForm.h"
+#include "widgets/TRxLabel.h"
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
 #include "widgets/TTrackBar.h"
@@ -84,6 +87,10 @@ private slots:
     void listDoubleClickOpensNotEdits();
     void listDropsAndKeys();
     void listTakesAHundredThousandEntries();
+    void listColumnIs250Wide();
+
+    void shadowLabelShowsWholeGlyphs_data();
+    void shadowLabelShowsWholeGlyphs();
 
     void digitalDisplayAndGlowLabel();
 };
@@ -794,6 +801,102 @@ void TstWidgets::listTakesAHundredThousandEntries() {
     QCOMPARE(list->itemText(100000), QByteArray("/music/last.mp3"));
     list->removeItem(50000);
     QCOMPARE(list->count(), 100000);
+}
+
+void TstWidgets::listColumnIs250Wide() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    const QByteArray longPath = "/music/" + QByteArray(60, 'w') + "/a very long file name indeed.mp3";
+    list->addItems({longPath, "/b.mp3", longPath});
+    list->selectItem(1);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(list->viewport()->width() > 280);
+    const QImage img = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect row0 = list->visualRect(list->model()->index(0, 0));
+    const QRect row1 = list->visualRect(list->model()->index(1, 0));
+    // The selected row is blue across the column, a long path is cut at
+    // it; right of the column both rows stay black.
+    QVERIFY(near(img.pixel(125, row1.center().y()), QColor(0, 0, 255)));
+    QVERIFY(near(img.pixel(248, row1.center().y()), QColor(0, 0, 255)));
+    for (const QRect& row : {row0, row1})
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = 250; x < img.width(); ++x)
+                QVERIFY2(QColor(img.pixel(x, y)) == QColor(Qt::black),
+                         qPrintable(QString("%1,%2 is %3").arg(x).arg(y).arg(QColor(img.pixel(x, y)).name())));
+    int aqua = 0;
+    for (int y = row0.top(); y <= row0.bottom(); ++y)
+        for (int x = 0; x < 250; ++x)
+            aqua += QColor(img.pixel(x, y)) != QColor(Qt::black);
+    QVERIFY(aqua > 100);   // the long path is drawn, cut to the column
+
+    // An edit opens within the column too.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(list->editing());
+    QWidget* editor = list->indexWidget(list->currentIndex());
+    QVERIFY(editor);
+    QVERIFY(editor->geometry().right() < 250);
+}
+
+// ------------------------------------------------------------ captions ---
+
+void TstWidgets::shadowLabelShowsWholeGlyphs_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<int>("width");
+    QTest::newRow("path in pre") << "/music/my_song.mp3" << false << false << 249;
+    QTest::newRow("descenders in posle") << "/gypsy/jugq_y.mp3" << false << false << 269;
+    // wide enough not to be narrowed
+    QTest::newRow("caption with shadow") << "Previous :" << true << true << 90;
+    QTest::newRow("descender with shadow") << "Typing_gj" << true << true << 100;
+}
+
+// Every row of ink the caption has, drawn free, shows inside the label's
+// 13 pixels, shadow and all.
+void TstWidgets::shadowLabelShowsWholeGlyphs() {
+    QFETCH(QString, caption);
+    QFETCH(bool, bold);
+    QFETCH(bool, shadow);
+    QFETCH(int, width);
+    const QColor ink(0, 255, 0), shade(255, 0, 0);
+    QWidget host;
+    host.resize(width + 20, 40);
+    host.setAutoFillBackground(true);
+    QPalette pal = host.palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    host.setPalette(pal);
+    auto* label = new TRxLabel(&host, QRect(10, 10, width, 13), caption, ink, bold, shadow ? shade : QColor());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage shown = host.grab(label->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+
+    QImage free(width + 20, 60, QImage::Format_RGB32);
+    free.fill(Qt::black);
+    {
+        QPainter p(&free);
+        p.setFont(smallSansFont(11, bold));
+        if (shadow) {
+            p.setPen(shade);
+            p.drawText(QPoint(1, 31), caption);
+        }
+        p.setPen(ink);
+        p.drawText(QPoint(0, 30), caption);
+    }
+    auto inkRows = [](const QImage& img) {
+        int rows = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (QColor(img.pixel(x, y)) != QColor(Qt::black)) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    QVERIFY(inkRows(free) <= 13);
+    QCOMPARE(inkRows(shown), inkRows(free));
 }
 
 // ---------------------------------------------------------- small ones ---
