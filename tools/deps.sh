@@ -4,7 +4,7 @@
 set -eu
 need=(qt6-base-dev libmpg123-dev libsdl2-dev libtag1-dev cmake pkg-config g++)
 if [ "${1:-run}" = test ]; then
-  need+=(xvfb xauth xdotool x11-utils imagemagick lame sox mpg123 python3-mutagen dbus playerctl libglib2.0-bin clang libclang-rt-14-dev)
+  need+=(xvfb xauth xdotool x11-utils imagemagick lame sox mpg123 python3-mutagen dbus-daemon dbus-bin playerctl libglib2.0-bin clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${need[@]}"; do
