@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -85,7 +86,7 @@ private:
 
     Transport* transport_;
     TXaudioPlayer* engine_;
-    TSlideBar* volume_;
+    QPointer<TSlideBar> volume_;   // the mixer window may go first at the end
     MprisHooks hooks_;
     MprisPlayerAdaptor* player_ = nullptr;
     QDBusConnection bus_{QString()};

@@ -10,8 +10,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import shutil
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_e2e as e2e   # noqa: E402  (reads the same arguments)
@@ -20,6 +20,30 @@ from run_e2e import check, heard, make_song, Display, Orlix   # noqa: E402
 CASES = sys.argv[3:] or ["controls", "nobus"]
 SERVICE = "org.mpris.MediaPlayer2.orlix"
 PATH = "/org/mpris/MediaPlayer2"
+
+
+class BusOrlix(Orlix):
+    """The program as run_e2e starts it, but on the session bus given (that
+    script keeps its runs off any bus)."""
+
+    def __init__(self, display, songs, bus):
+        self.dir = tempfile.mkdtemp(prefix="orlix-mpris-")
+        self.exe = os.path.join(self.dir, "orlix")
+        shutil.copy2(e2e.ORLIX, self.exe)
+        self.list_bytes = b"".join(os.fsencode(s) + b"\r\n" for s in songs)
+        with open(os.path.join(self.dir, "list.txt"), "wb") as f:
+            f.write(self.list_bytes)
+        self.list_inode = os.stat(os.path.join(self.dir, "list.txt")).st_ino
+        self.out = os.path.join(self.dir, "out.raw")
+        env = display.env()
+        env.pop("QT_QPA_PLATFORM", None)
+        env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out,
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"), DBUS_SESSION_BUS_ADDRESS=bus)
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.display = display
+        self.proc = subprocess.Popen([self.exe], cwd="/", env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.wait_window("Orlix")
 
 
 def ctl(*args, timeout=10):
@@ -63,7 +87,7 @@ def case_controls(display, folder):
     monitor_log = open(os.path.join(folder, "monitor.txt"), "wb")
     monitor = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',path='{PATH}'"],
                                stdout=monitor_log, stderr=subprocess.DEVNULL)
-    o = Orlix(display, [first, second])
+    o = BusOrlix(display, [first, second], os.environ["DBUS_SESSION_BUS_ADDRESS"])
     try:
         check(wait_for(lambda: "orlix" in ctl("-l").split()), "playerctl lists the player")
         intro = gdbus("introspect", "--session", "--dest", SERVICE, "--object-path", PATH).stdout.decode()
@@ -141,15 +165,7 @@ def case_controls(display, folder):
 
 def case_nobus(display, folder):
     song, _ = make_song(folder, "tone", 440, seconds=2)
-    saved = os.environ.get("DBUS_SESSION_BUS_ADDRESS")
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(folder, "no-bus-here")
-    try:
-        o = Orlix(display, [song])
-    finally:
-        if saved is None:
-            os.environ.pop("DBUS_SESSION_BUS_ADDRESS")
-        else:
-            os.environ["DBUS_SESSION_BUS_ADDRESS"] = saved
+    o = BusOrlix(display, [song], "unix:path=" + os.path.join(folder, "no-bus-here"))
     try:
         o.proc.terminate()
         o.wait_exit()
