@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     // are made waits in the pipe for the event loop.
     QuitSignals::install();
     CreateWindowSet();
+    StartMediaControls();
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
     QObject::connect(&instance, &SingleInstance::filesArrived, Form2, &PlayAddedSongs);

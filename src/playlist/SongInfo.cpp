@@ -1,5 +1,6 @@
 #include "fileinfo/AudioInfo.h"
 #include "playlist/PlaylistWindow.h"
+#include "tags/SongTags.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
@@ -32,6 +33,8 @@ void TForm1::ShowSongInfo()
         songCaption_->setCaption(song);
         streamCaption_->setCaption(format);
     } else {
-        songCaption_->setCaption(entry);
+        // Most songs today carry only an ID3v2 tag; its title beats the path.
+        const QByteArray titled = orlix::Id3v2Caption(entry);
+        songCaption_->setCaption(titled.isEmpty() ? entry : titled);
     }
 }

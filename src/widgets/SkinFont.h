@@ -14,11 +14,15 @@ inline constexpr int kCellW = 5, kCellH = 6, kCols = 31, kRows = 3;
 inline constexpr int kSheetW = kCellW * kCols, kSheetH = kCellH * kRows;
 inline constexpr int kSpaceWidth = 3;
 
+// Drawn for a character the font has no glyph for: a hollow box, so an
+// unknown character keeps its place and is seen, unlike a blank.
+inline constexpr char kPlaceholder = '\x7f';
+
 // Cell 0 is the blank; the cells after the last character stay empty.
 inline constexpr char kOrder[] =
     " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"
     "456789.:-!?/\\_(),'\"+=%&#[]*<>;"
-    "$@~^{}|`";
+    "$@~^{}|`\x7f";
 
 struct Glyph {
     char ch;
@@ -94,6 +98,7 @@ inline constexpr Glyph kGlyphs[] = {
     {'}', {"##.", ".#.", "..#", ".#.", "##.", "..."}},
     {'|', {"#", "#", "#", "#", "#", "#"}},
     {'`', {"#.", ".#", "..", "..", "..", ".."}},
+    {kPlaceholder, {"####", "#..#", "#..#", "#..#", "####", "...."}},
 };
 
 // The cell of a character (lower case as upper case), -1 when the font has none.

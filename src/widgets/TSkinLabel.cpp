@@ -5,37 +5,22 @@
 #include <QPainter>
 #include <QTimerEvent>
 
+#include "widgets/FontFold.h"
 #include "widgets/SkinFont.h"
 
 // The font sheet: 31 cells of 5 x 6 pixels a row, 3 rows, in the order of
 // skinfont::kOrder (widgets/SkinFont.h):
 //   row 0: blank A..Z 0 1 2 3
 //   row 1: 4..9 . : - ! ? / \ _ ( ) , ' " + = % & # [ ] * < > ;
-//   row 2: $ @ ~ ^ { } | `  (the rest blank)
+//   row 2: $ @ ~ ^ { } | ` placeholder  (the rest blank)
 // Ink is any pixel with alpha; a glyph is as wide as its inked columns and
-// glyphs are set one pixel apart, the blank three pixels wide. Lower case is
-// drawn as upper case, accented letters as their base letter, anything else
-// the sheet lacks as '?'.
+// glyphs are set one pixel apart, the blank three pixels wide. The caption's
+// bytes are folded to the font by skinfont::foldToFont (widgets/FontFold.h):
+// UTF-8 decoded, lower case as upper case, accented letters as their base
+// letter, anything else the sheet lacks as the placeholder box.
 
 namespace {
 constexpr int kGap = 12;   // blank pixels between the end of a caption and its repeat
-
-QString foldToFont(const QByteArray& text) {
-    // Texts are bytes in the local encoding; decompose so that an accented
-    // letter falls back to its base letter.
-    const QString decoded = QString::fromLocal8Bit(text).normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decoded.size());
-    for (QChar c : decoded) {
-        if (c.category() == QChar::Mark_NonSpacing) continue;
-        const ushort u = c.unicode();
-        char ch = u < 128 ? char(u) : '?';
-        if (ch == '\t') ch = ' ';
-        if (skinfont::cellOf(ch) < 0) ch = '?';
-        out.append(QLatin1Char(ch));
-    }
-    return out;
-}
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
@@ -79,10 +64,10 @@ void TSkinLabel::setInterval(int ms) {
 }
 
 void TSkinLabel::render() {
-    const QString text = foldToFont(caption_);
+    const QByteArray text = skinfont::foldToFont(caption_);
     int width = 0;
-    for (QChar c : text) {
-        const int cell = skinfont::cellOf(char(c.unicode()));
+    for (char c : text) {
+        const int cell = skinfont::cellOf(c);
         width += (cell <= 0 || widths_[cell] == 0) ? skinfont::kSpaceWidth : widths_[cell] + 1;
     }
     textWidth_ = width;
@@ -90,8 +75,8 @@ void TSkinLabel::render() {
     img.fill(Qt::black);
     QPainter p(&img);
     int x = 0;
-    for (QChar c : text) {
-        const int cell = skinfont::cellOf(char(c.unicode()));
+    for (char c : text) {
+        const int cell = skinfont::cellOf(c);
         if (cell <= 0 || widths_[cell] == 0) {
             x += skinfont::kSpaceWidth;
             continue;

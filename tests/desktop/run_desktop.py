@@ -21,6 +21,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+
 ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "nobody"]
 NEEDS_BUS = {"second"}
@@ -50,31 +53,7 @@ def base_env(**extra):
     return env
 
 
-class Display:
-    """A private Xvfb."""
-
-    def __enter__(self):
-        for n in range(200, 400):
-            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                continue
-            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            env = dict(os.environ, DISPLAY=f":{n}")
-            for _ in range(100):
-                if proc.poll() is not None:
-                    break
-                if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    self.proc, self.name = proc, f":{n}"
-                    return self
-                time.sleep(0.05)
-            proc.kill()
-            proc.wait()
-        raise RuntimeError("no free X display")
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait()
+Display = xvfb.Display
 
 
 def make_song(folder, name, freq, seconds=3):
@@ -174,10 +153,11 @@ class Orlix:
             return None
 
     def stderr(self):
-        """What the program said, without SDL's notice about its disk driver."""
+        """What the program said, without SDL's notice about its disk driver
+        and the note that media controls are off where there is no bus."""
         self.errfile.seek(0)
         lines = self.errfile.read().decode(errors="replace").splitlines(keepends=True)
-        return "".join(l for l in lines if not l.startswith("CRITICAL: "))
+        return "".join(l for l in lines if not l.startswith(("CRITICAL: ", "orlix.mpris: no D-Bus")))
 
     def finish(self):
         if self.proc.poll() is None:

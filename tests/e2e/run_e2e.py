@@ -19,6 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
+import xvfb  # noqa: E402
 
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
 CASES = sys.argv[3:] or ["play", "playlist", "sigterm"]
@@ -49,35 +50,12 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
 
 
-class Display:
+class Display(xvfb.Display):
     """A private Xvfb with a white root, so anything outside a window's
     shape shows white in a screenshot."""
 
-    def __enter__(self):
-        for n in range(90, 200):
-            if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                continue
-            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-wr", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            env = dict(os.environ, DISPLAY=f":{n}")
-            for _ in range(100):
-                if proc.poll() is not None:
-                    break
-                if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    self.proc, self.name = proc, f":{n}"
-                    return self
-                time.sleep(0.05)
-            proc.kill()
-            proc.wait()
-        raise RuntimeError("no free X display")
-
-    def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait()
-
-    def env(self):
-        return dict(os.environ, DISPLAY=self.name)
+    def __init__(self):
+        super().__init__(white_root=True)
 
 
 def make_song(folder, name, freq, seconds=3):

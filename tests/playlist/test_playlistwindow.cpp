@@ -2,6 +2,7 @@
 // stepping, deleting, adding, opening, and the song captions.
 #include "../player/WindowHarness.h"
 #include "Fixtures.h"
+#include "Id3v2Bytes.h"
 
 #include "widgets/TGlowLabel.h"
 #include "widgets/TRxLabel.h"
@@ -39,6 +40,7 @@ private slots:
     void openDialogSettings();
     void hideAndShowKeepsState();
     void songCaptions();
+    void id3v2Captions();
     void bytesSurviveLoadOpenAndSave();
     void linuxLineEndsReadAndSavedWithCrLf();
     void deleteInAnEditKeepsTheEntry();
@@ -287,6 +289,27 @@ void TestPlaylistWindow::songCaptions()
     QCOMPARE(Form2->scrol1->caption(), QByteArray(""));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(set.engine->calls.last(), QString("InputOpen "));
+}
+
+// A file with only an ID3v2 tag shows "Title - Artist" from it; a file with
+// an ID3v1 tag keeps the ID3v1 caption, whatever its ID3v2 tag says.
+void TestPlaylistWindow::id3v2Captions()
+{
+    const QString v2only = orlixtest::makeMp3(songs.path(), "v2only", 1,
+                                              {"-b", "128", "--id3v2-only", "--tt", "Grüße", "--ta", "Mötley"});
+    const QByteArray v2tag = orlixtest::id3::tag(3, orlixtest::id3::frame(3, "TIT2", orlixtest::id3::latin1("Newer")));
+    const QString both = songs.filePath("both.mp3");
+    QVERIFY(harness::put(both, v2tag + orlixtest::readFile(tagged)));
+    const QString bare = songs.filePath("bare.mp3");
+    QVERIFY(harness::put(bare, v2tag.left(12)));   // a tag that ends at once
+
+    harness::WindowSet set(QFile::encodeName(v2only) + "\r\n" + QFile::encodeName(both) + "\r\n" +
+                           QFile::encodeName(bare) + "\r\n");
+    QCOMPARE(Form2->scrol1->caption(), QString("Grüße - Mötley").toUtf8());
+    click(Form2->ImgBtn4);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    click(Form2->ImgBtn4);
+    QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(bare));
 }
 
 // A path that is not UTF-8 reaches the file reader and list.txt unchanged.

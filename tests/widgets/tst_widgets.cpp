@@ -82,6 +82,8 @@ private slots:
     void skinLabelScrollsAndRests();
     void skinLabelTimerFollowsVisibilityAndFit();
     void skinLabelGlyphs();
+    void skinLabelFoldsToTheFont_data();
+    void skinLabelFoldsToTheFont();
 
     void listSelection();
     void listKeepsBytesAndReencodesEdits();
@@ -611,7 +613,7 @@ void TstWidgets::skinLabelTimerFollowsVisibilityAndFit() {
 
 void TstWidgets::skinLabelGlyphs() {
     // The caption shows the sheet's glyph pixels on black; lower case is
-    // upper case; a byte the font lacks shows as '?'.
+    // upper case; a byte the font lacks shows as the placeholder box.
     QWidget host;
     host.resize(300, 40);
     auto make = [&](const QByteArray& text, int y) {
@@ -622,10 +624,11 @@ void TstWidgets::skinLabelGlyphs() {
     TSkinLabel* upper = make("TOTAL 12:34", 0);
     TSkinLabel* lower = make("total 12:34", 10);
     TSkinLabel* odd = make("\x01", 20);
-    TSkinLabel* question = make("?", 30);
+    TSkinLabel* box = make(QByteArray(1, skinfont::kPlaceholder), 30);
     host.show();
     QCOMPARE(shot(*upper), shot(*lower));
-    QCOMPARE(shot(*odd), shot(*question));
+    QCOMPARE(shot(*odd), shot(*box));
+    QVERIFY(shot(*box) != shot(*make("?", 40)));
 
     const QImage sheet(":/skins/font_time.png");
     const QImage img = shot(*upper);
@@ -639,6 +642,48 @@ void TstWidgets::skinLabelGlyphs() {
             const QRgb d = img.pixel(x, y0 + y);
             QCOMPARE(qAlpha(s) ? (s & 0xffffff) : 0u, d & 0xffffff);
         }
+}
+
+void TstWidgets::skinLabelFoldsToTheFont_data() {
+    QTest::addColumn<QByteArray>("caption");   // UTF-8, or bytes that are not
+    QTest::addColumn<QByteArray>("drawn");     // the same caption in the font's own characters
+    QTest::addColumn<int>("width");            // pixels, each glyph with its one-pixel gap
+    const QByteArray box(1, skinfont::kPlaceholder);
+    QTest::newRow("e acute as E") << QByteArray("caf\xc3\xa9") << QByteArray("CAFE") << 4 * 5;
+    QTest::newRow("decomposed e acute as E") << QByteArray("e\xcc\x81") << QByteArray("E") << 5;
+    QTest::newRow("sharp s as SS") << QByteArray("Stra\xc3\x9f" "e") << QByteArray("STRASSE") << 3 + 6 * 5 + 1;
+    QTest::newRow("ligatures and stroked letters")
+        << QByteArray("\xc3\x86on \xc5\x81\xc3\xb3" "d\xc5\xba") << QByteArray("AEON LODZ") << 8 * 5 + 3;
+    QTest::newRow("typographic quotes and dash")
+        << QByteArray("\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x80\x93 it\xe2\x80\x99s")
+        << QByteArray("\"HI\" - IT'S") << 0;
+    QTest::newRow("CJK character") << QByteArray("a\xe6\x97\xa5" "b") << "A" + box + "B" << 3 * 5;
+    QTest::newRow("emoji: one box") << QByteArray("\xf0\x9f\x8e\xb5") << box << 5;
+    QTest::newRow("Latin-1 byte, not UTF-8") << QByteArray("a\xe9" "b") << "A" + box + "B" << 3 * 5;
+    QTest::newRow("cut sequence: a box a byte") << QByteArray("\xe6\x97") << box + box << 2 * 5;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << box + box << 2 * 5;
+    QTest::newRow("UTF-8 surrogate") << QByteArray("\xed\xa0\x80") << box + box + box << 3 * 5;
+    QTest::newRow("control byte, tab") << QByteArray("\x1b\tX") << box + " X" << 5 + 3 + 5;
+    QTest::newRow("zero-width joiner takes no place") << QByteArray("a\xe2\x80\x8d" "b") << QByteArray("AB") << 2 * 5;
+}
+
+// Characters the font lacks fold to base letters or to a visible box: the
+// caption draws exactly as its folded form, with no gap where one was.
+void TstWidgets::skinLabelFoldsToTheFont() {
+    QFETCH(QByteArray, caption);
+    QFETCH(QByteArray, drawn);
+    QFETCH(int, width);
+    QWidget host;
+    host.resize(200, 20);
+    auto* shown = new TSkinLabel(&host, QRect(0, 0, 200, 9), ":/skins/font_caption.png");
+    auto* expected = new TSkinLabel(&host, QRect(0, 10, 200, 9), ":/skins/font_caption.png");
+    shown->setCaption(caption);
+    expected->setCaption(drawn);
+    host.show();
+    QCOMPARE(shown->caption(), caption);   // the caption stays bytes
+    QCOMPARE(shown->textWidth(), expected->textWidth());
+    QCOMPARE(shot(*shown), shot(*expected));
+    if (width) QCOMPARE(shown->textWidth(), width);
 }
 
 // -------------------------------------------------------------- playlist --

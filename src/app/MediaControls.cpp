@@ -1,0 +1,48 @@
+#include "app/MediaControls.h"
+
+#include <QDBusConnection>
+#include <QLoggingCategory>
+
+#include "controls/MixerWindow.h"
+#include "mpris/Mpris.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/PlaylistWindow.h"
+#include "widgets/TAdvListView.h"
+
+Q_LOGGING_CATEGORY(lcMpris, "orlix.mpris")
+
+orlix::Mpris* StartMediaControls()
+{
+    if (!Form2 || !Form1 || !Form3)
+        return nullptr;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qCWarning(lcMpris, "no D-Bus session bus: media keys and the desktop's media controls are off");
+        return nullptr;
+    }
+    orlix::MprisHooks hooks;
+    hooks.quit = [] {
+        if (Form2)
+            Form2->close();
+    };
+    hooks.raise = [] {
+        if (!Form2)
+            return;
+        Form2->show();
+        Form2->raise();
+        Form2->activateWindow();
+    };
+    hooks.appendAndPlay = [](const QByteArray& path) {
+        if (!Form1)
+            return;
+        Form1->AddSongs({path});
+        Form2->transport->OpenAndPlay(Form1->list->count() - 1);
+    };
+    auto* mpris = new orlix::Mpris(Form2->transport, Form2->player, Form3->SlideBar1, Form2->slidebar1, hooks, Form2);
+    if (!mpris->registerOn(bus)) {
+        qCWarning(lcMpris, "the session bus refused the media player's name: media controls are off");
+        delete mpris;
+        return nullptr;
+    }
+    return mpris;
+}

@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""Media controls of the real orlix program over MPRIS2, under its own Xvfb
+and the session bus this script runs in (ctest starts it in
+dbus-run-session). The client is playerctl and gdbus, the signals are read
+by dbus-monitor, the sound is what the SDL disk driver captured.
+
+usage: run_mpris.py ORLIX SKINS_DIR [case ...]
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import shutil
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_e2e as e2e   # noqa: E402  (reads the same arguments)
+from run_e2e import check, heard, make_song, Display, Orlix   # noqa: E402
+
+CASES = sys.argv[3:] or ["controls", "nobus"]
+SERVICE = "org.mpris.MediaPlayer2.orlix"
+PATH = "/org/mpris/MediaPlayer2"
+
+
+class BusOrlix(Orlix):
+    """The program as run_e2e starts it, but on the session bus given (that
+    script keeps its runs off any bus)."""
+
+    def __init__(self, display, songs, bus):
+        self.dir = tempfile.mkdtemp(prefix="orlix-mpris-")
+        self.exe = os.path.join(self.dir, "orlix")
+        shutil.copy2(e2e.ORLIX, self.exe)
+        self.list_bytes = b"".join(os.fsencode(s) + b"\r\n" for s in songs)
+        with open(os.path.join(self.dir, "list.txt"), "wb") as f:
+            f.write(self.list_bytes)
+        self.list_inode = os.stat(os.path.join(self.dir, "list.txt")).st_ino
+        self.out = os.path.join(self.dir, "out.raw")
+        env = display.env()
+        env.pop("QT_QPA_PLATFORM", None)
+        env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=self.out,
+                   XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"), DBUS_SESSION_BUS_ADDRESS=bus)
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        self.display = display
+        self.proc = subprocess.Popen([self.exe], cwd="/", env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.wait_window("Orlix")
+
+
+def ctl(*args, timeout=10):
+    r = subprocess.run(["playerctl", "-p", "orlix", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=timeout)
+    return r.stdout.decode().strip()
+
+
+def gdbus(*args):
+    return subprocess.run(["gdbus", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
+
+
+def wait_for(what, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        v = what()
+        if v:
+            return v
+        time.sleep(0.1)
+    return what()
+
+
+def tagged_song(folder, name, freq, title, artist, seconds=3):
+    """An MP3 with only an ID3v2 tag, and its PCM as mpg123 decodes it."""
+    wav = os.path.join(folder, name + ".wav")
+    mp3 = os.path.join(folder, name + ".mp3")
+    e2e.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
+    e2e.run(["lame", "--quiet", "-b", "128", "--id3v2-only", "--tt", title, "--ta", artist, wav, mp3])
+    return mp3, e2e.run(["mpg123", "-q", "-s", mp3])
+
+
+def silent_after(o, start, seconds=1.0):
+    """Whether all that the output got in the next moments is silence."""
+    time.sleep(seconds)
+    return not any(o.captured()[start:])
+
+
+def case_controls(display, folder):
+    first, pcm1 = tagged_song(folder, "first", 440, "Erste Stimme", "Künstler")
+    second, pcm2 = make_song(folder, "second", 660, seconds=8)
+    monitor_log = open(os.path.join(folder, "monitor.txt"), "wb")
+    monitor = subprocess.Popen(["dbus-monitor", "--session", f"type='signal',path='{PATH}'"],
+                               stdout=monitor_log, stderr=subprocess.DEVNULL)
+    o = BusOrlix(display, [first, second], os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    try:
+        check(wait_for(lambda: "orlix" in ctl("-l").split()), "playerctl lists the player")
+        intro = gdbus("introspect", "--session", "--dest", SERVICE, "--object-path", PATH).stdout.decode()
+        check(all(s in intro for s in ("interface org.mpris.MediaPlayer2 ", "interface org.mpris.MediaPlayer2.Player",
+                                       "Seek(in  x Offset)", "SetPosition(in  o TrackId", "Seeked(x Position)",
+                                       "readwrite d Volume", "readonly a{sv} Metadata")),
+              "gdbus introspect shows both interfaces with their signatures")
+        check(ctl("metadata", "--format", "{{xesam:title}}|{{xesam:artist}}") == "Erste Stimme|Künstler",
+              "title and artist of an ID3v2-only file")
+        length = int(ctl("metadata", "mpris:length") or 0)
+        check(2_900_000 < length < 3_100_000, f"length in microseconds ({length})")
+        check(ctl("status") == "Stopped", "status Stopped before anything plays")
+
+        ctl("play")
+        check(wait_for(lambda: ctl("status") == "Playing"), "status Playing after play")
+        check(o.wait_heard(pcm1), "play: the first song is heard")
+
+        ctl("next")
+        check(o.wait_heard(pcm2), "next: the second song is heard")
+        check(wait_for(lambda: ctl("metadata", "xesam:title") == "second"), "the title follows: the file name")
+
+        ctl("position", "4")
+        pos = wait_for(lambda: float(ctl("position") or 0) >= 4.0)
+        check(pos, "position: a seek to 4 s, read back")
+        ctl("position", "2-")
+        back = float(ctl("position") or 0)
+        check(1.5 < back < 4.0, f"position 2-: two seconds back ({back:.2f})")
+
+        ctl("pause")
+        check(wait_for(lambda: ctl("status") == "Paused"), "status Paused after pause")
+        time.sleep(0.5)   # what was queued plays out
+        check(silent_after(o, len(o.captured())), "pause: silence")
+        held = float(ctl("position") or 0)
+        time.sleep(0.5)
+        check(abs(float(ctl("position") or 0) - held) < 0.05, "the position holds while paused")
+        ctl("play")
+        check(wait_for(lambda: ctl("status") == "Playing"), "play while paused resumes")
+        mark = len(o.captured())
+        check(wait_for(lambda: any(o.captured()[mark:]), 5), "sound again after resuming")
+
+        ctl("previous")
+        check(wait_for(lambda: ctl("metadata", "xesam:title") == "Erste Stimme"), "previous: back to the first")
+        ctl("stop")
+        check(wait_for(lambda: ctl("status") == "Stopped"), "status Stopped after stop")
+        time.sleep(0.5)
+        check(silent_after(o, len(o.captured())), "stop: silence")
+        check(float(ctl("position") or 1) == 0.0, "stopped at the start")
+
+        ctl("volume", "0.25")
+        check(wait_for(lambda: ctl("volume").startswith("0.25")), "volume set and read back")
+        ctl("volume", "7")
+        check(wait_for(lambda: ctl("volume").startswith("1")), "volume above 1 is taken as 1")
+
+        bad = gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH,
+                    "--method", "org.mpris.MediaPlayer2.Player.Seek", "'not a number'")
+        check(bad.returncode != 0, "Seek with a string is refused")
+        stale = gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH,
+                      "--method", "org.mpris.MediaPlayer2.Player.SetPosition", "/org/orlix/track/999", "1000000")
+        check(stale.returncode == 0 and float(ctl("position") or 1) == 0.0, "SetPosition of a stale track is ignored")
+
+        gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH, "--method", "org.mpris.MediaPlayer2.Quit")
+        check(o.wait_exit() == 0, "Quit ends the program")
+        check(o.list_replaced() and o.list_txt() == o.list_bytes, "Quit saves list.txt as the close button does")
+    finally:
+        o.finish()
+        monitor.terminate()
+        monitor.wait()
+        monitor_log.close()
+    log = open(os.path.join(folder, "monitor.txt"), "rb").read().decode(errors="replace")
+    check("PropertiesChanged" in log and '"PlaybackStatus"' in log and '"Playing"' in log,
+          "dbus-monitor saw PropertiesChanged with the status")
+    check('"Metadata"' in log and '"Volume"' in log, "dbus-monitor saw PropertiesChanged with metadata and volume")
+    check("member=Seeked" in log, "dbus-monitor saw Seeked")
+
+
+def case_nobus(display, folder):
+    song, _ = make_song(folder, "tone", 440, seconds=2)
+    o = BusOrlix(display, [song], "unix:path=" + os.path.join(folder, "no-bus-here"))
+    try:
+        o.proc.terminate()
+        o.wait_exit()
+        err = o.proc.stderr.read().decode(errors="replace")
+        check(err.count("no D-Bus session bus") == 1, "without a session bus the player runs and says so once")
+    finally:
+        o.finish()
+
+
+def main():
+    if not shutil.which("playerctl") or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        print("needs playerctl and a session bus (run in dbus-run-session)")
+        return 1
+    with Display() as display:
+        for name in CASES:
+            print(f"== {name}", flush=True)
+            folder = tempfile.mkdtemp(prefix="orlix-mpris-")
+            try:
+                globals()["case_" + name](display, folder)
+            except Exception as ex:
+                check(False, f"{name}: {ex}")
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+    if e2e.failures:
+        print("FAILED:", *e2e.failures, sep="\n  ")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,248 @@
+// Song titles read from ID3v2 and ID3v1 tags, over files made at test time:
+// lame and mutagen for the tags those tools write, tests/support/Id3v2Bytes.h
+// for version 2.2, unsynchronisation, extended headers and tags that lie.
+#include "Fixtures.h"
+#include "Id3v2Bytes.h"
+#include "tags/SongTags.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace id3 = orlixtest::id3;
+
+class TstTags : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void readsTags_data();
+    void readsTags();
+    void lyingTags_data();
+    void lyingTags();
+    void onlyRegularFiles();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes);
+    QTemporaryDir dir;
+    QByteArray audio;   // a second of MP3 with no tag
+};
+
+void TstTags::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    audio = orlixtest::readFile(orlixtest::makeMp3(dir.path(), "plain", 1, {"-b", "64", "-m", "m"}));
+    QVERIFY(audio.size() > 1000);
+}
+
+QString TstTags::write(const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+namespace {
+// mutagen adds an ID3v2 tag of the given version and text encoding
+// (1 UTF-16 with BOM, 3 UTF-8) to an existing file.
+bool mutagenTag(const QString& file, const QJsonObject& spec, const QString& specFile)
+{
+    QFile f(specFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(spec).toJson()) < 0)
+        return false;
+    f.close();
+    const char* script =
+        "import json,sys\n"
+        "from mutagen.id3 import ID3,TIT2,TPE1,TALB\n"
+        "s=json.load(open(sys.argv[2],encoding='utf-8'))\n"
+        "t=ID3()\n"
+        "for c,k in ((TIT2,'title'),(TPE1,'artist'),(TALB,'album')):\n"
+        "    if k in s: t.add(c(encoding=s['enc'],text=s[k]))\n"
+        "t.save(sys.argv[1],v2_version=s['v'],v1=0)\n";
+    // Debian's python3, where python3-mutagen installs, whatever PATH holds.
+    return orlixtest::run("/usr/bin/python3", {"-c", script, file, specFile});
+}
+} // namespace
+
+void TstTags::readsTags_data()
+{
+    QTest::addColumn<QStringList>("lame");       // tags lame writes, or none
+    QTest::addColumn<QJsonObject>("mutagen");    // a tag mutagen adds, or none
+    QTest::addColumn<QByteArray>("prefix");      // a tag written by hand in front, or none
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QByteArray>("caption");     // empty: no ID3v2 title, the path stays
+
+    const QStringList none;
+    const QJsonObject noMutagen;
+    const QString longTitle = "Forty Characters Of Title, Past ID3v1 Ok";
+
+    QTest::newRow("lame v2 only") << QStringList{"--id3v2-only", "--tt", "Song", "--ta", "Band", "--tl", "Record"}
+                                  << noMutagen << QByteArray() << "Song" << "Band" << "Record"
+                                  << QByteArray("Song - Band");
+    QTest::newRow("lame v2 UTF-16") << QStringList{"--id3v2-only", "--id3v2-utf16", "--tt", "Café ß", "--ta", "Łódź"}
+                                    << noMutagen << QByteArray() << "Café ß" << "Łódź" << ""
+                                    << QString("Café ß - Łódź").toUtf8();
+    QTest::newRow("lame v1 and v2: v2 first") << QStringList{"--add-id3v2", "--tt", longTitle, "--ta", "Band"}
+                                              << noMutagen << QByteArray() << longTitle << "Band" << ""
+                                              << (longTitle + " - Band").toUtf8();
+    QTest::newRow("lame v1 only") << QStringList{"--id3v1-only", "--tt", "Old", "--ta", "Timer", "--tl", "LP"}
+                                  << noMutagen << QByteArray() << "Old" << "Timer" << "LP" << QByteArray();
+    QTest::newRow("no tag: file name") << none << noMutagen << QByteArray() << "song" << "" << "" << QByteArray();
+    QTest::newRow("mutagen v2.4 UTF-8")
+        << none << QJsonObject{{"v", 4}, {"enc", 3}, {"title", "日本の歌"}, {"artist", "Ärzte"}, {"album", "Ω"}}
+        << QByteArray() << "日本の歌" << "Ärzte" << "Ω" << QString("日本の歌 - Ärzte").toUtf8();
+    QTest::newRow("mutagen v2.3 UTF-16")
+        << none << QJsonObject{{"v", 3}, {"enc", 1}, {"title", "Ελληνικά 🎵"}, {"artist", "Σ"}}
+        << QByteArray() << "Ελληνικά 🎵" << "Σ" << "" << QString("Ελληνικά 🎵 - Σ").toUtf8();
+    QTest::newRow("v2.2 Latin-1")
+        << none << noMutagen
+        << id3::tag(2, id3::frame(2, "TT2", id3::latin1("Crème")) + id3::frame(2, "TP1", id3::latin1("Ñandú"))
+                           + id3::frame(2, "TAL", id3::latin1("Vieux")), 0, {}, 64)
+        << "Crème" << "Ñandú" << "Vieux" << QString("Crème - Ñandú").toUtf8();
+    QTest::newRow("v2.3 unsynchronised")   // ÿ is 0xff: the tag holds ff 00 e9 where the text has ff e9
+        << none << noMutagen
+        << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("ÿé ÿ")) + id3::frame(3, "TPE1", id3::latin1("ÿÿ")), 0x80)
+        << "ÿé ÿ" << "ÿÿ" << "" << QString("ÿé ÿ - ÿÿ").toUtf8();
+    QTest::newRow("v2.3 extended header")
+        << none << noMutagen
+        << id3::tag(3, id3::frame(3, "TIT2", id3::utf16("Über")) + id3::frame(3, "TPE1", id3::latin1("X")), 0x40,
+                    id3::be(6, 4) + QByteArray(2, '\0') + id3::be(0, 4))
+        << "Über" << "X" << "" << QString("Über - X").toUtf8();
+    QTest::newRow("v2.4 extended header, UTF-8")
+        << none << noMutagen
+        << id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Ça va")) + id3::frame(4, "TPE1", id3::utf8("Zoë")), 0x40,
+                    id3::syncsafe(6) + QByteArray("\x01\x00", 2), 100)
+        << "Ça va" << "Zoë" << "" << QString("Ça va - Zoë").toUtf8();
+    QTest::newRow("v2.4 extended header, no padding")   // the last frame is read too
+        << none << noMutagen
+        << id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Tight")) + id3::frame(4, "TPE1", id3::utf8("Last")), 0x40,
+                    id3::syncsafe(6) + QByteArray("\x01\x00", 2))
+        << "Tight" << "Last" << "" << QByteArray("Tight - Last");
+    QTest::newRow("v2.3 extended header, unsynchronised")
+        << none << noMutagen
+        << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("ÿÿ")) + id3::frame(3, "TPE1", id3::latin1("Y")),
+                    0xc0, id3::be(6, 4) + QByteArray(2, '\0') + id3::be(0, 4))
+        << "ÿÿ" << "Y" << "" << QString("ÿÿ - Y").toUtf8();
+    QTest::newRow("v2 title, no artist: title alone")
+        << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("Solo"))) << "Solo" << "" << ""
+        << QByteArray("Solo");
+    QTest::newRow("v2 artist, no title: file name")
+        << none << noMutagen << id3::tag(3, id3::frame(3, "TPE1", id3::latin1("Nobody"))) << "song" << "Nobody"
+        << "" << QByteArray();
+    QTest::newRow("v2 controls and blanks")
+        << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("  Two\nLines\t ")))
+        << "Two Lines" << "" << "" << QByteArray("Two Lines");
+}
+
+void TstTags::readsTags()
+{
+    QFETCH(QStringList, lame);
+    QFETCH(QJsonObject, mutagen);
+    QFETCH(QByteArray, prefix);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    QFETCH(QByteArray, caption);
+
+    QDir(dir.filePath("row")).removeRecursively();
+    QVERIFY(QDir(dir.path()).mkpath("row"));
+    QString path;
+    if (!lame.isEmpty()) {
+        path = orlixtest::makeMp3(dir.filePath("row"), "song", 1, QStringList{"-b", "64", "-m", "m"} + lame);
+    } else {
+        path = write("row/song.mp3", prefix + audio);
+        if (!mutagen.isEmpty())
+            QVERIFY(mutagenTag(path, mutagen, dir.filePath("row/spec.json")));
+    }
+    QVERIFY(!path.isEmpty());
+
+    const orlix::SongTags t = orlix::ReadSongTags(QFile::encodeName(path));
+    QCOMPARE(t.title, title);
+    QCOMPARE(t.artist, artist);
+    QCOMPARE(t.album, album);
+    QCOMPARE(t.titleFromId3v2, !caption.isEmpty());
+    QCOMPARE(t.titleFromTag, title != "song");
+    QVERIFY2(t.lengthMs > 900 && t.lengthMs < 1200, qPrintable(QString::number(t.lengthMs)));
+    QCOMPARE(orlix::Id3v2Caption(QFile::encodeName(path)), caption);
+}
+
+void TstTags::lyingTags_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("titleStart");   // what the title starts with
+
+    const QByteArray text = "TIT2 is not a frame here, this is a letter.\n";
+    const QByteArray good = id3::frame(3, "TIT2", id3::latin1("Good"));
+    QByteArray mega(2 << 20, 'x');
+    QTest::newRow("tag size past the end") << id3::tag(3, good, 0, {}, 0, 200 << 20) << "Good";
+    QTest::newRow("tag size past the end, no audio") << id3::tag(3, good, 0, {}, 0, 200 << 20).left(22) << "G";   // what is there of the frame
+    QTest::newRow("frame size past the tag")
+        << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("Cut"), 5000)) + audio << "song";
+    QTest::newRow("frame size 0xffffffff")
+        << id3::tag(3, id3::frame(3, "TPE1", id3::latin1("A"), 0xffffffffu) + good) + audio << "song";
+    QTest::newRow("v2.4 size bytes not syncsafe")
+        << QByteArray("ID3\x04\x00\x00\xff\xff\xff\xff", 10) + good + audio << "song";
+    QTest::newRow("v2.2 frame size past the tag")
+        << id3::tag(2, id3::frame(2, "TT2", id3::latin1("Two"), 0xffffff)) + audio << "song";
+    QTest::newRow("lone UTF-16 surrogates")
+        << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\x01\xff\xfe" "A\0\x00\xd8" "B\0\x00\xdc" "C\0", 13))) + audio
+        << QString("A\uFFFDB\uFFFDC");
+    QTest::newRow("UTF-16 without BOM, odd length")
+        << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\x01" "ABC", 4))) + audio << "";
+    QTest::newRow("megabyte title") << id3::tag(3, id3::frame(3, "TIT2", id3::latin1(mega))) + audio
+                                    << QString(orlix::kMaxTagField, 'x');
+    QTest::newRow("megabyte UTF-16 title, surrogate pairs")
+        << id3::tag(3, id3::frame(3, "TIT2", id3::utf16(QString("🎵").repeated(300000)))) + audio
+        << QString("🎵").repeated(orlix::kMaxTagField / 2);   // never half a pair
+    QTest::newRow("tag on a text file") << id3::tag(3, good) + text.repeated(20000) << "Good";
+    QTest::newRow("tag and nothing else") << id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Only"))) << "Only";
+    QTest::newRow("unsynchronised, truncated mid-frame")
+        << id3::tag(3, good + id3::frame(3, "TPE1", id3::latin1("ÿÿÿÿ")), 0x80).chopped(3) << "Good";
+}
+
+// No crash, no hang, a title and a caption of sane length, valid text.
+void TstTags::lyingTags()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, titleStart);
+    const QString path = write("song.mp3", bytes);
+    QVERIFY(!path.isEmpty());
+    const orlix::SongTags t = orlix::ReadSongTags(QFile::encodeName(path));
+    QVERIFY2(t.title.startsWith(titleStart), qPrintable(t.title.left(80)));
+    for (const QString& field : {t.title, t.artist, t.album})
+        QVERIFY(field.size() <= orlix::kMaxTagField);
+    const QByteArray caption = orlix::Id3v2Caption(QFile::encodeName(path));
+    QVERIFY(QString::fromUtf8(caption).size() <= 2 * orlix::kMaxTagField + 3);
+    QCOMPARE(QString::fromUtf8(caption).toUtf8(), caption);   // valid UTF-8
+}
+
+// A FIFO, a directory, a missing file and an empty path are not opened:
+// the title is the name, nothing blocks.
+void TstTags::onlyRegularFiles()
+{
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe.mp3"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray folder = QFile::encodeName(dir.filePath("folder.mp3"));
+    QVERIFY(QDir().mkpath(QString::fromUtf8(folder)));
+    const QByteArray cases[][2] = {{fifo, "pipe"},
+                                   {folder, "folder"},
+                                   {QFile::encodeName(dir.filePath("gone.mp3")), "gone"},
+                                   {"", ""},
+                                   {QByteArray("/tmp/a\0b.mp3", 12), "a b"}};
+    for (const auto& c : cases) {
+        const orlix::SongTags t = orlix::ReadSongTags(c[0]);
+        QCOMPARE(t.title, QString::fromUtf8(c[1]));
+        QVERIFY(!t.hasId3v2 && !t.hasId3v1 && !t.titleFromTag);
+        QCOMPARE(orlix::Id3v2Caption(c[0]), QByteArray());
+    }
+}
+
+QTEST_MAIN(TstTags)
+#include "tst_tags.moc"
