@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -31,10 +30,9 @@ namespace {
 const char* const kCaptionFont = ":/skins/font_caption.png";
 const char* const kTimeFont = ":/skins/font_time.png";
 
-// A window timer never fired faster than every 10 ms on the platform the
-// player first ran on; polling faster costs wake-ups (several per cent of a
-// core at 2 ms) and shows nothing new.
-constexpr int kLevelPollMs = 10;
+// One reading a frame of the shared clock: a screen shows no more, and the
+// scope that shows the readings steps once a frame.
+constexpr int kLevelPollMs = FrameTimer::kFrameMs;
 
 QByteArray clockText(unsigned hours, unsigned minutes, unsigned seconds)
 {
@@ -144,9 +142,11 @@ TForm2::TForm2(TXaudioPlayer* engine)
     orlix::winmm::AttachWaveOut(player);
     Vumeter1 = new TVumeter(this);
 
-    Timer1 = new QTimer(this);
+    Timer1 = new FrameTimer(this);
     Timer1->setInterval(kLevelPollMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    Timer1->setFirstInFrame(true);   // read before the scope steps in the same frame
+    connect(Timer1, &FrameTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(Vumeter1, &TVumeter::OnOpen, this, &TForm2::SyncLevelTimer);
 
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm2::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm2::ImgBtn2Click);
@@ -173,7 +173,6 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(player, &TXaudioPlayer::OnNotifyOutputMasterLevel, this, &TForm2::playerNotifyOutputMasterLevel);
 
     move(6, 6);
-    Timer1->start();
 }
 
 TForm2::~TForm2()
@@ -282,7 +281,10 @@ bool TForm2::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
-    return QWidget::event(e);
+    const bool result = QWidget::event(e);
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::WindowStateChange)
+        SyncLevelTimer();
+    return result;
 }
 
 void TForm2::playerNotifyPlayerState(int State)
@@ -333,14 +335,12 @@ void TForm2::playerNotifyInputPosition(quint32 Offset, quint32)
 void TForm2::playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8)
 {
     curent->setCaption("Current position : " + clockText(Hours, Minutes, Seconds));
-    curent->repaint();
 }
 
 void TForm2::playerNotifyInputDuration(quint32 Duration)
 {
     total->setCaption("Total length : "
                       + clockText(Duration / 3600, (Duration % 3600) / 60, Duration % 60));
-    total->repaint();
 }
 
 void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,

@@ -2,7 +2,8 @@
 #include <QByteArray>
 #include <QWidget>
 
-class QTimer;
+#include "widgets/FrameTimer.h"
+
 class TPlasmaForm;
 class TSkinLabel;
 class TDigitalDisplay;
@@ -43,7 +44,7 @@ public:
     TImgBtn* ImgBtn10;  // about (hot area)
     TXaudioPlayer* player;
     TVumeter* Vumeter1;
-    QTimer* Timer1;     // level polling
+    FrameTimer* Timer1; // level polling, while the meter is open and the window shown
 
     void SavePlaylist();
 
@@ -81,6 +82,7 @@ public slots:
     // level bars and scope (PlayerLevels.cpp)
     void Timer1Timer();
     void Scope1MouseDown();
+    void SyncLevelTimer();
 
 protected:
     void closeEvent(QCloseEvent*) override;   // FormClose

@@ -15,8 +15,29 @@ void TALProgressBar::setPosition(int pos) {
     if (pos == position_ || pos < min_) return;
     pos = qMin(pos, max_);   // a reading above the scale shows the bar full
     if (pos == position_) return;
+    // Only the pixels between the old and the new end of the fill change;
+    // a reading that moves no pixel paints nothing.
+    const QRegion changed = QRegion(fillRect(position_)).xored(QRegion(fillRect(pos)));
     position_ = pos;
-    update();
+    if (!changed.isEmpty()) update(changed);
+}
+
+QRect TALProgressBar::innerRect() const {
+    return showBorder_ ? rect().adjusted(1, 1, -1, -1) : rect();
+}
+
+QRect TALProgressBar::fillRect(int pos) const {
+    const QRect inner = innerRect();
+    if (max_ <= min_ || inner.width() <= 0) return QRect();
+    const int shown = qBound(min_, pos, max_);
+    const int len = int(qint64(shown - min_) * inner.width() / (max_ - min_));
+    if (len <= 0) return QRect();
+    QRect fill = inner;
+    if (dir_ == pdRightToLeft)
+        fill.setLeft(inner.right() + 1 - len);
+    else
+        fill.setWidth(len);
+    return fill;
 }
 
 void TALProgressBar::setMin(int v) {
@@ -63,11 +84,10 @@ void TALProgressBar::setShowBorder(bool on) {
 void TALProgressBar::paintEvent(QPaintEvent*) {
     ++paints_;
     QPainter p(this);
-    const QRect inner = showBorder_ ? rect().adjusted(1, 1, -1, -1) : rect();
+    const QRect inner = innerRect();
     p.fillRect(inner, background_);
-    if (max_ > min_ && inner.width() > 0) {
-        const int shown = qBound(min_, position_, max_);
-        const int len = int(qint64(shown - min_) * inner.width() / (max_ - min_));
+    const QRect fill = fillRect(position_);
+    if (!fill.isEmpty()) {
         const bool rtl = dir_ == pdRightToLeft;
         // The gradient is fixed to the whole bar: the fill uncovers it.
         const qreal start = rtl ? inner.right() + 1 : inner.left();
@@ -76,12 +96,7 @@ void TALProgressBar::paintEvent(QPaintEvent*) {
         g.setColorAt(0, c1_);
         g.setColorAt(0.5, c2_);
         g.setColorAt(1, c3_);
-        QRect fill = inner;
-        if (rtl)
-            fill.setLeft(inner.right() + 1 - len);
-        else
-            fill.setWidth(len);
-        if (len > 0) p.fillRect(fill, g);
+        p.fillRect(fill, g);
     }
     if (showBorder_) {
         const QRect r = rect();

@@ -67,10 +67,8 @@ void TPlasmaForm::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) return;
     if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier) return;
     const QPoint target = windowAtPress_ + (e->globalPosition().toPoint() - pressGlobal_);
-    if (window()->pos() != target) {
-        window()->move(target);
-        update();
-    }
+    if (window()->pos() != target)
+        window()->move(target);   // the picture moves with the window: nothing to repaint
 }
 
 void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {

@@ -1,9 +1,7 @@
 #include "widgets/TSkinLabel.h"
 
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 
 #include "widgets/SkinFont.h"
 
@@ -39,8 +37,7 @@ QString foldToFont(const QByteArray& text) {
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
-    : QWidget(parent), sheet_(fontSheet) {
-    setGeometry(place);
+    : TSkinControl(parent, place), sheet_(fontSheet) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
     const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -62,7 +59,7 @@ void TSkinLabel::setCaption(const QByteArray& text) {
     if (text == caption_) return;
     caption_ = text;
     render();
-    timer_.stop();   // a new caption rests at its start first
+    animate(false, interval_);   // a new caption rests at its start first
     syncTimer();
     update();
 }
@@ -75,7 +72,7 @@ void TSkinLabel::setActive(bool on) {
 
 void TSkinLabel::setInterval(int ms) {
     interval_ = qMax(1, ms);
-    if (timer_.isActive() && !waitUntil_) timer_.start(interval_, this);
+    if (timerRunning() && !waitUntil_) animate(true, interval_);
 }
 
 void TSkinLabel::render() {
@@ -115,14 +112,14 @@ bool TSkinLabel::scrolls() const {
 }
 
 void TSkinLabel::syncTimer() {
-    if (scrolls() && isVisible()) {
-        if (!timer_.isActive()) {
+    if (scrolls() && shown()) {
+        if (!timerRunning()) {
             // Show the start of the caption for a while before it moves.
             waitUntil_ = offset_ == 0 && waitOnEnd_ > 0 ? 1 : 0;
-            timer_.start(waitUntil_ ? waitOnEnd_ : interval_, this);
+            animate(true, waitUntil_ ? waitOnEnd_ : interval_);
         }
     } else {
-        timer_.stop();
+        animate(false, interval_);
         waitUntil_ = 0;
         if (!wraps() && offset_ != 0) {
             offset_ = 0;
@@ -134,7 +131,7 @@ void TSkinLabel::syncTimer() {
 void TSkinLabel::tick() {
     if (waitUntil_) {
         waitUntil_ = 0;
-        timer_.start(interval_, this);
+        animate(true, interval_);
         return;
     }
     const int period = textWidth_ + kGap;
@@ -143,18 +140,12 @@ void TSkinLabel::tick() {
         // Round to the start and rest there.
         offset_ = 0;
         if (waitOnEnd_ > 0) {
+            // The wait is one wake-up of the clock, not a run of ticks.
             waitUntil_ = 1;
-            timer_.start(waitOnEnd_, this);
+            animate(true, waitOnEnd_);
         }
     }
     update();
-}
-
-void TSkinLabel::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == timer_.timerId())
-        tick();
-    else
-        QWidget::timerEvent(e);
 }
 
 void TSkinLabel::paintEvent(QPaintEvent*) {
@@ -174,20 +165,14 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
     for (int x = -offset_; x < width(); x += period) p.drawPixmap(x, y, rendered_);
 }
 
-void TSkinLabel::mousePressEvent(QMouseEvent* e) {
-    e->accept();
-}
-
-void TSkinLabel::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit OnClick();
-}
-
-void TSkinLabel::showEvent(QShowEvent*) {
+void TSkinLabel::showEvent(QShowEvent* e) {
+    TSkinControl::showEvent(e);
     syncTimer();
 }
 
-void TSkinLabel::hideEvent(QHideEvent*) {
-    timer_.stop();
+void TSkinLabel::hideEvent(QHideEvent* e) {
+    TSkinControl::hideEvent(e);
+    animate(false, interval_);
     waitUntil_ = 0;
 }
 
