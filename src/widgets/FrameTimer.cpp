@@ -74,12 +74,14 @@ private:
         const qint64 t = now();
         // Everything due by now steps in this wake-up, readings first, then
         // in the order started; a timeout may start, stop or delete any timer.
-        std::vector<QPointer<FrameTimer>> due;
+        std::vector<QPointer<FrameTimer>> nested;
+        std::vector<QPointer<FrameTimer>>& due = firing_ ? nested : due_;
+        due.clear();
         for (bool first : {true, false})
             for (FrameTimer* ft : timers_)
                 if (ft->first_ == first && boundary(ft->due_) <= t)
                     due.emplace_back(ft);
-        firing_ = true;
+        ++firing_;
         for (const QPointer<FrameTimer>& ft : due) {
             if (!ft || ft->due_ < 0 || boundary(ft->due_) > t)
                 continue;   // stopped or restarted by an earlier timeout
@@ -95,16 +97,17 @@ private:
             }
             emit ft->timeout();
         }
-        firing_ = false;
+        --firing_;
         arm();
     }
 
     QElapsedTimer elapsed_;
     QBasicTimer timer_;
     std::vector<FrameTimer*> timers_;
+    std::vector<QPointer<FrameTimer>> due_;   // kept: no allocation per frame
     qint64 armedFor_ = -1;
     qint64 wakeUps_ = 0;
-    bool firing_ = false;
+    int firing_ = 0;   // a timeout may run a nested event loop
 };
 
 FrameTimer::FrameTimer(QObject* parent) : QObject(parent) {}

@@ -60,6 +60,7 @@ void TALProgressBar::setBarColors(const QColor& c1, const QColor& c2, const QCol
     c1_ = c1;
     c2_ = c2;
     c3_ = c3;
+    gradient_ = QPixmap();
     update();
 }
 
@@ -78,6 +79,7 @@ void TALProgressBar::setBorderColors(const QColor& c1, const QColor& c2) {
 void TALProgressBar::setShowBorder(bool on) {
     if (on == showBorder_) return;
     showBorder_ = on;
+    gradient_ = QPixmap();
     update();
 }
 
@@ -85,19 +87,24 @@ void TALProgressBar::paintEvent(QPaintEvent*) {
     ++paints_;
     QPainter p(this);
     const QRect inner = innerRect();
-    p.fillRect(inner, background_);
     const QRect fill = fillRect(position_);
+    // The gradient is fixed to the whole bar and the fill uncovers it: it is
+    // drawn once into a picture, and each paint copies the uncovered part.
     if (!fill.isEmpty()) {
-        const bool rtl = dir_ == pdRightToLeft;
-        // The gradient is fixed to the whole bar: the fill uncovers it.
-        const qreal start = rtl ? inner.right() + 1 : inner.left();
-        const qreal end = rtl ? inner.left() : inner.right() + 1;
-        QLinearGradient g(start, 0, end, 0);
-        g.setColorAt(0, c1_);
-        g.setColorAt(0.5, c2_);
-        g.setColorAt(1, c3_);
-        p.fillRect(fill, g);
+        if (gradient_.size() != inner.size()) {
+            gradient_ = QPixmap(inner.size());
+            gradient_.fill(background_);
+            QPainter g(&gradient_);
+            const bool rtl = dir_ == pdRightToLeft;
+            QLinearGradient lg(rtl ? inner.width() : 0, 0, rtl ? 0 : inner.width(), 0);
+            lg.setColorAt(0, c1_);
+            lg.setColorAt(0.5, c2_);
+            lg.setColorAt(1, c3_);
+            g.fillRect(gradient_.rect(), lg);
+        }
+        p.drawPixmap(fill.topLeft(), gradient_, fill.translated(-inner.topLeft()));
     }
+    p.fillRect(QRegion(inner).subtracted(QRegion(fill)).boundingRect() & inner, background_);
     if (showBorder_) {
         const QRect r = rect();
         p.setPen(border1_);

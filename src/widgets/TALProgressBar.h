@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 // Level bar with a three-colour gradient and a direction.
@@ -37,4 +38,5 @@ private:
     QColor c1_, c2_, c3_, background_, border1_, border2_;
     bool showBorder_ = true;
     int paints_ = 0;
+    QPixmap gradient_;   // the whole bar filled, drawn once
 };

@@ -133,7 +133,7 @@ void TScope::syncTimer() {
 void TScope::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(rect(), image_);
+    p.drawImage(0, 0, image_);   // the picture is the widget's size
 }
 
 void TScope::mousePressEvent(QMouseEvent* e) {
