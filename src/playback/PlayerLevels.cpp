@@ -1,9 +1,11 @@
 // The level bars and the scope, fed from the peak reader on every tick of
 // Timer1. It ticks only while there is something to read and somewhere to
-// show it: the meter open and the player window shown, not minimised.
+// show it: the meter open and the player window shown, neither minimised
+// nor wholly covered by other windows.
 #include "playback/PlayerWindow.h"
 
 #include "levels/VUMeter.h"
+#include "widgets/CoverWatch.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"
 
@@ -19,7 +21,7 @@ void TForm2::Timer1Timer()
 
 void TForm2::SyncLevelTimer()
 {
-    const bool shown = isVisible() && !(windowState() & Qt::WindowMinimized);
+    const bool shown = isVisible() && !(windowState() & Qt::WindowMinimized) && !CoverWatch::covered(this);
     if (Vumeter1->IsOpen() && shown) {
         if (!Timer1->isActive())
             Timer1->start();

@@ -9,6 +9,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
+#include "widgets/CoverWatch.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TImgBtn.h"
@@ -147,6 +148,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
     Timer1->setFirstInFrame(true);   // read before the scope steps in the same frame
     connect(Timer1, &FrameTimer::timeout, this, &TForm2::Timer1Timer);
     connect(Vumeter1, &TVumeter::OnOpen, this, &TForm2::SyncLevelTimer);
+    connect(&CoverWatch::instance(), &CoverWatch::changed, this, &TForm2::SyncLevelTimer);
 
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm2::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm2::ImgBtn2Click);

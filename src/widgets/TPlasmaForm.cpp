@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "widgets/CoverWatch.h"
+
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(window->rect());
@@ -78,4 +80,5 @@ void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
 void TPlasmaForm::showEvent(QShowEvent*) {
     // Some window managers drop the shape when the window is mapped again.
     if (!mask_.isNull()) window()->setMask(mask_);
+    CoverWatch::instance().watch(window());
 }

@@ -2,11 +2,17 @@
 
 #include <QMouseEvent>
 
+#include "widgets/CoverWatch.h"
+
 TSkinControl::TSkinControl(QWidget* parent, const QRect& place) : QWidget(parent)
 {
     if (place.isValid())
         setGeometry(place);
     connect(&frames_, &FrameTimer::timeout, this, [this] { animationStep(); });
+    connect(&CoverWatch::instance(), &CoverWatch::changed, this, [this](QWidget* w) {
+        if (w == window())
+            sync();
+    });
 }
 
 void TSkinControl::animate(bool on, int ms)
@@ -27,7 +33,8 @@ void TSkinControl::restartAnimation()
 
 void TSkinControl::sync()
 {
-    if (wanted_ && shown_) {
+    // A window wholly covered by others shows nothing that could change.
+    if (wanted_ && shown_ && !CoverWatch::covered(this)) {
         if (!frames_.isActive())
             frames_.start(interval_);
     } else {

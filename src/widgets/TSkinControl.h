@@ -7,7 +7,7 @@
 // and a left release inside it. A control that animates says how often it
 // wants to step (animate); its steps run on the shared frame clock, and only
 // while the control is shown: a hidden control, or one whose window is
-// minimised, takes no steps and costs nothing.
+// minimised or wholly covered by other windows, takes no steps.
 class TSkinControl : public QWidget {
     Q_OBJECT
 public:
