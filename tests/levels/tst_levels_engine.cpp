@@ -71,6 +71,7 @@ private slots:
         QVERIFY(song.leftStart > 40000);
         QCOMPARE(song.rightMax / 180, 0);
 
+        Form2->show();   // the levels are read only while the window can show them
         Form2->player->InputOpen(mp3.toLocal8Bit());
         QElapsedTimer sincePlay;
         sincePlay.start();
