@@ -5,10 +5,11 @@
 # interleaved run of Orlix playing, Audacious playing with its analyzer and
 # without visualisation, both stopped with the window shown, and both
 # starting with 100 000 entries; then the GUI thread's system calls and the
-# memory of each; then Orlix's ratio against each target, met or not.
+# memory of each; then bench/app/quiet.sh (GUI-thread wake-ups stopped and
+# playing, the cost while covered); then Orlix's ratio against each target.
 #   bench/app/peers.sh [BUILD_DIR] [ROUNDS] [SECONDS]   (default build 5 30)
 #   bench/app/peers.sh --report DIR                     report of an earlier run
-# DIR holds run.txt, sys.txt and mem.txt; a new run says where it left them.
+# DIR holds run.txt, sys.txt, mem.txt and quiet.txt; a new run says where.
 # The machine is shared and noisy: compare ratios from one run, never
 # absolute figures from different runs.
 set -eu
@@ -30,6 +31,7 @@ else
     orlix aud aud-novis orlix-empty aud-empty >/dev/null
   "$peers/gui_syscalls.sh" 10 orlix orlix-empty aud >"$out/sys.txt" 2>&1
   "$peers/mem_check.sh" orlix aud >"$out/mem.txt" 2>&1
+  ORLIX_BIN=$ORLIX_BIN "$here/quiet.sh" "$build" 10 >"$out/quiet.txt" 2>&1
   echo "# results in $out"
 fi
 
@@ -37,7 +39,7 @@ fi
 echo
 
 # Per-round ratios A/B of one figure, their median and range, against a target.
-awk -v sysf="$out/sys.txt" -v memf="$out/mem.txt" '
+awk -v sysf="$out/sys.txt" -v memf="$out/mem.txt" -v quietf="$out/quiet.txt" '
 function med(s,   a, n, i, j, t) { n = split(s, a, " "); if (!n) return ""
   for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
@@ -65,6 +67,12 @@ END {
     if (l ~ / poll *\(/ || l ~ / poll$/ || l ~ / poll /) { if (match(l, /\(([0-9.]+)\/s\)/)) POLL[cur] = substr(l, RSTART + 1, RLENGTH - 4) }
   }
   while ((getline l < memf) > 0) { split(l, a, " "); if (a[1] == "orlix" || a[1] == "aud") USS[a[1]] = a[4] }
+  # quiet.sh: "PHASE: cpu X % of one core   GUI-thread wake-ups Y/s"
+  while ((getline l < quietf) > 0) {
+    if (!match(l, /cpu +[0-9.]+/)) continue
+    c = substr(l, RSTART, RLENGTH); sub(/cpu +/, "", c)
+    w = l; sub(/.*wake-ups +/, "", w); sub(/\/s.*/, "", w)
+    ph = l; sub(/:.*/, "", ph); QC[ph] = c; QW[ph] = w }
   print "Orlix against the targets (per-round ratios: median (range)):"
   line("playing, CPU / Audacious classic with analyzer", ratios("orlix", "aud", "cpu"), 0.5)
   line("playing, CPU / Audacious without visualisation", ratios("orlix", "aud-novis", "cpu"), 1.0)
@@ -75,8 +83,11 @@ END {
   line("PSS while playing / Audacious (0.65x before)", ratios("orlix", "aud", "pss"), 0.65)
   if (USS["orlix"] != "" && USS["aud"] + 0 > 0)
     printf "  %-58s %5.2fx  target <= 0.73x  %s\n", "USS while playing / Audacious (0.73x before)", USS["orlix"] / USS["aud"], (USS["orlix"] / USS["aud"] <= 0.73 ? "met" : "NOT met")
-  fig("GUI-thread wake-ups (poll), playing", POLL["orlix"], 60, "/s")
-  fig("GUI-thread wake-ups (poll), stopped", POLL["orlix-empty"], 25, "/s")
-  if (POLL["aud"] != "") printf "  %-58s %6.1f/s\n", "(Audacious classic with analyzer, playing)", POLL["aud"]
-  print "Minimised or covered: bench/app/quiet.sh (covered; minimising needs a window manager)."
+  fig("GUI-thread wake-ups, playing (quiet.sh)", QW["playing, window shown"], 60, "/s")
+  fig("GUI-thread wake-ups, stopped (quiet.sh)", QW["stopped, window shown"], 25, "/s")
+  if (QC["playing, window covered"] != "")
+    printf "  %-58s %6.2f%% of a core, %.1f wake-ups/s (shown: %.2f%%)\n", "playing, window covered: no painting, the engine alone",
+      QC["playing, window covered"], QW["playing, window covered"], QC["playing, window shown"]
+  printf "  %-58s %s/s, Audacious %s/s (polls per wake-up differ by event loop)\n", "GUI-thread poll calls, playing (gui_syscalls.sh)", POLL["orlix"], POLL["aud"]
+  print "Minimised: not measured here (needs a window manager); a minimised window takes no steps, as a hidden one."
 }' "$out/run.txt"
