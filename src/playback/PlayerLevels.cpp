@@ -21,6 +21,8 @@ void TForm2::Timer1Timer()
 
 void TForm2::SyncLevelTimer()
 {
+    if (!Timer1 || !Vumeter1)
+        return;   // still being built
     const bool shown = isVisible() && !(windowState() & Qt::WindowMinimized) && !CoverWatch::covered(this);
     if (Vumeter1->IsOpen() && shown) {
         if (!Timer1->isActive())

@@ -43,8 +43,8 @@ public:
     TImgBtn* ImgBtn9;   // equalizer
     TImgBtn* ImgBtn10;  // about (hot area)
     TXaudioPlayer* player;
-    TVumeter* Vumeter1;
-    FrameTimer* Timer1; // level polling, while the meter is open and the window shown
+    TVumeter* Vumeter1 = nullptr;
+    FrameTimer* Timer1 = nullptr;   // level polling, while the meter is open and the window shown
 
     void SavePlaylist();
 
