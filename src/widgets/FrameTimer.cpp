@@ -85,15 +85,21 @@ private:
         for (const QPointer<FrameTimer>& ft : due) {
             if (!ft || ft->due_ < 0 || boundary(ft->due_) > t)
                 continue;   // stopped or restarted by an earlier timeout
+            ft->steps_ = 1;
             if (ft->singleShot_) {
                 ft->due_ = -1;
                 remove(ft);
             } else {
-                // Keep the pace; steps missed while the program was held up are dropped.
-                const qint64 step = std::max(1, ft->interval_);
-                do
+                // Keep the pace. Intervals shorter than a frame count as
+                // several steps; more missed while the program was held up
+                // are dropped.
+                const int step = std::max(1, ft->interval_);
+                int n = 0;
+                do {
                     ft->due_ += step;
-                while (boundary(ft->due_) <= t);
+                    ++n;
+                } while (boundary(ft->due_) <= t);
+                ft->steps_ = std::min(n, std::max(1, (FrameTimer::kFrameMs + step - 1) / step));
             }
             emit ft->timeout();
         }

@@ -7,7 +7,8 @@
 // frame step in one wake-up and are painted in one pass; between frames
 // where nothing is due the program sleeps. A display shows no more than
 // one new picture per refresh, so nothing that could be seen is lost.
-// An interval shorter than a frame fires once a frame.
+// An interval shorter than a frame fires once a frame, and steps() says how
+// many intervals that timeout stands for.
 class FrameTimer : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ public:
     void start(int ms);
     void stop();
     bool isActive() const { return due_ >= 0; }
+    // Intervals the present timeout stands for: more than one when the
+    // interval is shorter than a frame (never more than a frame holds).
+    int steps() const { return steps_; }
 
     // Milliseconds on the shared clock.
     static qint64 now();
@@ -40,4 +44,5 @@ private:
     int interval_ = 0;
     bool singleShot_ = false, first_ = false;
     qint64 due_ = -1;   // when the next timeout is due; -1 while stopped
+    int steps_ = 1;
 };

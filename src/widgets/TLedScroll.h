@@ -40,7 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void animationStep() override { tick(); }
+    void animationStep(int) override { tick(); }   // follows the clock
     void showEvent(QShowEvent*) override;
 
 private:

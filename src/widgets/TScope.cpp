@@ -126,6 +126,10 @@ void TScope::step() {
     update();
 }
 
+void TScope::animationStep(int steps) {
+    for (int i = 0; i < steps && !resting_; ++i) step();
+}
+
 void TScope::syncTimer() {
     animate(active_ && !resting_, interval_ * 10);
 }

@@ -32,7 +32,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void animationStep() override { step(); }
+    void animationStep(int steps) override;
     void mousePressEvent(QMouseEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 

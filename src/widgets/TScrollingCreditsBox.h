@@ -33,7 +33,7 @@ public:
     void layoutNow();   // places the widgets for the clock's time
 
 protected:
-    void animationStep() override { layoutNow(); }
+    void animationStep(int) override { layoutNow(); }   // follows the clock
     void showEvent(QShowEvent*) override;
 
 private:

@@ -8,7 +8,7 @@ TSkinControl::TSkinControl(QWidget* parent, const QRect& place) : QWidget(parent
 {
     if (place.isValid())
         setGeometry(place);
-    connect(&frames_, &FrameTimer::timeout, this, [this] { animationStep(); });
+    connect(&frames_, &FrameTimer::timeout, this, [this] { animationStep(frames_.steps()); });
     connect(&CoverWatch::instance(), &CoverWatch::changed, this, [this](QWidget* w) {
         if (w == window())
             sync();

@@ -24,7 +24,9 @@ protected:
     void animate(bool on, int ms);
     // Starts the pace over (a caption that begins again waits first).
     void restartAnimation();
-    virtual void animationStep() {}
+    // One timeout: `steps` intervals fell due (several when the interval is
+    // shorter than a frame of the clock).
+    virtual void animationStep(int steps) { Q_UNUSED(steps); }
     bool shown() const { return shown_; }
 
     // A press that this control takes from the face beneath; subclasses

@@ -148,6 +148,14 @@ void TSkinLabel::tick() {
     update();
 }
 
+void TSkinLabel::animationStep(int steps) {
+    // A fast caption takes several steps a frame, so it keeps its speed;
+    // coming round to its start it rests there.
+    const bool waiting = waitUntil_;
+    tick();
+    for (int i = 1; i < steps && !waiting && !waitUntil_; ++i) tick();
+}
+
 void TSkinLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -32,7 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void animationStep() override { tick(); }
+    void animationStep(int steps) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;

@@ -52,6 +52,7 @@ class TstWidgets : public QObject {
 private slots:
     void frameTimersShareWakeUps();
     void frameTimerWaitIsOneWakeUp();
+    void frameTimerFasterThanAFrameCountsSteps();
 
     void skinAssets_data();
     void skinAssets();
@@ -285,6 +286,18 @@ void TstWidgets::frameTimerWaitIsOneWakeUp() {
     QCOMPARE(fired.count(), 1);
     QVERIFY(!wait.isActive());
     QCOMPARE(FrameTimer::wakeUps() - before, 1);
+}
+
+void TstWidgets::frameTimerFasterThanAFrameCountsSteps() {
+    // A 10 ms timer fires once a frame and stands for two steps, so that a
+    // caption set to move every 10 ms keeps its speed.
+    FrameTimer fast;
+    QList<int> steps;
+    connect(&fast, &FrameTimer::timeout, this, [&] { steps << fast.steps(); });
+    fast.start(10);
+    QTRY_VERIFY(steps.size() >= 6);
+    fast.stop();
+    for (int i = 1; i < steps.size(); ++i) QCOMPARE(steps[i], 2);
 }
 
 // -------------------------------------------------------------- scope ----
