@@ -67,6 +67,12 @@ int main(int argc, char** argv)
             platformGiven = true;
     if (!platformGiven)
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    // Painting into the shared-memory image that the X server may still be
+    // reading makes Qt wait for a round trip to the server before each
+    // paint. Our frames are a few small rectangles: sending them costs less
+    // than that wait, 50 times a second. A choice the user made stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 #endif
     // Skin bitmaps scale by whole factors only.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -95,6 +95,12 @@ void TVumeter::OpenMeter()
     details.cbDetails = sizeof(MIXERCONTROLDETAILS_SIGNED);
     details.paDetails = values;
     readable = true;
+    emit OnOpen();
+}
+
+bool TVumeter::IsOpen() const
+{
+    return readable;
 }
 
 void TVumeter::CloseMeter()

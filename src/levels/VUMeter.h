@@ -13,9 +13,13 @@ public:
     void OpenMeter();
     void CloseMeter();
     void ReadPeaks();
+    bool IsOpen() const;   // OpenMeter went through and no CloseMeter since
 
     std::int32_t LeftPeak = 0;    // 0..182
     std::int32_t RightPeak = 0;
+
+signals:
+    void OnOpen();         // the meter can be read from now on
 };
 
 namespace orlix {

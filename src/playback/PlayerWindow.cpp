@@ -12,6 +12,7 @@
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/NamedColors.h"
+#include "widgets/CoverWatch.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TImgBtn.h"
@@ -23,7 +24,6 @@
 #include <QCloseEvent>
 #include <QPointer>
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -34,10 +34,9 @@ namespace {
 const char* const kCaptionFont = ":/skins/font_caption.png";
 const char* const kTimeFont = ":/skins/font_time.png";
 
-// A window timer never fired faster than every 10 ms on the platform the
-// player first ran on; polling faster costs wake-ups (several per cent of a
-// core at 2 ms) and shows nothing new.
-constexpr int kLevelPollMs = 10;
+// One reading a frame of the shared clock: a screen shows no more, and the
+// scope that shows the readings steps once a frame.
+constexpr int kLevelPollMs = FrameTimer::kFrameMs;
 
 QByteArray clockText(unsigned hours, unsigned minutes, unsigned seconds)
 {
@@ -173,9 +172,12 @@ TForm2::TForm2(TXaudioPlayer* engine)
         Scope1->setActive(false);
     });
 
-    Timer1 = new QTimer(this);
+    Timer1 = new FrameTimer(this);
     Timer1->setInterval(kLevelPollMs);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    Timer1->setFirstInFrame(true);   // read before the scope steps in the same frame
+    connect(Timer1, &FrameTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(Vumeter1, &TVumeter::OnOpen, this, &TForm2::SyncLevelTimer);
+    connect(&CoverWatch::instance(), &CoverWatch::changed, this, &TForm2::SyncLevelTimer);
 
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm2::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm2::ImgBtn2Click);
@@ -202,7 +204,6 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(player, &TXaudioPlayer::OnNotifyOutputMasterLevel, this, &TForm2::playerNotifyOutputMasterLevel);
 
     move(L::kPlace);
-    Timer1->start();
 }
 
 TForm2::~TForm2()
@@ -250,7 +251,10 @@ bool TForm2::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         FormActivate();
-    return QWidget::event(e);
+    const bool result = QWidget::event(e);
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide || e->type() == QEvent::WindowStateChange)
+        SyncLevelTimer();
+    return result;
 }
 
 void TForm2::playerNotifyPlayerState(int State)
@@ -287,7 +291,6 @@ void TForm2::playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seco
 {
     playedSeconds_ = Hours * 3600u + Minutes * 60u + Seconds;
     curent->setCaption("Current position : " + clockText(Hours, Minutes, Seconds));
-    curent->repaint();
 }
 
 void TForm2::playerNotifyInputDuration(quint32 Duration)
@@ -295,7 +298,6 @@ void TForm2::playerNotifyInputDuration(quint32 Duration)
     durationSeconds_ = Duration;
     total->setCaption("Total length : "
                       + clockText(Duration / 3600, (Duration % 3600) / 60, Duration % 60));
-    total->repaint();
 }
 
 void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "transport/Transport.h"   // IsPlaying
+#include "widgets/FrameTimer.h"
 
-class QTimer;
 class TPlasmaForm;
 class TSkinLabel;
 class TDigitalDisplay;
@@ -45,9 +45,9 @@ public:
     TImgBtn* ImgBtn9;   // equalizer
     TImgBtn* ImgBtn10;  // about (hot area)
     TXaudioPlayer* player;
-    TVumeter* Vumeter1;
-    QTimer* Timer1;     // level polling
-    orlix::Transport* transport;
+    TVumeter* Vumeter1 = nullptr;
+    FrameTimer* Timer1 = nullptr;   // level polling, while the meter is open and the window shown
+    orlix::Transport* transport = nullptr;
 
     void SavePlaylist();
     // Closes as the close button does, without the slide: the program was
@@ -84,6 +84,7 @@ public slots:
     // level bars and scope (PlayerLevels.cpp)
     void Timer1Timer();
     void Scope1MouseDown();
+    void SyncLevelTimer();
 
 protected:
     void closeEvent(QCloseEvent*) override;   // FormClose

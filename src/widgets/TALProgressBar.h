@@ -1,11 +1,12 @@
 #pragma once
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 // Level bar with a three-colour gradient and a direction.
 // Position takes values in Min..Max; a value equal to the current one, or
 // below Min, changes nothing. A value above Max shows the bar full.
-// It repaints only when what it shows changes.
+// It repaints only the pixels that a new position changes.
 class TALProgressBar : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +30,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QRect innerRect() const;
+    QRect fillRect(int pos) const;   // the filled part for a position
+
     Direction dir_;
     int min_ = 0, max_ = 100, position_ = 0;
     QColor c1_, c2_, c3_, background_, border1_, border2_;
     bool showBorder_ = true;
     int paints_ = 0;
+    QPixmap gradient_;   // the whole bar filled, drawn once
 };

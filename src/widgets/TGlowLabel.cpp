@@ -1,16 +1,13 @@
 #include "widgets/TGlowLabel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "widgets/SmallFont.h"
 
 TGlowLabel::TGlowLabel(QWidget* parent, const QRect& place, const QString& caption, const QColor& color,
                        int pixelSize, bool bold, const QColor& glowColor)
-    : QWidget(parent), caption_(caption), color_(color), glow_(glowColor), pixelSize_(pixelSize),
-      bold_(bold) {
-    setGeometry(place);
-}
+    : TSkinControl(parent, place), caption_(caption), color_(color), glow_(glowColor), pixelSize_(pixelSize),
+      bold_(bold) {}
 
 void TGlowLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -39,16 +36,9 @@ void TGlowLabel::leaveEvent(QEvent*) {
     update();
 }
 
-void TGlowLabel::hideEvent(QHideEvent*) {
+void TGlowLabel::hideEvent(QHideEvent* e) {
     // A hidden label gets no leave event; the mouse may be elsewhere when
     // it shows again, and a label under the mouse then gets an enter event.
     hovered_ = false;
-}
-
-void TGlowLabel::mousePressEvent(QMouseEvent* e) {
-    e->accept();   // a press on the label never drags the window
-}
-
-void TGlowLabel::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit OnClick();
+    TSkinControl::hideEvent(e);
 }

@@ -1,10 +1,11 @@
 #pragma once
 #include <QColor>
-#include <QWidget>
+
+#include "widgets/TSkinControl.h"
 
 // A small transparent label (the red "x" of the skin windows) that glows
 // in GlowColor while the mouse is over it.
-class TGlowLabel : public QWidget {
+class TGlowLabel : public TSkinControl {
     Q_OBJECT
 public:
     TGlowLabel(QWidget* parent, const QRect& place, const QString& caption,
@@ -13,16 +14,11 @@ public:
     QString caption() const { return caption_; }
     bool glowing() const { return hovered_; }
 
-signals:
-    void OnClick();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void hideEvent(QHideEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
 
 private:
     QString caption_;

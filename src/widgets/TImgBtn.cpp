@@ -4,9 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TImgBtn::TImgBtn(QWidget* parent, const QRect& place) : QWidget(parent) {
-    setGeometry(place);
-}
+TImgBtn::TImgBtn(QWidget* parent, const QRect& place) : TSkinControl(parent, place) {}
 
 void TImgBtn::LoadSkin(const QString& skin, const QString& name) {
     const QString base = QStringLiteral(":/skins/%1/%2_").arg(skin, name);
@@ -58,7 +56,7 @@ void TImgBtn::mousePressEvent(QMouseEvent* e) {
         hovered_ = true;
         update();
     }
-    e->accept();   // a press on a button never drags the window
+    TSkinControl::mousePressEvent(e);
 }
 
 void TImgBtn::mouseMoveEvent(QMouseEvent* e) {
@@ -70,19 +68,20 @@ void TImgBtn::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TImgBtn::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !down_) return;
-    down_ = false;
-    const bool inside = rect().contains(e->position().toPoint());
-    hovered_ = inside;
-    update();
-    if (inside && isEnabled()) emit OnClick();
+    if (e->button() == Qt::LeftButton && down_) {
+        down_ = false;
+        hovered_ = rect().contains(e->position().toPoint());
+        update();
+    }
+    TSkinControl::mouseReleaseEvent(e);
 }
 
 void TImgBtn::changeEvent(QEvent* e) {
     if (e->type() == QEvent::EnabledChange) {
         down_ = false;
+        cancelClick();
         hovered_ = isEnabled() && underMouse();
         update();
     }
-    QWidget::changeEvent(e);
+    TSkinControl::changeEvent(e);
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include <QPixmap>
-#include <QWidget>
+
+#include "widgets/TSkinControl.h"
 
 // Picture button: normal, hover, pressed and disabled pictures. Clicks on
 // release inside itself. Disabled (QWidget::setEnabled(false)) it takes no
 // mouse input, so a press falls through to the face beneath.
 // Without pictures it is an invisible hot area over the face.
-class TImgBtn : public QWidget {
+class TImgBtn : public TSkinControl {
     Q_OBJECT
 public:
     TImgBtn(QWidget* parent, const QRect& place);
@@ -15,9 +16,6 @@ public:
     void LoadSkin(const QString& skin, const QString& name);
     void setPictures(const QPixmap& normal, const QPixmap& hover,
                      const QPixmap& pressed, const QPixmap& disabled);
-
-signals:
-    void OnClick();
 
 protected:
     void paintEvent(QPaintEvent*) override;

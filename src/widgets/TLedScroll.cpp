@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <algorithm>
 
 namespace {
@@ -104,9 +103,8 @@ constexpr int kRows = 7;
 
 } // namespace
 
-TLedScroll::TLedScroll(QWidget* parent, const QRect& place) : QWidget(parent)
+TLedScroll::TLedScroll(QWidget* parent, const QRect& place) : TSkinControl(parent, place)
 {
-    setGeometry(place);
     setAttribute(Qt::WA_OpaquePaintEvent);
     monotonic_.start();
 }
@@ -219,28 +217,13 @@ void TLedScroll::tick()
 
 void TLedScroll::syncTimer()
 {
-    if (animating() && isVisible())
-        timer_.start(stepMs_, this);
-    else
-        timer_.stop();
+    animate(animating(), stepMs_);
 }
 
-void TLedScroll::timerEvent(QTimerEvent* e)
-{
-    if (e->timerId() != timer_.timerId())
-        return QWidget::timerEvent(e);
-    tick();
-}
-
-void TLedScroll::showEvent(QShowEvent*)
+void TLedScroll::showEvent(QShowEvent* e)
 {
     tick();
-    syncTimer();
-}
-
-void TLedScroll::hideEvent(QHideEvent*)
-{
-    timer_.stop();
+    TSkinControl::showEvent(e);
 }
 
 void TLedScroll::paintEvent(QPaintEvent*)
@@ -281,18 +264,4 @@ void TLedScroll::paintEvent(QPaintEvent*)
         p.drawLine(b.bottomLeft(), b.bottomRight());
         p.drawLine(b.topRight(), b.bottomRight());
     }
-}
-
-void TLedScroll::mousePressEvent(QMouseEvent* e)
-{
-    pressed_ = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void TLedScroll::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click)
-        emit OnClick();
 }

@@ -1,20 +1,19 @@
 #pragma once
-#include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 #include "widgets/NamedColors.h"
+#include "widgets/TSkinControl.h"
 
 // LED-matrix text display: 5x7 dot characters on a grid of lit and unlit
 // dots inside a lowered bevel. Its one animation moves the text to the left
 // one dot column per step, round and round; a run makes AniTimes full
 // passes and stops with the text back in place. The run follows the clock;
 // only a visible display runs a timer.
-class TLedScroll : public QWidget {
+class TLedScroll : public TSkinControl {
     Q_OBJECT
 public:
     TLedScroll(QWidget* parent, const QRect& place);
@@ -40,16 +39,10 @@ public:
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
     void tick();   // one timer step: repaints if the text has moved
 
-signals:
-    void OnClick();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void timerEvent(QTimerEvent*) override;
+    void animationStep(int) override { tick(); }   // follows the clock
     void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     qint64 now() const { return clock_ ? clock_() : monotonic_.elapsed(); }
@@ -66,9 +59,7 @@ private:
     bool run_ = false;
     qint64 runStart_ = 0;
     int shownOffset_ = 0;
-    bool pressed_ = false;
     std::function<qint64()> clock_;
     QElapsedTimer monotonic_;
-    QBasicTimer timer_;
     QImage frame_;
 };

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "widgets/CoverWatch.h"
+
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setGeometry(window->rect());
@@ -67,10 +69,8 @@ void TPlasmaForm::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) return;
     if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier) return;
     const QPoint target = windowAtPress_ + (e->globalPosition().toPoint() - pressGlobal_);
-    if (window()->pos() != target) {
-        window()->move(target);
-        update();
-    }
+    if (window()->pos() != target)
+        window()->move(target);   // the picture moves with the window: nothing to repaint
 }
 
 void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
@@ -80,4 +80,5 @@ void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
 void TPlasmaForm::showEvent(QShowEvent*) {
     // Some window managers drop the shape when the window is mapped again.
     if (!mask_.isNull()) window()->setMask(mask_);
+    CoverWatch::instance().watch(window());
 }

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 #include <cstring>
 #include <utility>
 
@@ -10,8 +9,7 @@ namespace {
 constexpr int kStep = 2;   // pixels the picture moves at each step (the trace fills two columns)
 }
 
-TScope::TScope(QWidget* parent, const QRect& place) : QWidget(parent) {
-    setGeometry(place);
+TScope::TScope(QWidget* parent, const QRect& place) : TSkinControl(parent, place) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     clearPicture();
 }
@@ -37,6 +35,8 @@ void TScope::clearPicture() {
     const int by = rowOf(baseline_);
     p.drawLine(0, by, image_.width() - 1, by);
     hasLast_ = false;
+    resting_ = false;
+    syncTimer();
     update();
 }
 
@@ -58,7 +58,15 @@ void TScope::setGridsize(int px) {
 
 void TScope::setInterval(int tenMs) {
     interval_ = qMax(1, tenMs);
-    if (timer_.isActive()) timer_.start(interval_ * 10, this);
+    syncTimer();
+}
+
+void TScope::setPosition(int v) {
+    position_ = v;
+    if (resting_ && rowOf(v) != lastY_) {
+        resting_ = false;
+        syncTimer();
+    }
 }
 
 void TScope::setColors(const QColor& background, const QColor& grid, const QColor& line,
@@ -77,7 +85,11 @@ void TScope::step() {
     // into the very same picture: nothing to draw, nothing to repaint.
     const int y = rowOf(position_);
     flatRun_ = hasLast_ && y == lastY_ ? qMin(flatRun_ + kStep, w + kStep) : 0;
-    if (flatRun_ >= w + kStep && (gridsize_ <= 0 || grid_ == background_)) return;
+    if (flatRun_ >= w + kStep && (gridsize_ <= 0 || grid_ == background_)) {
+        resting_ = true;   // wakes again when Position moves
+        syncTimer();
+        return;
+    }
     // Runs 50 times a second while music plays: plain pixel work, no painter.
     const QRgb bg = background_.rgb(), grid = grid_.rgb(), base = base_.rgb(), line = line_.rgb();
     for (int y = 0; y < h; ++y) {
@@ -114,37 +126,23 @@ void TScope::step() {
     update();
 }
 
+void TScope::animationStep(int steps) {
+    for (int i = 0; i < steps && !resting_; ++i) step();
+}
+
 void TScope::syncTimer() {
-    if (active_ && isVisible())
-        timer_.start(interval_ * 10, this);
-    else
-        timer_.stop();
+    animate(active_ && !resting_, interval_ * 10);
 }
 
 void TScope::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(rect(), image_);
-}
-
-void TScope::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == timer_.timerId())
-        step();
-    else
-        QWidget::timerEvent(e);
+    p.drawImage(0, 0, image_);   // the picture is the widget's size
 }
 
 void TScope::mousePressEvent(QMouseEvent* e) {
     e->accept();
     emit OnMouseDown();
-}
-
-void TScope::showEvent(QShowEvent*) {
-    syncTimer();
-}
-
-void TScope::hideEvent(QHideEvent*) {
-    timer_.stop();
 }
 
 void TScope::resizeEvent(QResizeEvent*) {

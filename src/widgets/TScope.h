@@ -1,8 +1,8 @@
 #pragma once
-#include <QBasicTimer>
 #include <QColor>
 #include <QImage>
-#include <QWidget>
+
+#include "widgets/TSkinControl.h"
 
 #include "widgets/NamedColors.h"
 
@@ -10,15 +10,16 @@
 // the picture moves 2 pixels left and the trace is drawn on to a new point
 // at the right edge, Position per cent of the height above the bottom
 // (cut off at the edges). Writing Position draws nothing. A hidden scope
-// runs no timer.
-class TScope : public QWidget {
+// runs no timer, and neither does one whose level trace already fills the
+// picture with no grid to move, until Position leaves that level.
+class TScope : public TSkinControl {
     Q_OBJECT
 public:
     TScope(QWidget* parent, const QRect& place);
 
     void setActive(bool on);
     bool active() const { return active_; }
-    void setPosition(int v) { position_ = v; }   // sampled at the next step
+    void setPosition(int v);                      // sampled at the next step
     int position() const { return position_; }
     void setBaseline(int pct);
     void setGridsize(int px);
@@ -27,17 +28,14 @@ public:
                    const QColor& line, const QColor& base);
     void step();                                  // one step, as the timer does
     const QImage& picture() const { return image_; }
-    bool timerRunning() const { return timer_.isActive(); }   // for tests
 
 signals:
     void OnMouseDown();
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void timerEvent(QTimerEvent*) override;
+    void animationStep(int steps) override;
     void mousePressEvent(QMouseEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
@@ -46,8 +44,8 @@ private:
     int rowOf(int pct) const;
 
     QImage image_;
-    QBasicTimer timer_;
     bool active_ = false;
+    bool resting_ = false;   // a step would draw the very same picture
     int position_ = 50, baseline_ = 50, gridsize_ = 20, interval_ = 2;
     int lastY_ = 0;    // row of the last point, unclipped
     bool hasLast_ = false;

@@ -1,11 +1,8 @@
 #include "widgets/TScrollingCreditsBox.h"
 
-#include <QMouseEvent>
-#include <QTimerEvent>
-
-TScrollingCreditsBox::TScrollingCreditsBox(QWidget* parent, const QRect& place) : QWidget(parent)
+TScrollingCreditsBox::TScrollingCreditsBox(QWidget* parent, const QRect& place)
+    : TSkinControl(parent, place)
 {
-    setGeometry(place);
     setAutoFillBackground(true);
     monotonic_.start();
 }
@@ -95,40 +92,11 @@ void TScrollingCreditsBox::layoutNow()
 
 void TScrollingCreditsBox::syncTimer()
 {
-    if (moving() && isVisible())
-        timer_.start(timeDelay_, this);
-    else
-        timer_.stop();
+    animate(moving(), timeDelay_);
 }
 
-void TScrollingCreditsBox::timerEvent(QTimerEvent* e)
-{
-    if (e->timerId() != timer_.timerId())
-        return QWidget::timerEvent(e);
-    layoutNow();
-}
-
-void TScrollingCreditsBox::showEvent(QShowEvent*)
+void TScrollingCreditsBox::showEvent(QShowEvent* e)
 {
     layoutNow();
-    syncTimer();
-}
-
-void TScrollingCreditsBox::hideEvent(QHideEvent*)
-{
-    syncTimer();
-}
-
-void TScrollingCreditsBox::mousePressEvent(QMouseEvent* e)
-{
-    pressed_ = e->button() == Qt::LeftButton;
-    e->accept();
-}
-
-void TScrollingCreditsBox::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    if (click)
-        emit OnClick();
+    TSkinControl::showEvent(e);
 }

@@ -1,9 +1,9 @@
 #pragma once
-#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QList>
-#include <QWidget>
 #include <functional>
+
+#include "widgets/TSkinControl.h"
 
 // Panel whose child widgets (added in order) scroll upward over and over.
 // The first Start() stacks them from the bottom edge down; from then on they
@@ -12,7 +12,7 @@
 // panel height below the last, so an empty panel follows each pass.
 // The scroll follows the clock, hidden or not; only a visible panel runs a
 // timer, and on showing it catches up.
-class TScrollingCreditsBox : public QWidget {
+class TScrollingCreditsBox : public TSkinControl {
     Q_OBJECT
 public:
     TScrollingCreditsBox(QWidget* parent, const QRect& place);
@@ -32,15 +32,9 @@ public:
     void setClock(std::function<qint64()> clock);
     void layoutNow();   // places the widgets for the clock's time
 
-signals:
-    void OnClick();
-
 protected:
-    void timerEvent(QTimerEvent*) override;
+    void animationStep(int) override { layoutNow(); }   // follows the clock
     void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
     qint64 now() const;
@@ -48,10 +42,9 @@ private:
 
     QList<QWidget*> items_;
     int compSpace_ = 1, scrollStep_ = 1, timeDelay_ = 100;
-    bool started_ = false, paused_ = false, pressed_ = false;
+    bool started_ = false, paused_ = false;
     qint64 stepsBefore_ = 0;   // steps taken before the current run
     qint64 runStart_ = 0;      // clock time the current run began
     std::function<qint64()> clock_;
     QElapsedTimer monotonic_;
-    QBasicTimer timer_;
 };

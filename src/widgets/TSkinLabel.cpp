@@ -1,9 +1,7 @@
 #include "widgets/TSkinLabel.h"
 
 #include <QImage>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimerEvent>
 
 #include "widgets/FontFold.h"
 #include "widgets/SkinFont.h"
@@ -24,8 +22,7 @@ constexpr int kGap = 12;   // blank pixels between the end of a caption and its 
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
-    : QWidget(parent), sheet_(fontSheet) {
-    setGeometry(place);
+    : TSkinControl(parent, place), sheet_(fontSheet) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
     const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
@@ -47,7 +44,7 @@ void TSkinLabel::setCaption(const QByteArray& text) {
     if (text == caption_) return;
     caption_ = text;
     render();
-    timer_.stop();   // a new caption rests at its start first
+    animate(false, interval_);   // a new caption rests at its start first
     syncTimer();
     update();
 }
@@ -60,7 +57,7 @@ void TSkinLabel::setActive(bool on) {
 
 void TSkinLabel::setInterval(int ms) {
     interval_ = qMax(1, ms);
-    if (timer_.isActive() && !waitUntil_) timer_.start(interval_, this);
+    if (timerRunning() && !waitUntil_) animate(true, interval_);
 }
 
 void TSkinLabel::render() {
@@ -100,14 +97,14 @@ bool TSkinLabel::scrolls() const {
 }
 
 void TSkinLabel::syncTimer() {
-    if (scrolls() && isVisible()) {
-        if (!timer_.isActive()) {
+    if (scrolls() && shown()) {
+        if (!timerRunning()) {
             // Show the start of the caption for a while before it moves.
             waitUntil_ = offset_ == 0 && waitOnEnd_ > 0 ? 1 : 0;
-            timer_.start(waitUntil_ ? waitOnEnd_ : interval_, this);
+            animate(true, waitUntil_ ? waitOnEnd_ : interval_);
         }
     } else {
-        timer_.stop();
+        animate(false, interval_);
         waitUntil_ = 0;
         if (!wraps() && offset_ != 0) {
             offset_ = 0;
@@ -119,7 +116,7 @@ void TSkinLabel::syncTimer() {
 void TSkinLabel::tick() {
     if (waitUntil_) {
         waitUntil_ = 0;
-        timer_.start(interval_, this);
+        animate(true, interval_);
         return;
     }
     const int period = textWidth_ + kGap;
@@ -128,18 +125,20 @@ void TSkinLabel::tick() {
         // Round to the start and rest there.
         offset_ = 0;
         if (waitOnEnd_ > 0) {
+            // The wait is one wake-up of the clock, not a run of ticks.
             waitUntil_ = 1;
-            timer_.start(waitOnEnd_, this);
+            animate(true, waitOnEnd_);
         }
     }
     update();
 }
 
-void TSkinLabel::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == timer_.timerId())
-        tick();
-    else
-        QWidget::timerEvent(e);
+void TSkinLabel::animationStep(int steps) {
+    // A fast caption takes several steps a frame, so it keeps its speed;
+    // coming round to its start it rests there.
+    const bool waiting = waitUntil_;
+    tick();
+    for (int i = 1; i < steps && !waiting && !waitUntil_; ++i) tick();
 }
 
 void TSkinLabel::paintEvent(QPaintEvent*) {
@@ -159,20 +158,14 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
     for (int x = -offset_; x < width(); x += period) p.drawPixmap(x, y, rendered_);
 }
 
-void TSkinLabel::mousePressEvent(QMouseEvent* e) {
-    e->accept();
-}
-
-void TSkinLabel::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit OnClick();
-}
-
-void TSkinLabel::showEvent(QShowEvent*) {
+void TSkinLabel::showEvent(QShowEvent* e) {
+    TSkinControl::showEvent(e);
     syncTimer();
 }
 
-void TSkinLabel::hideEvent(QHideEvent*) {
-    timer_.stop();
+void TSkinLabel::hideEvent(QHideEvent* e) {
+    TSkinControl::hideEvent(e);
+    animate(false, interval_);
     waitUntil_ = 0;
 }
 

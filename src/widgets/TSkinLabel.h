@@ -1,10 +1,10 @@
 #pragma once
-#include <QBasicTimer>
 #include <QByteArray>
 #include <QImage>
 #include <QPixmap>
 #include <QVector>
-#include <QWidget>
+
+#include "widgets/TSkinControl.h"
 
 // Caption drawn from a skin font sheet (155 x 18 pixels: 5 x 6 glyphs,
 // upper case, digits and punctuation; lower case is drawn as upper case).
@@ -12,7 +12,7 @@
 // While Active and wider than the control, it moves ScrollBy pixels every
 // Interval ms and waits WaitOnEnd ms when it has come round to the start.
 // A hidden label runs no timer.
-class TSkinLabel : public QWidget {
+class TSkinLabel : public TSkinControl {
     Q_OBJECT
 public:
     // fontSheet: resource path of the sheet, e.g. ":/skins/font_caption.png"
@@ -28,17 +28,11 @@ public:
     void setWaitOnEnd(int ms) { waitOnEnd_ = ms; }
     void setStretch(bool on) { stretch_ = on; update(); }
     int scrollOffset() const { return offset_; }
-    bool timerRunning() const { return timer_.isActive(); }   // for tests
     int textWidth() const { return textWidth_; }               // rendered caption, pixels
-
-signals:
-    void OnClick();
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void timerEvent(QTimerEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
+    void animationStep(int steps) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
@@ -56,7 +50,6 @@ private:
     QPixmap sheet_;
     QByteArray caption_;
     QPixmap rendered_;
-    QBasicTimer timer_;
     bool active_ = false, stretch_ = false;
     int scrollBy_ = 1, interval_ = 50, waitOnEnd_ = 1000;
     int offset_ = 0;

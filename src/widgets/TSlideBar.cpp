@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // Dark metal: a sunken groove and a brushed thumb with a bevel.
@@ -31,7 +30,7 @@ void TSlideBar::setPosition(int pos)
 {
     // Out of range is not taken; a value reported while the user holds the
     // thumb is not taken either, so the thumb stays under the mouse.
-    if (pos >= min_ && pos <= max_ && pos != position_ && !dragging_) {
+    if (pos >= min_ && pos <= max_ && pos != position_ && !track_.dragging) {
         position_ = pos;
         update();
     }
@@ -54,28 +53,23 @@ int TSlideBar::thumbLength() const
     return width() <= 7 ? 9 : 7;
 }
 
-QRect TSlideBar::thumbRect() const
+const ThumbTrack& TSlideBar::track() const
 {
     const bool vertical = orientation_ == orVertical;
-    const int len = thumbLength();
-    const int travel = std::max(0, (vertical ? height() : width()) - len);
-    const int span = max_ - min_;
-    const int off = span > 0 ? std::lround(double(position_ - min_) * travel / span) : 0;
-    if (vertical)
-        return QRect(0, travel - off, width(), len);   // Max at the top
-    return QRect(off, 0, len, height());
+    track_.min = min_;
+    track_.max = max_;
+    track_.length = vertical ? height() : width();
+    track_.thumb = thumbLength();
+    track_.reversed = vertical;   // Max at the top
+    return track_;
 }
 
-int TSlideBar::positionAt(const QPoint& p) const
+QRect TSlideBar::thumbRect() const
 {
-    const bool vertical = orientation_ == orVertical;
-    const int len = thumbLength();
-    const int travel = std::max(1, (vertical ? height() : width()) - len);
-    const double along = (vertical ? p.y() : p.x()) - grabOffset_ - len / 2.0;
-    double frac = std::clamp(along / travel, 0.0, 1.0);
-    if (vertical)
-        frac = 1.0 - frac;
-    return min_ + int(std::lround(frac * (max_ - min_)));
+    const int start = track().thumbStart(position_);
+    if (orientation_ == orVertical)
+        return QRect(0, start, width(), track_.thumb);
+    return QRect(start, 0, track_.thumb, height());
 }
 
 void TSlideBar::userMove(int pos)
@@ -90,22 +84,16 @@ void TSlideBar::userMove(int pos)
 
 void TSlideBar::press(const QPoint& p)
 {
-    const QRect thumb = thumbRect();
-    const bool vertical = orientation_ == orVertical;
     // On the thumb: keep the grab point; elsewhere the thumb jumps there.
-    dragging_ = true;
-    if (thumb.adjusted(vertical ? -hitMargin_ : 0, 0, vertical ? hitMargin_ : 0, 0).contains(p)) {
-        grabOffset_ = vertical ? p.y() - thumb.center().y() : p.x() - thumb.center().x();
-        return;
-    }
-    grabOffset_ = 0;
-    userMove(positionAt(p));
+    track();
+    if (!track_.press(along(p), position_))
+        userMove(track_.dragTo(along(p)));
 }
 
 void TSlideBar::drag(const QPoint& p)
 {
-    if (dragging_)
-        userMove(positionAt(p));
+    if (track_.dragging)
+        userMove(track().dragTo(along(p)));
 }
 
 void TSlideBar::mousePressEvent(QMouseEvent* e)
@@ -125,7 +113,7 @@ void TSlideBar::mouseMoveEvent(QMouseEvent* e)
 void TSlideBar::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
-        dragging_ = false;
+        track_.dragging = false;
 }
 
 bool TSlideBar::eventFilter(QObject* watched, QEvent* e)
@@ -144,14 +132,14 @@ bool TSlideBar::eventFilter(QObject* watched, QEvent* e)
         break;
     }
     case QEvent::MouseMove:
-        if (dragging_) {
+        if (track_.dragging) {
             drag(mapFromParent(static_cast<QMouseEvent*>(e)->position().toPoint()));
             return true;
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (dragging_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-            dragging_ = false;
+        if (track_.dragging && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            track_.dragging = false;
             return true;
         }
         break;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "widgets/ThumbTrack.h"
+
 // Slider of the mixer and equalizer. A vertical slider has Max at the top.
 // OnChange fires on every user move and on every setPosition, also with a
 // value equal to the current one or outside Min..Max (which is not taken).
@@ -24,7 +26,7 @@ public:
     // Presses this many pixels beside a thin slider still grab it (taken
     // from the parent's bare face through an event filter).
     void setHitMargin(int px);
-    bool dragging() const { return dragging_; }
+    bool dragging() const { return track_.dragging; }
 
 signals:
     void OnChange();
@@ -39,9 +41,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    int positionAt(const QPoint& p) const;
     void userMove(int pos);
     int thumbLength() const;
+    const ThumbTrack& track() const;   // brought up to the present size and range
+    int along(const QPoint& p) const { return orientation_ == orVertical ? p.y() : p.x(); }
     QRect thumbRect() const;
     void press(const QPoint& p);
     void drag(const QPoint& p);
@@ -50,6 +53,5 @@ private:
     ThumbStyle thumbStyle_ = stStdLeftRight;
     int min_ = 0, max_ = 100, position_ = 1, thickness_ = 2, stepPage_ = 10;
     int hitMargin_ = 0;
-    int grabOffset_ = 0;   // press point's distance from the thumb's centre
-    bool dragging_ = false;
+    mutable ThumbTrack track_;
 };

@@ -23,11 +23,12 @@ void TTrackBar::setPosition(int pos) {
     update();
 }
 
-int TTrackBar::positionAt(int x) const {
-    const int span = width() - kThumbW;
-    if (span <= 0 || max_ == min_) return min_;
-    const int px = qBound(0, x - kThumbW / 2, span);
-    return min_ + int((qint64(px) * (max_ - min_) + span / 2) / span);
+const ThumbTrack& TTrackBar::track() const {
+    track_.min = min_;
+    track_.max = max_;
+    track_.length = width();
+    track_.thumb = kThumbW;
+    return track_;
 }
 
 void TTrackBar::userMove(int pos) {
@@ -42,8 +43,7 @@ void TTrackBar::userMove(int pos) {
 void TTrackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int h = height();
-    const int span = width() - kThumbW;
-    const int thumbX = max_ > min_ ? int(qint64(position_ - min_) * span / (max_ - min_)) : 0;
+    const int thumbX = track().thumbStart(position_);
     // the groove, with the played part lit
     p.fillRect(rect(), QColor(6, 8, 10));
     const int gy = h / 2 - 1;
@@ -55,8 +55,8 @@ void TTrackBar::paintEvent(QPaintEvent*) {
     // the thumb: a small bevelled metal cap
     const QRect t(thumbX, 0, kThumbW, h);
     QLinearGradient cap(0, 0, 0, h);
-    cap.setColorAt(0, dragging_ ? QColor(150, 230, 250) : QColor(200, 208, 216));
-    cap.setColorAt(1, dragging_ ? QColor(40, 120, 150) : QColor(92, 100, 110));
+    cap.setColorAt(0, dragging() ? QColor(150, 230, 250) : QColor(200, 208, 216));
+    cap.setColorAt(1, dragging() ? QColor(40, 120, 150) : QColor(92, 100, 110));
     p.fillRect(t.adjusted(1, 0, -1, 0), cap);
     p.setPen(QColor(235, 240, 245));
     p.drawLine(t.left() + 1, 0, t.right() - 1, 0);
@@ -70,29 +70,23 @@ void TTrackBar::paintEvent(QPaintEvent*) {
 void TTrackBar::mousePressEvent(QMouseEvent* e) {
     e->accept();
     if (e->button() != Qt::LeftButton) return;
-    const int span = width() - kThumbW;
-    const int thumbX = max_ > min_ ? int(qint64(position_ - min_) * span / (max_ - min_)) : 0;
     const int x = int(e->position().x());
-    dragging_ = true;
-    grabOffset_ = x - thumbX;
-    if (x < thumbX || x >= thumbX + kThumbW) {
-        // a press in the channel jumps there and goes on as a drag
-        grabOffset_ = kThumbW / 2;
-        userMove(positionAt(x));
-    } else {
-        update();
-    }
+    track();
+    if (track_.press(x, position_))
+        update();   // the held thumb lights up
+    else
+        userMove(track_.dragTo(x));   // a press in the channel jumps there and goes on as a drag
 }
 
 void TTrackBar::mouseMoveEvent(QMouseEvent* e) {
-    if (!dragging_) return;
-    const int pos = positionAt(int(e->position().x()) - grabOffset_ + kThumbW / 2);
+    if (!track_.dragging) return;
+    const int pos = track().dragTo(int(e->position().x()));
     if (pos != position_) userMove(pos);
 }
 
 void TTrackBar::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !dragging_) return;
-    dragging_ = false;
+    if (e->button() != Qt::LeftButton || !track_.dragging) return;
+    track_.dragging = false;
     update();
     emit OnChange();   // the end of the movement
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QWidget>
 
+#include "widgets/ThumbTrack.h"
+
 // Horizontal seek bar. OnChange fires only when the user moves the thumb:
 // once for every step of a drag (or a click in the channel, or a key) and
 // once more when the drag ends. setPosition never fires it, and reports
@@ -13,7 +15,7 @@ public:
     int position() const { return position_; }
     int min() const { return min_; }
     int max() const { return max_; }
-    bool dragging() const { return dragging_; }
+    bool dragging() const { return track_.dragging; }
 
 signals:
     void OnChange();
@@ -26,10 +28,9 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
 
 private:
-    int positionAt(int x) const;
+    const ThumbTrack& track() const;   // brought up to the present width
     void userMove(int pos);
 
     int min_, max_, position_ = 0;
-    bool dragging_ = false;
-    int grabOffset_ = 0;   // where in the thumb the mouse holds it
+    mutable ThumbTrack track_;
 };

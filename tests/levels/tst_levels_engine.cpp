@@ -72,6 +72,7 @@ private slots:
         QVERIFY(song.leftStart > 40000);
         QCOMPARE(song.rightMax / 180, 0);
 
+        Form2->show();   // the levels are read only while the window can show them
         Form1->AddSongs({QFile::encodeName(mp3)});
         Form1->ImgBtn2Click();   // Next opens it
         QElapsedTimer sincePlay;

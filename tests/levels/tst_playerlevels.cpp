@@ -153,11 +153,41 @@ private slots:
         QCOMPARE(Form2->left->paintCount(), leftPaints);
         QCOMPARE(Form2->right->paintCount(), rightPaints);
 
-        setPeaks(34, 44);   // a change repaints its own bar only
+        setPeaks(34, 44);   // one more of 100 on 73 pixels moves no pixel: nothing to paint
+        Form2->Timer1Timer();
+        QCoreApplication::processEvents();
+        QCOMPARE(Form2->left->position(), 34);
+        QCOMPARE(Form2->left->paintCount(), leftPaints);
+
+        setPeaks(40, 44);   // a change repaints its own bar only
         Form2->Timer1Timer();
         QCoreApplication::processEvents();
         QVERIFY(Form2->left->paintCount() > leftPaints);
         QCOMPARE(Form2->right->paintCount(), rightPaints);
+    }
+
+    // Timer1 ticks only while the meter is open and the window can be seen.
+    void levelTimerRunsOnlyWhileSomethingCanChange()
+    {
+        Form2->show();
+        QVERIFY(!Form2->Timer1->isActive());
+        Form2->ImgBtn5Click();
+        QVERIFY(Form2->Timer1->isActive());
+        Form2->hide();
+        QVERIFY(!Form2->Timer1->isActive());
+        Form2->show();
+        QVERIFY(Form2->Timer1->isActive());
+        Form2->showMinimized();
+        QVERIFY(!Form2->Timer1->isActive());
+        Form2->showNormal();
+        QVERIFY(Form2->Timer1->isActive());
+
+        // Stop closes the meter; the tick after it leaves the bars as they are and stops
+        setPeaks(70, 30);
+        QTRY_COMPARE(Form2->left->position(), 70);
+        Form2->ImgBtn2Click();
+        QTRY_VERIFY(!Form2->Timer1->isActive());
+        QCOMPARE(Form2->left->position(), 70);
     }
 
     void scopeClickTwiceLeavesItAsItWas()

@@ -65,8 +65,8 @@ void TestPlayerWindow::startUp()
     QCOMPARE(Form1->parentWidget(), Form2);
     QCOMPARE(Form2->player, set.engine);
     QCOMPARE(set.engine->priority(), 4);
-    QVERIFY(Form2->Timer1->isActive());
-    QCOMPARE(Form2->Timer1->interval(), 10);
+    QVERIFY(!Form2->Timer1->isActive());   // the meter is closed: nothing to read yet
+    QCOMPARE(Form2->Timer1->interval(), FrameTimer::kFrameMs);
 
     QCOMPARE(Form2->infotext->text(), QString("Stopped"));
     QCOMPARE(Form2->scrol1->caption(), "Welcome to Orlix ver 1.0a ! ! !" + QByteArray(44, ' '));

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "widgets/FrameTimer.h"
 #include "widgets/SkinFont.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TAdvListView.h"
@@ -55,6 +56,10 @@ QRect opaqueBounds(const QImage& img) {
 class TstWidgets : public QObject {
     Q_OBJECT
 private slots:
+    void frameTimersShareWakeUps();
+    void frameTimerWaitIsOneWakeUp();
+    void frameTimerFasterThanAFrameCountsSteps();
+
     void skinAssets_data();
     void skinAssets();
     void fontSheetsHoldEveryGlyph();
@@ -231,6 +236,10 @@ void TstWidgets::barIgnoresEqualAndBelowMinAndCapsAboveMax() {
     QCoreApplication::processEvents();
     QCOMPARE(bar.paintCount(), painted);
     QCOMPARE(bar.position(), 40);
+    bar.setPosition(41);   // taken, but on 73 pixels it moves none
+    QCoreApplication::processEvents();
+    QCOMPARE(bar.position(), 41);
+    QCOMPARE(bar.paintCount(), painted);
 
     bar.setPosition(150);   // above Max: full
     QCOMPARE(bar.position(), 100);
@@ -258,6 +267,60 @@ void TstWidgets::barSetMaxRepaintsAtOnce() {
     QVERIFY(near(img.pixel(1 + 35, 3), Qt::black, 0));
     bar.setPosition(182);   // now taken
     QCOMPARE(bar.position(), 182);
+}
+
+// --------------------------------------------------------- frame clock ----
+
+void TstWidgets::frameTimersShareWakeUps() {
+    // Timers of different paces, started at different times, fire on the
+    // same frame boundaries: the slow one never wakes the program by itself.
+    FrameTimer fast, slow;
+    qint64 fastWake = -1;
+    int fastCount = 0, slowCount = 0;
+    bool together = true;
+    connect(&fast, &FrameTimer::timeout, this, [&] {
+        fastWake = FrameTimer::wakeUps();
+        ++fastCount;
+    });
+    connect(&slow, &FrameTimer::timeout, this, [&] {
+        together = together && fastWake == FrameTimer::wakeUps();
+        ++slowCount;
+    });
+    fast.start(FrameTimer::kFrameMs);
+    QTest::qWait(7);
+    const qint64 before = FrameTimer::wakeUps();
+    slow.start(50);
+    QTest::qWait(600);
+    QVERIFY2(slowCount >= 3, qPrintable(QString::number(slowCount)));
+    QVERIFY(together);
+    QVERIFY(FrameTimer::wakeUps() - before <= fastCount);
+}
+
+void TstWidgets::frameTimerWaitIsOneWakeUp() {
+    FrameTimer wait;
+    wait.setSingleShot(true);
+    QSignalSpy fired(&wait, &FrameTimer::timeout);
+    const qint64 before = FrameTimer::wakeUps();
+    const qint64 started = FrameTimer::now();
+    wait.start(200);
+    QVERIFY(fired.wait(3000));
+    QVERIFY(FrameTimer::now() - started >= 200);
+    QTest::qWait(60);
+    QCOMPARE(fired.count(), 1);
+    QVERIFY(!wait.isActive());
+    QCOMPARE(FrameTimer::wakeUps() - before, 1);
+}
+
+void TstWidgets::frameTimerFasterThanAFrameCountsSteps() {
+    // A 10 ms timer fires once a frame and stands for two steps, so that a
+    // caption set to move every 10 ms keeps its speed.
+    FrameTimer fast;
+    QList<int> steps;
+    connect(&fast, &FrameTimer::timeout, this, [&] { steps << fast.steps(); });
+    fast.start(10);
+    QTRY_VERIFY(steps.size() >= 6);
+    fast.stop();
+    for (int i = 1; i < steps.size(); ++i) QCOMPARE(steps[i], 2);
 }
 
 // -------------------------------------------------------------- scope ----
@@ -354,6 +417,15 @@ void TstWidgets::scopeTimerOnlyWhileActiveAndVisible() {
     const QImage first = scope->picture();
     scope->setPosition(90);
     QTRY_VERIFY(scope->picture() != first);   // it steps by itself
+    // a level trace across the whole picture, with no grid to move, rests
+    // until Position leaves that level
+    for (int i = 0; i < 100; ++i) scope->step();
+    QVERIFY(scope->active());
+    QVERIFY(!scope->timerRunning());
+    scope->setPosition(90);
+    QVERIFY(!scope->timerRunning());
+    scope->setPosition(20);
+    QVERIFY(scope->timerRunning());
     host.hide();
     QVERIFY(!scope->timerRunning());
     host.show();
