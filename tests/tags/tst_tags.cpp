@@ -50,10 +50,10 @@ QString TstTags::write(const QString& name, const QByteArray& bytes)
 namespace {
 // mutagen adds an ID3v2 tag of the given version and text encoding
 // (1 UTF-16 with BOM, 3 UTF-8) to an existing file.
-bool mutagenTag(const QString& file, const QJsonObject& spec, const QString& specFile)
+bool mutagenTag(const QString& file, const QJsonObject& frames, const QString& framesFile)
 {
-    QFile f(specFile);
-    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(spec).toJson()) < 0)
+    QFile f(framesFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(frames).toJson()) < 0)
         return false;
     f.close();
     const char* script =
@@ -65,7 +65,7 @@ bool mutagenTag(const QString& file, const QJsonObject& spec, const QString& spe
         "    if k in s: t.add(c(encoding=s['enc'],text=s[k]))\n"
         "t.save(sys.argv[1],v2_version=s['v'],v1=0)\n";
     // Debian's python3, where python3-mutagen installs, whatever PATH holds.
-    return orlixtest::run("/usr/bin/python3", {"-c", script, file, specFile});
+    return orlixtest::run("/usr/bin/python3", {"-c", script, file, framesFile});
 }
 } // namespace
 
@@ -159,7 +159,7 @@ void TstTags::readsTags()
     } else {
         path = write("row/song.mp3", prefix + audio);
         if (!mutagen.isEmpty())
-            QVERIFY(mutagenTag(path, mutagen, dir.filePath("row/spec.json")));
+            QVERIFY(mutagenTag(path, mutagen, dir.filePath("row/frames.json")));
     }
     QVERIFY(!path.isEmpty());
 
