@@ -2,6 +2,7 @@
 #include <QtTest>
 #include "layout/Layout.h"
 
+#include <QBackingStore>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -72,6 +73,7 @@ private slots:
     void scopeStep_data();
     void scopeStep();
     void scopeGridMovesWithThePicture();
+    void scopeScreenFollowsThePicture();
     void scopeTimerOnlyWhileActiveAndVisible();
 
     void imgBtnClicksOnReleaseInside();
@@ -403,6 +405,35 @@ void TstWidgets::scopeGridMovesWithThePicture() {
     QCOMPARE(gridColumns(), before);
     scope->step();
     QCOMPARE(gridColumns().first(), before.first() - 2 < 0 ? before[1] - 2 : before.first() - 2);
+}
+
+// The scope moves what is on screen rather than repainting it: after any
+// run of steps, painted one by one or several at once, the window shows
+// exactly the scope's picture.
+void TstWidgets::scopeScreenFollowsThePicture() {
+    QWidget host;
+    host.resize(200, 40);
+    auto* scope = new TScope(&host, QRect(10, 5, 173, 27));
+    scope->setColors(Qt::black, Qt::red, Qt::cyan, Qt::gray);
+    scope->setGridsize(20);
+    scope->setBaseline(50);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        QPaintDevice* dev = host.backingStore()->paintDevice();
+        if (dev->devType() != QInternal::Image) return QImage();
+        return static_cast<QImage*>(dev)->copy(scope->geometry()).convertToFormat(QImage::Format_RGB32);
+    };
+    if (onScreen().isNull()) QSKIP("this platform's backing store is not an image");
+    const int positions[] = {50, 90, 10, 130, -40, 60, 60, 50};
+    for (int burst : {1, 3}) {
+        for (int pos : positions) {
+            scope->setPosition(pos);
+            for (int i = 0; i < burst; ++i) scope->step();
+            QCOMPARE(onScreen(), scope->picture());
+        }
+    }
 }
 
 void TstWidgets::scopeTimerOnlyWhileActiveAndVisible() {
