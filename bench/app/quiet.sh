@@ -14,7 +14,7 @@ secs=${2:-10}
 bin=${ORLIX_BIN:-$build/src/app/orlix}
 work=$(mktemp -d)
 . "$here/xvfb.sh"
-trap 'kill $cover $opid 2>/dev/null; wait $cover $opid 2>/dev/null; kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+trap 'set +e; kill $cover $opid 2>/dev/null; wait $cover $opid 2>/dev/null; kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 opid= cover=
 
 sox -n -r 44100 -c 2 "$work/song.wav" synth $((3 * secs + 12)) sine 300-3000 gain -6

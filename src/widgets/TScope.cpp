@@ -123,7 +123,9 @@ void TScope::step() {
     span(w - 1, mid, y);
     lastY_ = y;
     hasLast_ = true;
-    update();
+    // The picture on screen moves with the image: the backing store and the
+    // X server shift it, and only the new columns are painted and sent.
+    scroll(-kStep, 0);
 }
 
 void TScope::animationStep(int steps) {

@@ -130,15 +130,24 @@ void TSkinLabel::tick() {
             animate(true, waitOnEnd_);
         }
     }
-    update();
 }
 
 void TSkinLabel::animationStep(int steps) {
     // A fast caption takes several steps a frame, so it keeps its speed;
     // coming round to its start it rests there.
     const bool waiting = waitUntil_;
+    const int before = offset_;
     tick();
     for (int i = 1; i < steps && !waiting && !waitUntil_; ++i) tick();
+    // The caption repeats every period: moving what is on screen leaves only
+    // the columns that come in to be painted and sent.
+    const int period = textWidth_ + kGap;
+    const int moved = ((offset_ - before) % period + period) % period;
+    if (moved == 0) return;
+    if (wraps() && moved < width())
+        scroll(-moved, 0);
+    else
+        update();
 }
 
 void TSkinLabel::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 #include <QtTest>
 #include "layout/Layout.h"
 
+#include <QBackingStore>
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
@@ -72,6 +73,7 @@ private slots:
     void scopeStep_data();
     void scopeStep();
     void scopeGridMovesWithThePicture();
+    void scopeScreenFollowsThePicture();
     void scopeTimerOnlyWhileActiveAndVisible();
 
     void imgBtnClicksOnReleaseInside();
@@ -85,6 +87,8 @@ private slots:
     void trackBarKeys();
 
     void skinLabelScrollsAndRests();
+    void skinLabelScreenFollowsTheCaption_data();
+    void skinLabelScreenFollowsTheCaption();
     void skinLabelTimerFollowsVisibilityAndFit();
     void skinLabelGlyphs();
     void skinLabelFoldsToTheFont_data();
@@ -405,6 +409,41 @@ void TstWidgets::scopeGridMovesWithThePicture() {
     QCOMPARE(gridColumns().first(), before.first() - 2 < 0 ? before[1] - 2 : before.first() - 2);
 }
 
+// What the window's backing store holds where `w` sits, once pending
+// paints are done (null when the store is not an image). Only the paints
+// run: no timer steps anything meanwhile.
+static QImage shownInWindow(QWidget& w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QPaintDevice* dev = w.window()->backingStore()->paintDevice();
+    if (dev->devType() != QInternal::Image) return QImage();
+    const QRect r(w.mapTo(w.window(), QPoint(0, 0)), w.size());
+    return static_cast<QImage*>(dev)->copy(r).convertToFormat(QImage::Format_RGB32);
+}
+
+// The scope moves what is on screen rather than repainting it: after any
+// run of steps, painted one by one or several at once, the window shows
+// exactly the scope's picture.
+void TstWidgets::scopeScreenFollowsThePicture() {
+    QWidget host;
+    host.resize(200, 40);
+    auto* scope = new TScope(&host, QRect(10, 5, 173, 27));
+    scope->setColors(Qt::black, Qt::red, Qt::cyan, Qt::gray);
+    scope->setGridsize(20);
+    scope->setBaseline(50);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto onScreen = [&] { return shownInWindow(*scope); };
+    if (onScreen().isNull()) QSKIP("this platform's backing store is not an image");
+    const int positions[] = {50, 90, 10, 130, -40, 60, 60, 50};
+    for (int burst : {1, 3}) {
+        for (int pos : positions) {
+            scope->setPosition(pos);
+            for (int i = 0; i < burst; ++i) scope->step();
+            QCOMPARE(onScreen(), scope->picture());
+        }
+    }
+}
+
 void TstWidgets::scopeTimerOnlyWhileActiveAndVisible() {
     QWidget host;
     host.resize(200, 40);
@@ -615,6 +654,48 @@ void TstWidgets::trackBarKeys() {
 }
 
 // ------------------------------------------------------------ captions ---
+
+// A scrolling caption moves what is on screen and paints only the columns
+// that come in; through steps, bursts of steps, the turn back to its start
+// and the rest there, the window shows what a full paint would.
+void TstWidgets::skinLabelScreenFollowsTheCaption_data() {
+    QTest::addColumn<int>("scrollBy");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("waitOnEnd");
+    QTest::newRow("a pixel a frame") << 1 << 20 << 0;
+    QTest::newRow("several steps a frame") << 3 << 5 << 0;
+    QTest::newRow("rests at its start") << 2 << 20 << 60;
+}
+
+void TstWidgets::skinLabelScreenFollowsTheCaption() {
+    QFETCH(int, scrollBy);
+    QFETCH(int, interval);
+    QFETCH(int, waitOnEnd);
+    QWidget host;
+    host.resize(100, 20);
+    auto* label = new TSkinLabel(&host, QRect(7, 5, 30, 9), ":/skins/font_caption.png");
+    label->setCaption("Orlix 1.0a !");
+    label->setScrollBy(scrollBy);
+    label->setInterval(interval);
+    label->setWaitOnEnd(waitOnEnd);
+    label->setActive(true);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    if (shownInWindow(*label).isNull()) QSKIP("this platform's backing store is not an image");
+    const int period = label->textWidth() + 12;
+    int turns = 0, last = label->scrollOffset();
+    QElapsedTimer t;
+    t.start();
+    while (turns < 1 && t.elapsed() < 5000) {
+        QTest::qWait(7);
+        if (label->scrollOffset() < last) ++turns;
+        last = label->scrollOffset();
+        const QImage shown = shownInWindow(*label);
+        QCOMPARE(shown, label->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
+    QCOMPARE(turns, 1);
+    QVERIFY(period > 30);
+}
 
 void TstWidgets::skinLabelScrollsAndRests() {
     QWidget host;
