@@ -23,24 +23,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import xvfb  # noqa: E402
+from e2e_common import check, failures, heard_in, make_song, run  # noqa: E402
 
 ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "nobody"]
 NEEDS_BUS = {"second"}
-
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
-
 
 def base_env(**extra):
     env = dict(os.environ)
@@ -54,26 +41,6 @@ def base_env(**extra):
 
 
 Display = xvfb.Display
-
-
-def make_song(folder, name, freq, seconds=3):
-    wav = os.path.join(folder, name + ".wav")
-    mp3 = os.path.join(folder, name + ".mp3")
-    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
-    run(["lame", "--quiet", "-b", "128", wav, mp3])
-    os.remove(wav)
-    return mp3, run(["mpg123", "-q", "-s", mp3])
-
-
-def heard(path, pcm):
-    """Whether a stretch from the middle of the song's PCM is in the captured output."""
-    try:
-        with open(path, "rb") as f:
-            captured = f.read()
-    except FileNotFoundError:
-        return False
-    mid = (len(pcm) // 2) & ~3
-    return captured.find(pcm[mid:mid + 8192]) >= 0
 
 
 def wait_for(test, timeout):
@@ -234,8 +201,8 @@ def case_arguments(folder):
     with Display() as display:
         o = Orlix(display, args, exe, folder, cwd=songs)
         try:
-            check(wait_for(lambda: heard(o.out, first_pcm), 15), "the first file given is heard")
-            check(not heard(o.out, old_pcm), "the playlist's own first entry is not played")
+            check(wait_for(lambda: heard_in(o.out, first_pcm), 15), "the first file given is heard")
+            check(not heard_in(o.out, old_pcm), "the playlist's own first entry is not played")
             wm_class = run(["xprop", "-id", o.window, "WM_CLASS"], env=dict(os.environ, DISPLAY=display.name)).decode()
             with open(os.path.join(SOURCE, "data/orlix.desktop")) as f:
                 wanted = [l.split("=", 1)[1].strip() for l in f if l.startswith("StartupWMClass=")][0]
@@ -303,7 +270,7 @@ def case_second(folder):
             second = Orlix(display, [a], exe, folder, wait=False)
             rc = second.wait_exit(10)
             check(rc == 0 and time.time() - start < 5, f"a second launch with a file ends at once with 0: {rc}")
-            check(wait_for(lambda: heard(first.out, a_pcm), 15), "its file is heard from the running player")
+            check(wait_for(lambda: heard_in(first.out, a_pcm), 15), "its file is heard from the running player")
             check(not os.path.exists(second.out), "the second launch opened no sound output")
             second.finish()
             # Without files the running player comes to the front: raised over
@@ -343,7 +310,7 @@ def case_second(folder):
             alive = [o for o in (one, two) if o.proc.poll() is None]
             check(ended and len(alive) == 1, f"two launches at once leave one player: {[o.proc.poll() for o in (one, two)]}")
             if alive:
-                check(wait_for(lambda: heard(alive[0].out, b_pcm), 15), "which plays the file")
+                check(wait_for(lambda: heard_in(alive[0].out, b_pcm), 15), "which plays the file")
                 alive[0].proc.send_signal(signal.SIGTERM)
                 alive[0].wait_exit()
         finally:
@@ -357,7 +324,7 @@ def case_second(folder):
         crashed.finish()
         after = Orlix(display, [b], exe, folder)
         try:
-            check(wait_for(lambda: heard(after.out, b_pcm), 15), "after a crash, the next launch plays its file")
+            check(wait_for(lambda: heard_in(after.out, b_pcm), 15), "after a crash, the next launch plays its file")
         finally:
             after.finish()
 
@@ -369,7 +336,7 @@ def case_second(folder):
             late = Orlix(display, [b], exe, folder, wait=False)
             try:
                 late.wait_window(timeout=30)
-                check(wait_for(lambda: heard(late.out, b_pcm), 15), "with a hung player, the launch plays its file")
+                check(wait_for(lambda: heard_in(late.out, b_pcm), 15), "with a hung player, the launch plays its file")
             finally:
                 late.finish()
         finally:
@@ -402,7 +369,7 @@ def case_nobody(folder):
                       env={"HOME": home, "XDG_DATA_HOME": None})
             try:
                 if n == 1:
-                    check(wait_for(lambda: heard(o.out, a_pcm), 15), "run 1: the file is heard")
+                    check(wait_for(lambda: heard_in(o.out, a_pcm), 15), "run 1: the file is heard")
                 o.signal(signal.SIGTERM)
                 o.wait_exit()
                 check(read(saved) == want, f"run {n}: the playlist is kept in ~/.local/share/orlix: {read(saved)!r}")

@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
+from e2e_common import check, failures, heard, make_song, run  # noqa: E402,F401
 
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
 CASES = sys.argv[3:] or ["play", "playlist", "sigterm"]
@@ -36,19 +37,6 @@ SHOW_EQUALIZER = layout.centre(PLAYER, L["player"]["ImgBtn9"])
 LIST_NEXT = layout.centre(PLAYLIST, L["playlist"]["ImgBtn2"])
 LIST_PLAY = layout.centre(PLAYLIST, L["playlist"]["ImgBtn3"])
 
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-    return ok
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
-
 
 class Display(xvfb.Display):
     """A private Xvfb with a white root, so anything outside a window's
@@ -56,21 +44,6 @@ class Display(xvfb.Display):
 
     def __init__(self):
         super().__init__(white_root=True)
-
-
-def make_song(folder, name, freq, seconds=3):
-    wav = os.path.join(folder, name + ".wav")
-    mp3 = os.path.join(folder, name + ".mp3")
-    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
-    run(["lame", "--quiet", "-b", "128", wav, mp3])
-    pcm = run(["mpg123", "-q", "-s", mp3])
-    return mp3, pcm
-
-
-def heard(captured, pcm):
-    """Whether a stretch from the middle of the song's PCM is in the output."""
-    mid = (len(pcm) // 2) & ~3
-    return captured.find(pcm[mid:mid + 8192]) >= 0
 
 
 class Orlix:

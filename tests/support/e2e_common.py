@@ -1,0 +1,42 @@
+"""What the Python runs of the real program share: the pass/fail record,
+running a tool, making a song and finding it in the captured output."""
+import os
+import subprocess
+
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw).stdout
+
+
+def make_song(folder, name, freq, seconds=3):
+    """A tone made by sox and lame; returns its path and its PCM as mpg123 decodes it."""
+    wav = os.path.join(folder, name + ".wav")
+    mp3 = os.path.join(folder, name + ".mp3")
+    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", str(seconds), "sine", str(freq), "gain", "-6"])
+    run(["lame", "--quiet", "-b", "128", wav, mp3])
+    os.remove(wav)
+    return mp3, run(["mpg123", "-q", "-s", mp3])
+
+
+def heard(captured, pcm):
+    """Whether a stretch from the middle of the song's PCM is in the output."""
+    mid = (len(pcm) // 2) & ~3
+    return captured.find(pcm[mid:mid + 8192]) >= 0
+
+
+def heard_in(path, pcm):
+    """The same for an output file that may not exist yet."""
+    try:
+        with open(path, "rb") as f:
+            return heard(f.read(), pcm)
+    except FileNotFoundError:
+        return False
