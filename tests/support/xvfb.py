@@ -13,7 +13,10 @@ class Display:
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        cmd = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"]
+        # -noreset: a server that resets when its last client leaves refuses
+        # the next program of the same run while it does.
+        cmd = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset"]
         if self.white_root:
             cmd.append("-wr")
         self.proc = subprocess.Popen(cmd, pass_fds=(write_end,),
