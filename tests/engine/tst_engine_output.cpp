@@ -270,6 +270,9 @@ private slots:
             player.InputOpen(damaged.toLocal8Bit());
             player.Play();
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            // The end is reported once the last block is handed on; let the
+            // disk driver write it out before the output closes.
+            QTest::qWait(600);
             QCOMPARE(spies.duration.first().at(0).toUInt(), 10u);
             QCOMPARE(spies.position.last().at(0).toUInt(), 400u);
         }
