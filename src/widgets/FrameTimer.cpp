@@ -1,5 +1,7 @@
 #include "widgets/FrameTimer.h"
 
+#include "widgets/DirectPaint.h"
+
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -19,6 +21,7 @@ public:
 
     qint64 now() const { return elapsed_.elapsed(); }
     qint64 wakeUps() const { return wakeUps_; }
+    bool firing() const { return firing_ > 0; }
 
     void add(FrameTimer* t)
     {
@@ -104,6 +107,9 @@ private:
             emit ft->timeout();
         }
         --firing_;
+        // What was drawn straight onto the screen goes out in one write.
+        if (!firing_)
+            DirectPaint::flush();
         arm();
     }
 
@@ -155,6 +161,11 @@ void FrameTimer::stop()
 qint64 FrameTimer::now()
 {
     return FrameClock::get().now();
+}
+
+bool FrameTimer::inFrame()
+{
+    return FrameClock::get().firing();
 }
 
 qint64 FrameTimer::wakeUps()

@@ -33,6 +33,8 @@ public:
 
     // Milliseconds on the shared clock.
     static qint64 now();
+    // True while the timeouts of a frame run.
+    static bool inFrame();
     // Wake-ups the clock has made so far (for tests).
     static qint64 wakeUps();
 

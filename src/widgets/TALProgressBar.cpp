@@ -1,8 +1,10 @@
 #include "widgets/TALProgressBar.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include "widgets/DirectPaint.h"
 #include "widgets/NamedColors.h"
 
 TALProgressBar::TALProgressBar(QWidget* parent, const QRect& place, Direction dir)
@@ -19,9 +21,14 @@ void TALProgressBar::setPosition(int pos) {
     if (pos == position_) return;
     // Only the pixels between the old and the new end of the fill change;
     // a reading that moves no pixel paints nothing.
-    const QRegion changed = QRegion(fillRect(position_)).xored(QRegion(fillRect(pos)));
+    const QRect changed = (QRegion(fillRect(position_)).xored(QRegion(fillRect(pos)))).boundingRect();
     position_ = pos;
-    if (!changed.isEmpty()) update(changed);
+    if (changed.isEmpty()) return;
+    if (face_.size() == size()) {
+        drawStrip(changed);
+        if (DirectPaint::put(this, face_, changed)) return;
+    }
+    update(changed);
 }
 
 QRect TALProgressBar::innerRect() const {
@@ -42,15 +49,21 @@ QRect TALProgressBar::fillRect(int pos) const {
     return fill;
 }
 
+void TALProgressBar::restyle() {
+    face_ = QImage();
+    update();
+}
+
 void TALProgressBar::setMin(int v) {
     if (v == min_) return;
     min_ = v;
     position_ = qMax(position_, min_);
-    update();
+    restyle();
 }
 
 void TALProgressBar::setMax(int v) {
     max_ = v;
+    face_ = QImage();
     // A new scale shows at once; the caller switches it rarely.
     if (isVisible())
         repaint();
@@ -62,52 +75,48 @@ void TALProgressBar::setBarColors(const QColor& c1, const QColor& c2, const QCol
     c1_ = c1;
     c2_ = c2;
     c3_ = c3;
-    gradient_ = QPixmap();
-    update();
+    gradient_ = QImage();
+    restyle();
 }
 
 void TALProgressBar::setBackgroundColor(const QColor& c) {
     if (c == background_) return;
     background_ = c;
-    update();
+    restyle();
 }
 
 void TALProgressBar::setBorderColors(const QColor& c1, const QColor& c2) {
     border1_ = c1;
     border2_ = c2;
-    update();
+    restyle();
 }
 
 void TALProgressBar::setShowBorder(bool on) {
     if (on == showBorder_) return;
     showBorder_ = on;
-    gradient_ = QPixmap();
-    update();
+    gradient_ = QImage();
+    restyle();
 }
 
-void TALProgressBar::paintEvent(QPaintEvent*) {
-    ++paints_;
-    QPainter p(this);
+void TALProgressBar::drawFace() {
+    face_ = QImage(size(), QImage::Format_RGB32);
     const QRect inner = innerRect();
-    const QRect fill = fillRect(position_);
     // The gradient is fixed to the whole bar and the fill uncovers it: it is
-    // drawn once into a picture, and each paint copies the uncovered part.
-    if (!fill.isEmpty()) {
-        if (gradient_.size() != inner.size()) {
-            gradient_ = QPixmap(inner.size());
-            gradient_.fill(background_);
-            QPainter g(&gradient_);
-            const bool rtl = dir_ == pdRightToLeft;
-            QLinearGradient lg(rtl ? inner.width() : 0, 0, rtl ? 0 : inner.width(), 0);
-            lg.setColorAt(0, c1_);
-            lg.setColorAt(0.5, c2_);
-            lg.setColorAt(1, c3_);
-            g.fillRect(gradient_.rect(), lg);
-        }
-        p.drawPixmap(fill.topLeft(), gradient_, fill.translated(-inner.topLeft()));
+    // drawn once, and the fill copies the uncovered part.
+    if (gradient_.size() != inner.size() && !inner.isEmpty()) {
+        gradient_ = QImage(inner.size(), QImage::Format_RGB32);
+        gradient_.fill(background_);
+        QPainter g(&gradient_);
+        const bool rtl = dir_ == pdRightToLeft;
+        QLinearGradient lg(rtl ? inner.width() : 0, 0, rtl ? 0 : inner.width(), 0);
+        lg.setColorAt(0, c1_);
+        lg.setColorAt(0.5, c2_);
+        lg.setColorAt(1, c3_);
+        g.fillRect(gradient_.rect(), lg);
     }
-    p.fillRect(QRegion(inner).subtracted(QRegion(fill)).boundingRect() & inner, background_);
+    drawStrip(inner);
     if (showBorder_) {
+        QPainter p(&face_);
         const QRect r = rect();
         p.setPen(border1_);
         p.drawLine(r.topLeft(), r.topRight());
@@ -116,4 +125,25 @@ void TALProgressBar::paintEvent(QPaintEvent*) {
         p.drawLine(r.bottomLeft(), r.bottomRight());
         p.drawLine(r.topRight(), r.bottomRight());
     }
+}
+
+void TALProgressBar::drawStrip(const QRect& area) {
+    // Runs at every new reading: plain pixel copies, no painter.
+    const QRect inner = innerRect();
+    const QRect r = area & inner;
+    const QRect fill = fillRect(position_);
+    const QRgb bg = background_.rgb();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(face_.scanLine(y));
+        const auto* grad = reinterpret_cast<const QRgb*>(gradient_.constScanLine(y - inner.top()));
+        for (int x = r.left(); x <= r.right(); ++x)
+            row[x] = fill.contains(x, y) ? grad[x - inner.left()] : bg;
+    }
+}
+
+void TALProgressBar::paintEvent(QPaintEvent* e) {
+    ++paints_;
+    if (face_.size() != size()) drawFace();
+    QPainter p(this);
+    p.drawImage(e->rect().topLeft(), face_, e->rect());
 }

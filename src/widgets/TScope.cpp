@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "widgets/DirectPaint.h"
+
 namespace {
 constexpr int kStep = 2;   // pixels the picture moves at each step (the trace fills two columns)
 }
@@ -36,6 +38,7 @@ void TScope::clearPicture() {
     p.drawLine(0, by, image_.width() - 1, by);
     hasLast_ = false;
     resting_ = false;
+    mirrored_ = false;
     syncTimer();
     update();
 }
@@ -123,9 +126,12 @@ void TScope::step() {
     span(w - 1, mid, y);
     lastY_ = y;
     hasLast_ = true;
-    // The picture on screen moves with the image: the backing store and the
-    // X server shift it, and only the new columns are painted and sent.
-    scroll(-kStep, 0);
+    // Straight to the screen where it can; else the picture on screen moves
+    // with the image (the backing store and the X server shift it), and only
+    // the new columns are painted and sent.
+    mirrored_ = DirectPaint::scroll(this, image_, -kStep, QRect(w - kStep, 0, kStep, h), mirrored_);
+    if (!mirrored_)
+        scroll(-kStep, 0);
 }
 
 void TScope::animationStep(int steps) {

@@ -46,6 +46,7 @@ private:
     QImage image_;
     bool active_ = false;
     bool resting_ = false;   // a step would draw the very same picture
+    bool mirrored_ = false;  // the server holds the picture as it is now
     int position_ = 50, baseline_ = 50, gridsize_ = 20, interval_ = 2;
     int lastY_ = 0;    // row of the last point, unclipped
     bool hasLast_ = false;

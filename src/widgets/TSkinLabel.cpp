@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "widgets/DirectPaint.h"
+
 #include "widgets/FontFold.h"
 #include "widgets/SkinFont.h"
 
@@ -144,6 +146,16 @@ void TSkinLabel::animationStep(int steps) {
     const int period = textWidth_ + kGap;
     const int moved = ((offset_ - before) % period + period) % period;
     if (moved == 0) return;
+    // Straight to the screen where it can: a small picture of the caption.
+    if (DirectPaint::available()) {
+        if (face_.size() != size())
+            face_ = QImage(size(), QImage::Format_RGB32);
+        QPainter p(&face_);
+        draw(p);
+        p.end();
+        if (DirectPaint::put(this, face_))
+            return;
+    }
     if (wraps() && moved < width())
         scroll(-moved, 0);
     else
@@ -152,6 +164,10 @@ void TSkinLabel::animationStep(int steps) {
 
 void TSkinLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    draw(p);
+}
+
+void TSkinLabel::draw(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(rect(), Qt::black);
     if (stretch_) {

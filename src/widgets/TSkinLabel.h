@@ -6,6 +6,8 @@
 
 #include "widgets/TSkinControl.h"
 
+class QPainter;
+
 // Caption drawn from a skin font sheet (155 x 18 pixels: 5 x 6 glyphs,
 // upper case, digits and punctuation; lower case is drawn as upper case).
 // The caption is rendered once into an image; scrolling moves an offset.
@@ -38,6 +40,7 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    void draw(QPainter& p);   // the whole caption as it shows now
     void render();
     void syncTimer();
     void tick();
@@ -50,6 +53,7 @@ private:
     QPixmap sheet_;
     QByteArray caption_;
     QPixmap rendered_;
+    QImage face_;   // the caption drawn for the screen, between frames
     bool active_ = false, stretch_ = false;
     int scrollBy_ = 1, interval_ = 50, waitOnEnd_ = 1000;
     int offset_ = 0;

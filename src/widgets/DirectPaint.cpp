@@ -1,0 +1,294 @@
+#include "widgets/DirectPaint.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "widgets/FrameTimer.h"
+
+namespace {
+
+// How to draw onto one top-level window: its graphics context and depth.
+struct Target {
+    QWindow* window = nullptr;   // the same id may come back for another window
+    xcb_gcontext_t gc = 0;
+    uint8_t depth = 0;
+    bool ok = false;
+};
+
+// A copy of a scrolling control's picture kept on the server.
+struct Mirror {
+    xcb_pixmap_t pixmap = 0;
+    QSize size;
+    QWindow* window = nullptr;
+};
+
+struct State {
+    bool checked = false, usable = false, off = false;
+    xcb_connection_t* c = nullptr;
+    size_t maxBytes = 0;
+    QHash<xcb_window_t, Target> targets;
+    std::vector<QPointer<QWidget>> drawn;   // controls whose backing store is behind
+    QHash<const QWidget*, Mirror> mirrors;
+    std::vector<uint32_t> rows;
+    bool pending = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// When the X server asks for part of a window again, Qt fills it from its
+// backing store, which is behind for the controls drawn here: have them
+// repainted the usual way.
+class ExposeFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) != XCB_EXPOSE)
+            return false;
+        const auto window = WId(static_cast<const xcb_expose_event_t*>(message)->window);
+        auto& drawn = state().drawn;
+        drawn.erase(std::remove(drawn.begin(), drawn.end(), nullptr), drawn.end());
+        for (const QPointer<QWidget>& w : drawn)
+            if (w->window()->internalWinId() == window)
+                w->update();
+        return false;
+    }
+};
+
+bool usable()
+{
+    State& s = state();
+    if (s.checked)
+        return s.usable && !s.off;
+    s.checked = true;
+    if (!qApp || QGuiApplication::platformName() != QLatin1String("xcb") || qgetenv("ORLIX_DIRECT_PAINT") == "0")
+        return false;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    s.c = x11 ? x11->connection() : nullptr;
+    if (!s.c || Q_BYTE_ORDER != Q_LITTLE_ENDIAN
+        || xcb_get_setup(s.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    s.maxBytes = size_t(xcb_get_maximum_request_length(s.c)) * 4;
+    qApp->installNativeEventFilter(new ExposeFilter);   // lives as long as the program
+    s.usable = true;
+    return !s.off;
+}
+
+// Our pictures are 32-bit 0xAARRGGBB words, low byte first: the window must
+// take exactly that (a true-colour visual of depth 24 or 32, 32 bits a pixel).
+bool takesRgb32(xcb_connection_t* c, xcb_visualid_t visual, uint8_t* depthOut)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto sc = xcb_setup_roots_iterator(setup); sc.rem; xcb_screen_next(&sc))
+        for (auto d = xcb_screen_allowed_depths_iterator(sc.data); d.rem; xcb_depth_next(&d))
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id != visual)
+                    continue;
+                const xcb_visualtype_t* t = v.data;
+                if (t->_class != XCB_VISUAL_CLASS_TRUE_COLOR || t->red_mask != 0xff0000
+                    || t->green_mask != 0xff00 || t->blue_mask != 0xff
+                    || (d.data->depth != 24 && d.data->depth != 32))
+                    return false;
+                for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+                    if (f.data->depth == d.data->depth) {
+                        *depthOut = d.data->depth;
+                        return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+                    }
+                return false;
+            }
+    return false;
+}
+
+const Target* target(QWidget* top)
+{
+    State& s = state();
+    QWindow* handle = top->windowHandle();
+    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
+        return nullptr;
+    const auto id = xcb_window_t(top->internalWinId());
+    auto it = s.targets.find(id);
+    if (it != s.targets.end() && it->window == handle)
+        return it->ok ? &*it : nullptr;
+    // Once per window: one round trip for its visual.
+    Target t;
+    t.window = handle;
+    if (xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(s.c, xcb_get_window_attributes(s.c, id), nullptr)) {
+        t.ok = takesRgb32(s.c, a->visual, &t.depth);
+        std::free(a);
+    }
+    if (t.ok) {
+        t.gc = xcb_generate_id(s.c);
+        const uint32_t noExposures = 0;   // PutImage needs no answer
+        xcb_create_gc(s.c, t.gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    it = s.targets.insert(id, t);
+    return it->ok ? &*it : nullptr;
+}
+
+// Nothing of the window lies over the control: no widget above it, at any
+// level, overlaps it, and each level lies wholly inside its parent. Qt would
+// paint such a widget after the control; a put would paint over it.
+bool uncovered(const QWidget* control)
+{
+    for (const QWidget* w = control; !w->isWindow(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent || !parent->rect().contains(w->geometry()))
+            return false;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+            const QObject* o = siblings.at(i);
+            if (!o->isWidgetType())
+                continue;
+            const auto* above = static_cast<const QWidget*>(o);
+            if (!above->isWindow() && above->isVisible() && above->geometry().intersects(w->geometry()))
+                return false;
+        }
+    }
+    return control->children().isEmpty() || std::none_of(control->children().begin(), control->children().end(),
+                                                          [](const QObject* o) { return o->isWidgetType(); });
+}
+
+// The window to draw `area` of the control on, or null when it cannot be
+// drawn straight there now.
+const Target* ready(QWidget* control, const QRect& area)
+{
+    State& s = state();
+    if (!usable() || area.isEmpty() || !control->isVisible()
+        || size_t(area.width()) * size_t(area.height()) * 4 + 64 > s.maxBytes)
+        return nullptr;
+    if (!uncovered(control))
+        return nullptr;
+    return target(control->window());
+}
+
+void putImage(xcb_drawable_t to, const Target* t, const uchar* bits, qsizetype stride, const QRect& area,
+              const QPoint& at)
+{
+    State& s = state();
+    const size_t rowBytes = size_t(area.width()) * 4;
+    const uchar* data = bits + area.top() * stride + area.left() * 4;
+    if (stride != qsizetype(rowBytes)) {
+        s.rows.resize(size_t(area.width()) * size_t(area.height()));
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(s.rows.data() + size_t(y) * size_t(area.width()), data + y * stride, rowBytes);
+        data = reinterpret_cast<const uchar*>(s.rows.data());
+    }
+    xcb_put_image(s.c, XCB_IMAGE_FORMAT_Z_PIXMAP, to, t->gc, uint16_t(area.width()), uint16_t(area.height()),
+                  int16_t(at.x()), int16_t(at.y()), 0, t->depth, uint32_t(rowBytes * size_t(area.height())),
+                  data);
+}
+
+// The control now shows on screen what its backing store does not.
+void drawn(QWidget* control)
+{
+    State& s = state();
+    if (std::find(s.drawn.begin(), s.drawn.end(), control) == s.drawn.end())
+        s.drawn.emplace_back(control);
+    s.pending = true;
+    if (!FrameTimer::inFrame())
+        DirectPaint::flush();   // nothing else would send it soon
+}
+
+}  // namespace
+
+namespace DirectPaint {
+
+bool available()
+{
+    return usable();
+}
+
+bool put(QWidget* control, const QImage& picture, const QRect& area)
+{
+    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+        return false;
+    const QRect r = (area.isNull() ? picture.rect() : area) & picture.rect() & control->rect();
+    const Target* t = ready(control, r);
+    if (!t)
+        return false;
+    putImage(xcb_window_t(control->window()->internalWinId()), t, picture.constBits(), picture.bytesPerLine(),
+             r, control->mapTo(control->window(), r.topLeft()));
+    drawn(control);
+    return true;
+}
+
+bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh, bool continues)
+{
+    if (picture.format() != QImage::Format_RGB32 || picture.size() != control->size())
+        return false;
+    const QRect all = picture.rect();
+    const Target* t = ready(control, all);
+    if (!t)
+        return false;
+    State& s = state();
+    Mirror& m = s.mirrors[control];
+    if (!m.pixmap || m.size != all.size() || m.window != t->window) {
+        if (m.pixmap)
+            xcb_free_pixmap(s.c, m.pixmap);
+        else
+            QObject::connect(control, &QObject::destroyed, [control] {
+                State& s = state();
+                const Mirror gone = s.mirrors.take(control);
+                if (gone.pixmap && qApp)
+                    xcb_free_pixmap(s.c, gone.pixmap);
+            });
+        m.pixmap = xcb_generate_id(s.c);
+        m.size = all.size();
+        m.window = t->window;
+        xcb_create_pixmap(s.c, t->depth, m.pixmap, xcb_window_t(control->window()->internalWinId()),
+                          uint16_t(m.size.width()), uint16_t(m.size.height()));
+        continues = false;
+    }
+    // The copy on the server moves as the picture did; only what came in
+    // travels, then the copy goes onto the window.
+    const int w = all.width(), h = all.height();
+    if (continues && std::abs(dx) < w) {
+        xcb_copy_area(s.c, m.pixmap, m.pixmap, t->gc, int16_t(std::max(0, -dx)), 0, int16_t(std::max(0, dx)), 0,
+                      uint16_t(w - std::abs(dx)), uint16_t(h));
+        const QRect in = fresh & all;
+        if (!in.isEmpty())
+            putImage(m.pixmap, t, picture.constBits(), picture.bytesPerLine(), in, in.topLeft());
+    } else {
+        putImage(m.pixmap, t, picture.constBits(), picture.bytesPerLine(), all, QPoint());
+    }
+    const QPoint at = control->mapTo(control->window(), QPoint());
+    xcb_copy_area(s.c, m.pixmap, xcb_window_t(control->window()->internalWinId()), t->gc, 0, 0, int16_t(at.x()),
+                  int16_t(at.y()), uint16_t(w), uint16_t(h));
+    drawn(control);
+    return true;
+}
+
+void flush()
+{
+    State& s = state();
+    if (!s.pending)
+        return;
+    s.pending = false;
+    xcb_flush(s.c);
+}
+
+void disable(bool off)
+{
+    state().off = off;
+}
+
+}  // namespace DirectPaint

@@ -1,0 +1,42 @@
+#pragma once
+#include <QImage>
+#include <QRect>
+
+class QWidget;
+
+// Puts the pixels that an animated control changed straight onto its window
+// on the X server, outside Qt's repaint cycle: no posted update, no pass over
+// the window's widgets, no backing-store flush, just one PutImage per
+// control, sent with the others of its frame in one write. That cycle costs
+// far more than the few pixels a level bar or the scope change each frame.
+//
+// What Qt keeps of such a control (its backing store) is then out of date;
+// when the X server asks for any part of the window again (uncovered,
+// restored), every control drawn this way is repainted the usual way.
+//
+// Only on X11, at a scale of 1, for a control that nothing else overlaps and
+// whose window shows. Otherwise the calls return false and the caller falls
+// back to update() or scroll(), as everywhere else.
+namespace DirectPaint {
+
+// Whether pictures can go straight to the screen here at all.
+bool available();
+
+// Puts `area` of `picture` (the control's whole face, in its coordinates)
+// on the screen; a null area puts all of it.
+bool put(QWidget* control, const QImage& picture, const QRect& area = QRect());
+
+// The control's picture moved `dx` pixels sideways and `fresh` holds what
+// came in. A copy of the picture kept on the server moves likewise, so only
+// the fresh pixels travel; `continues` says that copy still holds the
+// picture as it was before this move (the last call for the control was
+// this one and succeeded), else all of the picture is sent.
+bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh, bool continues);
+
+// Sends what was put during this frame of the animation clock.
+void flush();
+
+// Switches the whole path off (true) or back on, e.g. to compare.
+void disable(bool off);
+
+}  // namespace DirectPaint

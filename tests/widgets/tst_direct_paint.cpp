@@ -1,0 +1,144 @@
+// Animated controls that put their pixels straight onto their X window:
+// what the X server shows must be what the controls would paint, also after
+// the window was covered, and nothing beside them may be painted over.
+// Runs on a real X server (Xvfb).
+#include <QtTest>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "widgets/DirectPaint.h"
+#include "widgets/TALProgressBar.h"
+#include "widgets/TScope.h"
+#include "widgets/TSkinLabel.h"
+
+namespace {
+
+QImage onScreen(QWidget& top)
+{
+    QCoreApplication::processEvents();
+    return top.screen()->grabWindow(top.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage painted(QWidget& top)
+{
+    return top.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A small window with two level bars, a scope and a scrolling caption.
+struct Face {
+    QWidget top;
+    TALProgressBar* left;
+    TALProgressBar* right;
+    TScope* scope;
+    TSkinLabel* caption;
+
+    Face()
+    {
+        top.setWindowFlags(Qt::FramelessWindowHint);
+        top.setGeometry(50, 50, 260, 90);
+        top.setStyleSheet("background: #203040");
+        left = new TALProgressBar(&top, QRect(10, 10, 100, 8), TALProgressBar::pdRightToLeft);
+        right = new TALProgressBar(&top, QRect(120, 10, 100, 8), TALProgressBar::pdLeftToRight);
+        scope = new TScope(&top, QRect(10, 30, 173, 27));
+        scope->setColors(Qt::black, Qt::black, Qt::cyan, Qt::gray);
+        scope->setInterval(2);
+        caption = new TSkinLabel(&top, QRect(10, 70, 80, 9), ":/skins/font_caption.png");
+        caption->setCaption("A caption much wider than its place on the face");
+        caption->setInterval(20);
+        caption->setActive(true);
+        top.show();
+    }
+};
+
+}  // namespace
+
+class DirectPaintTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "needs an X server");
+        QVERIFY(DirectPaint::available());
+    }
+
+    void screenShowsWhatTheControlsPaint()
+    {
+        Face f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.top));
+        QTest::qWait(50);
+        const int leftPaints = f.left->paintCount(), rightPaints = f.right->paintCount();
+        f.scope->setActive(true);
+        // Readings up and down, as music gives them; the scope trace follows.
+        for (int v : {10, 80, 35, 100, 0, 62, 61, 5}) {
+            f.left->setPosition(v);
+            f.right->setPosition(100 - v);
+            f.scope->setPosition(v);
+            QTest::qWait(30);
+        }
+        f.scope->setActive(false);
+        f.caption->setActive(false);
+        QCOMPARE(f.left->paintCount(), leftPaints);   // none of it went through Qt's painting
+        QCOMPARE(f.right->paintCount(), rightPaints);
+        const QImage screen = onScreen(f.top);
+        QCOMPARE(screen, painted(f.top));
+        QVERIFY(screen.pixel(f.scope->geometry().center()) != QColor(Qt::black).rgb()
+                || screen.copy(f.scope->geometry()) != QImage(f.scope->size(), QImage::Format_RGB32));
+    }
+
+    void uncoveredWindowShowsTheLatestPicture()
+    {
+        Face f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.top));
+        f.caption->setActive(false);
+        f.left->setPosition(20);
+        QWidget cover;
+        cover.setWindowFlags(Qt::FramelessWindowHint);
+        cover.setGeometry(f.top.geometry());
+        cover.setStyleSheet("background: #ff00ff");
+        cover.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cover));
+        // Readings while nothing of the window shows reach no pixel of it.
+        f.left->setPosition(90);
+        f.right->setPosition(70);
+        QTest::qWait(30);
+        cover.hide();
+        QTRY_COMPARE(onScreen(f.top), painted(f.top));
+    }
+
+    void controlUnderAnotherIsPaintedAsUsual()
+    {
+        Face f;
+        QWidget over(&f.top);
+        over.setGeometry(40, 5, 20, 20);   // across the middle of the left bar
+        over.setStyleSheet("background: #ff8000");
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.top));
+        f.caption->setActive(false);
+        const int paints = f.left->paintCount();
+        for (int v : {100, 40, 100}) {
+            f.left->setPosition(v);
+            f.right->setPosition(v);
+            QTest::qWait(30);
+        }
+        QVERIFY(f.left->paintCount() > paints);
+        QTRY_COMPARE(onScreen(f.top), painted(f.top));
+    }
+
+    void switchedOffEverythingGoesThroughQt()
+    {
+        DirectPaint::disable(true);
+        Face f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.top));
+        f.caption->setActive(false);
+        const int paints = f.right->paintCount();
+        f.right->setPosition(70);
+        QTRY_VERIFY(f.right->paintCount() > paints);
+        QTRY_COMPARE(onScreen(f.top), painted(f.top));
+        DirectPaint::disable(false);
+    }
+};
+
+QTEST_MAIN(DirectPaintTest)
+#include "tst_direct_paint.moc"
