@@ -4,7 +4,7 @@
 # ../shared/tools/peers beside the checkout (PEERS= overrides): one
 # interleaved run of Orlix playing, Audacious playing with its analyzer and
 # without visualisation, both stopped with the window shown, and both
-# starting with 100 000 entries; then the GUI thread's system calls and the
+# starting with 100 000 entries, Orlix also with its one-song list; then the GUI thread's system calls and the
 # memory of each; then bench/app/quiet.sh (GUI-thread wake-ups stopped and
 # playing, the cost while covered); then Orlix's ratio against each target.
 #   bench/app/peers.sh [BUILD_DIR] [ROUNDS] [SECONDS]   (default build 5 30)
@@ -27,7 +27,7 @@ else
   "$peers/setup_peers.sh" >/dev/null
   export ORLIX_BIN=$build/src/app/orlix
   out=$(mktemp -d /tmp/orlix-peers.XXXXXX)
-  START="orlix-100k aud-100k" "$peers/run_interleaved.sh" -r "$rounds" -d "$secs" -o "$out/run.txt" \
+  START="orlix-one orlix-100k aud-100k" "$peers/run_interleaved.sh" -r "$rounds" -d "$secs" -o "$out/run.txt" \
     orlix aud aud-novis orlix-empty aud-empty >/dev/null
   "$peers/gui_syscalls.sh" 10 orlix orlix-empty aud >"$out/sys.txt" 2>&1
   "$peers/mem_check.sh" orlix aud >"$out/mem.txt" 2>&1
@@ -78,7 +78,10 @@ END {
   line("playing, CPU / Audacious without visualisation", ratios("orlix", "aud-novis", "cpu"), 1.0)
   line("stopped, window shown, CPU / Audacious idle", ratios("orlix-empty", "aud-empty", "cpu"), 1.0)
   line("X server CPU, playing / for Audacious with analyzer", ratios("orlix", "aud", "x"), 1.0)
-  line("start-up / Audacious (0.6x before)", ratios("orlix", "aud", "startup"), 0.6)
+  # Orlix started straight with its one-song list (the playing variant is
+  # started through a launcher script that clicks Play, which adds its own
+  # time), against Audacious started with that song.
+  line("start-up, one song / Audacious (0.6x before)", ratios("orlix-one", "aud", "startup"), 0.6)
   line("start-up, 100 000 entries / Audacious", ratios("orlix-100k", "aud-100k", "startup"), 1.0)
   line("PSS while playing / Audacious (0.65x before)", ratios("orlix", "aud", "pss"), 0.65)
   if (USS["orlix"] != "" && USS["aud"] + 0 > 0)

@@ -146,16 +146,26 @@ void TSkinLabel::animationStep(int steps) {
     const int period = textWidth_ + kGap;
     const int moved = ((offset_ - before) % period + period) % period;
     if (moved == 0) return;
-    // Straight to the screen where it can: a small picture of the caption.
+    // Straight to the screen where it can: a small picture of the caption,
+    // of which only the columns that came in travel when it moved.
     if (DirectPaint::available()) {
         if (face_.size() != size())
             face_ = QImage(size(), QImage::Format_RGB32);
         QPainter p(&face_);
         draw(p);
         p.end();
-        if (DirectPaint::put(this, face_))
+        // The server's copy is the caption as the last step left it, if
+        // nothing but this step has moved or changed it since.
+        const bool shift = wraps() && moved < width();
+        const bool continues = mirrored_ && mirrorKey_ == rendered_.cacheKey() && mirrorOffset_ == before;
+        mirrored_ = shift && DirectPaint::scroll(this, face_, -moved, QRect(width() - moved, 0, moved, height()),
+                                                 continues);
+        mirrorKey_ = rendered_.cacheKey();
+        mirrorOffset_ = offset_;
+        if (mirrored_ || (!shift && DirectPaint::put(this, face_)))
             return;
     }
+    mirrored_ = false;
     if (wraps() && moved < width())
         scroll(-moved, 0);
     else

@@ -54,6 +54,9 @@ private:
     QByteArray caption_;
     QPixmap rendered_;
     QImage face_;   // the caption drawn for the screen, between frames
+    bool mirrored_ = false;   // the server holds face_ as the last step drew it
+    qint64 mirrorKey_ = 0;    // ... from this caption picture
+    int mirrorOffset_ = 0;    // ... at this offset
     bool active_ = false, stretch_ = false;
     int scrollBy_ = 1, interval_ = 50, waitOnEnd_ = 1000;
     int offset_ = 0;

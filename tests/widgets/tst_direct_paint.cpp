@@ -47,6 +47,7 @@ struct Face {
         caption = new TSkinLabel(&top, QRect(10, 70, 80, 9), ":/skins/font_caption.png");
         caption->setCaption("A caption much wider than its place on the face");
         caption->setInterval(20);
+        caption->setWaitOnEnd(0);
         caption->setActive(true);
         top.show();
     }
@@ -75,6 +76,8 @@ private slots:
             f.left->setPosition(v);
             f.right->setPosition(100 - v);
             f.scope->setPosition(v);
+            if (v == 100)   // a new caption while the old one scrolls
+                f.caption->setCaption("Another caption, also wider than its place");
             QTest::qWait(30);
         }
         f.scope->setActive(false);
