@@ -31,7 +31,7 @@ struct Target {
 struct Mirror {
     xcb_pixmap_t pixmap = 0;
     QSize size;
-    QWindow* window = nullptr;
+    uint8_t depth = 0;
 };
 
 struct State {
@@ -51,6 +51,28 @@ State& state()
     return s;
 }
 
+// Controls drawn here (of one window, or all for 0) are painted anew the
+// usual way, so that what Qt holds of them is current again.
+void repaintDrawn(WId window)
+{
+    auto& drawn = state().drawn;
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), nullptr), drawn.end());
+    for (const QPointer<QWidget>& w : drawn)
+        if (!window || w->window()->internalWinId() == window)
+            w->update();
+}
+
+// Qt moves what it holds of a moved control without painting it again.
+class MoveWatch : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+            static_cast<QWidget*>(o)->update();
+        return false;
+    }
+};
+
 // When the X server asks for part of a window again, Qt fills it from its
 // backing store, which is behind for the controls drawn here: have them
 // repainted the usual way.
@@ -61,14 +83,18 @@ public:
         if (type != "xcb_generic_event_t")
             return false;
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-        if ((ev->response_type & 0x7f) != XCB_EXPOSE)
+        WId window = 0;
+        switch (ev->response_type & 0x7f) {
+        case XCB_EXPOSE:
+            window = static_cast<const xcb_expose_event_t*>(message)->window;
+            break;
+        case XCB_MAP_NOTIFY:   // Qt shows what it holds at once on a map
+            window = static_cast<const xcb_map_notify_event_t*>(message)->window;
+            break;
+        default:
             return false;
-        const auto window = WId(static_cast<const xcb_expose_event_t*>(message)->window);
-        auto& drawn = state().drawn;
-        drawn.erase(std::remove(drawn.begin(), drawn.end(), nullptr), drawn.end());
-        for (const QPointer<QWidget>& w : drawn)
-            if (w->window()->internalWinId() == window)
-                w->update();
+        }
+        repaintDrawn(window);
         return false;
     }
 };
@@ -121,12 +147,15 @@ const Target* target(QWidget* top)
 {
     State& s = state();
     QWindow* handle = top->windowHandle();
-    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0)
+    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0
+        || handle->surfaceType() != QSurface::RasterSurface)
         return nullptr;
     const auto id = xcb_window_t(top->internalWinId());
     auto it = s.targets.find(id);
     if (it != s.targets.end() && it->window == handle)
         return it->ok ? &*it : nullptr;
+    if (it != s.targets.end() && it->gc)
+        xcb_free_gc(s.c, it->gc);   // its window is gone; the id came back
     // Once per window: one round trip for its visual.
     Target t;
     t.window = handle;
@@ -175,7 +204,10 @@ const Target* ready(QWidget* control, const QRect& area)
     if (!usable() || area.isEmpty() || !control->isVisible()
         || size_t(area.width()) * size_t(area.height()) * 4 + 64 > s.maxBytes)
         return nullptr;
-    if (!uncovered(control))
+    // A native window between the control and its top-level window would
+    // clip every put away; a window that Qt shows through OpenGL, or one
+    // whose updates are held back, must not be drawn on beside Qt.
+    if (!control->updatesEnabled() || control->nativeParentWidget() != control->window() || !uncovered(control))
         return nullptr;
     return target(control->window());
 }
@@ -201,8 +233,11 @@ void putImage(xcb_drawable_t to, const Target* t, const uchar* bits, qsizetype s
 void drawn(QWidget* control)
 {
     State& s = state();
-    if (std::find(s.drawn.begin(), s.drawn.end(), control) == s.drawn.end())
+    if (std::find(s.drawn.begin(), s.drawn.end(), control) == s.drawn.end()) {
+        static MoveWatch* watch = new MoveWatch;   // lives as long as the program
+        control->installEventFilter(watch);
         s.drawn.emplace_back(control);
+    }
     s.pending = true;
     if (!FrameTimer::inFrame())
         DirectPaint::flush();   // nothing else would send it soon
@@ -219,7 +254,7 @@ bool available()
 
 bool put(QWidget* control, const QImage& picture, const QRect& area)
 {
-    if (picture.format() != QImage::Format_RGB32 && picture.format() != QImage::Format_ARGB32)
+    if (picture.format() != QImage::Format_RGB32)
         return false;
     const QRect r = (area.isNull() ? picture.rect() : area) & picture.rect() & control->rect();
     const Target* t = ready(control, r);
@@ -241,7 +276,7 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
         return false;
     State& s = state();
     Mirror& m = s.mirrors[control];
-    if (!m.pixmap || m.size != all.size() || m.window != t->window) {
+    if (!m.pixmap || m.size != all.size() || m.depth != t->depth) {
         if (m.pixmap)
             xcb_free_pixmap(s.c, m.pixmap);
         else
@@ -253,7 +288,7 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
             });
         m.pixmap = xcb_generate_id(s.c);
         m.size = all.size();
-        m.window = t->window;
+        m.depth = t->depth;
         xcb_create_pixmap(s.c, t->depth, m.pixmap, xcb_window_t(control->window()->internalWinId()),
                           uint16_t(m.size.width()), uint16_t(m.size.height()));
         continues = false;
@@ -289,6 +324,8 @@ void flush()
 void disable(bool off)
 {
     state().off = off;
+    if (off)
+        repaintDrawn(0);
 }
 
 }  // namespace DirectPaint

@@ -108,8 +108,7 @@ private:
         }
         --firing_;
         // What was drawn straight onto the screen goes out in one write.
-        if (!firing_)
-            DirectPaint::flush();
+        DirectPaint::flush();
         arm();
     }
 

@@ -141,6 +141,10 @@ void TALProgressBar::drawStrip(const QRect& area) {
     }
 }
 
+void TALProgressBar::resizeEvent(QResizeEvent*) {
+    face_ = QImage();
+}
+
 void TALProgressBar::paintEvent(QPaintEvent* e) {
     ++paints_;
     if (face_.size() != size()) drawFace();

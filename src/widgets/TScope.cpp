@@ -129,8 +129,13 @@ void TScope::step() {
     // Straight to the screen where it can; else the picture on screen moves
     // with the image (the backing store and the X server shift it), and only
     // the new columns are painted and sent.
+    const bool wasDirect = mirrored_;
     mirrored_ = DirectPaint::scroll(this, image_, -kStep, QRect(w - kStep, 0, kStep, h), mirrored_);
-    if (!mirrored_)
+    if (mirrored_)
+        return;
+    if (wasDirect)
+        update();   // what Qt holds of the scope is behind: no shifting that
+    else
         scroll(-kStep, 0);
 }
 

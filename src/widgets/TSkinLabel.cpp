@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <utility>
 
 #include "widgets/DirectPaint.h"
 
@@ -162,10 +163,16 @@ void TSkinLabel::animationStep(int steps) {
                                                  continues);
         mirrorKey_ = rendered_.cacheKey();
         mirrorOffset_ = offset_;
-        if (mirrored_ || (!shift && DirectPaint::put(this, face_)))
+        if (mirrored_ || (!shift && DirectPaint::put(this, face_))) {
+            direct_ = true;
             return;
+        }
     }
     mirrored_ = false;
+    if (std::exchange(direct_, false)) {
+        update();   // what Qt holds of the caption is behind: no shifting that
+        return;
+    }
     if (wraps() && moved < width())
         scroll(-moved, 0);
     else

@@ -54,6 +54,7 @@ private:
     QByteArray caption_;
     QPixmap rendered_;
     QImage face_;   // the caption drawn for the screen, between frames
+    bool direct_ = false;     // the screen shows steps that Qt's copy lacks
     bool mirrored_ = false;   // the server holds face_ as the last step drew it
     qint64 mirrorKey_ = 0;    // ... from this caption picture
     int mirrorOffset_ = 0;    // ... at this offset

@@ -129,6 +129,45 @@ private slots:
         QTRY_COMPARE(onScreen(f.top), painted(f.top));
     }
 
+    // Widgets shown over a running scope and caption, a bar moved, bars in
+    // a native child window: each time the screen still shows what the
+    // controls paint.
+    void changesAroundDrawnControls()
+    {
+        Face f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.top));
+        f.scope->setActive(true);
+        for (int v : {10, 90, 30, 70}) {
+            f.scope->setPosition(v);
+            f.left->setPosition(v);
+            QTest::qWait(30);
+        }
+        QWidget over(&f.top);
+        over.setGeometry(60, 25, 20, 60);   // across the scope and the caption
+        over.setStyleSheet("background: #ff8000");
+        over.show();
+        for (int v : {20, 80, 40}) {
+            f.scope->setPosition(v);
+            QTest::qWait(30);
+        }
+        f.scope->setActive(false);
+        f.caption->setActive(false);
+        f.left->move(f.left->pos() + QPoint(1, 0));
+        QTRY_COMPARE(onScreen(f.top), painted(f.top));
+
+        QWidget native(&f.top);
+        native.setAttribute(Qt::WA_NativeWindow);
+        native.setGeometry(0, 20, 260, 50);
+        auto* bar = new TALProgressBar(&native, QRect(10, 40, 100, 8), TALProgressBar::pdLeftToRight);
+        native.show();
+        QTest::qWait(30);
+        for (int v : {30, 90, 10}) {
+            bar->setPosition(v);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE(onScreen(native), painted(native));
+    }
+
     void switchedOffEverythingGoesThroughQt()
     {
         DirectPaint::disable(true);
