@@ -12,6 +12,23 @@ class EngineOutputTest : public QObject {
 
     QString capturePath() const { return dir.filePath(QString(QTest::currentTestFunction()) + ".raw"); }
 
+    // Where the first frame at or after `from` starts, walking the frames of
+    // an MPEG 1 Layer III file from its first byte.
+    static qsizetype frameStartFrom(const QByteArray& mp3, qsizetype from)
+    {
+        static constexpr int kKbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        static constexpr int kHz[] = {44100, 48000, 32000};
+        qsizetype at = 0;
+        while (at < from && at + 4 <= mp3.size()) {
+            const auto b = [&](int i) { return static_cast<quint8>(mp3[at + i]); };
+            const int rate = (b(2) >> 2) & 3, kbps = b(2) >> 4;
+            if (b(0) != 0xFF || (b(1) & 0xFE) != 0xFA || rate == 3 || kbps == 0 || kbps == 15)
+                return -1;
+            at += 144000 * kKbps[kbps] / kHz[rate] + ((b(2) >> 1) & 1);
+        }
+        return at;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -253,7 +270,11 @@ private slots:
             x = x * 1664525u + 1013904223u;
             c = char(x >> 24);
         }
-        bytes.insert(bytes.size() * 4 / 10, junk);
+        // Between two frames: junk that cuts into a frame makes libmpg123 lose
+        // a varying stretch of the stream behind it, depending on the audio.
+        const qsizetype cut = frameStartFrom(bytes, bytes.size() * 4 / 10);
+        QVERIFY(cut > 0);
+        bytes.insert(cut, junk);
         const QString damaged = dir.filePath("damaged.mp3");
         QFile f(damaged);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -262,33 +283,23 @@ private slots:
 
         const Pcm ref = samples(orlixtest::decodeWithMpg123(clean));
         const std::size_t refFrames = ref.size() / 2;
-        // Once, in a loaded parallel test run, the capture came out about
-        // 0.13 s short and the cause is not found yet: a short capture is
-        // reported and played once more, so that a second one still fails.
-        Pcm cap;
-        std::size_t capFrames = 0;
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            const QString out = capturePath();
-            routeOutput(out);
-            {
-                TXaudioPlayer player;
-                Spies spies(&player);
-                player.InputOpen(damaged.toLocal8Bit());
-                player.Play();
-                QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
-                // The end is reported once the last block is handed on; let the
-                // disk driver write it out before the output closes.
-                QTest::qWait(600);
-                QCOMPARE(spies.duration.first().at(0).toUInt(), 10u);
-                QCOMPARE(spies.position.last().at(0).toUInt(), 400u);
-            }
-            cap = withoutSilence(readCapture(out));
-            capFrames = cap.size() / 2;
-            // At most a few frames around the damage are lost...
-            if (capFrames + 4 * 1152 >= refFrames && capFrames <= refFrames)
-                break;
-            qWarning("damaged stretch, attempt %d: %zu of %zu frames", attempt, capFrames, refFrames);
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(damaged.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            // The end is reported once the last block is handed on; let the
+            // disk driver write it out before the output closes.
+            QTest::qWait(600);
+            QCOMPARE(spies.duration.first().at(0).toUInt(), 10u);
+            QCOMPARE(spies.position.last().at(0).toUInt(), 400u);
         }
+        const Pcm cap = withoutSilence(readCapture(out));
+        const std::size_t capFrames = cap.size() / 2;
+        // At most a few frames around the damage are lost...
         QVERIFY2(capFrames + 4 * 1152 >= refFrames && capFrames <= refFrames,
                  qPrintable(QString("%1 of %2 frames").arg(capFrames).arg(refFrames)));
         // ...and the end is the file's own, in step. (Its last frames may

@@ -28,7 +28,8 @@ QString makeWav(const QString& dir, const QString& name, double seconds, const Q
                 int rate, int channels, double gainDb)
 {
     const QString wav = QDir(dir).filePath(name + ".wav");
-    QStringList args{"-n", "-r", QString::number(rate), "-c", QString::number(channels),
+    // -R: the same dither on every run, so a failure can be run again.
+    QStringList args{"-R", "-n", "-r", QString::number(rate), "-c", QString::number(channels),
                      "-b", "16", wav, "synth", QString::number(seconds)};
     args << synth << "gain" << QString::number(gainDb);
     return run("sox", args) ? wav : QString();
