@@ -27,6 +27,16 @@ Engine::Engine(Notify notify)
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     sdlUp_ = true;
+    if (!openDevice())
+        return;
+    outputOk_ = true;
+    deviceCount_ = std::max(1, SDL_GetNumAudioDevices(0));
+    playedAt_ = std::chrono::steady_clock::now();
+    thread_ = std::thread(&Engine::decoderMain, this);
+}
+
+bool Engine::openDevice()
+{
     SDL_AudioSpec want{}, have{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
@@ -36,11 +46,20 @@ Engine::Engine(Notify notify)
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0)
-        return;
+        return false;
     peaks_.setLatencyNs(static_cast<std::int64_t>(have.samples) * 1000000000LL / kOutputRate);
-    deviceCount_ = std::max(1, SDL_GetNumAudioDevices(0));
-    thread_ = std::thread(&Engine::decoderMain, this);
     SDL_PauseAudioDevice(device_, 0); // silence until something plays
+    return true;
+}
+
+// Everything handed to the device has sounded by now, and its last blocks
+// were silence, so the meters rest at zero.
+void Engine::closeDevice()
+{
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    // No callback runs now: a jump made since is taken here instead.
+    applyMarker();
 }
 
 Engine::~Engine()
@@ -131,6 +150,9 @@ void Engine::decoderMain()
                     wake_.wait_for(lk, std::chrono::milliseconds(2));
                 else if (transport_ == Transport::Playing)
                     wake_.wait_for(lk, std::chrono::microseconds(waitUs_));
+                else if (device_)
+                    wake_.wait_until(lk, playedAt_ + std::chrono::milliseconds(kIdleCloseMs),
+                                     [this] { return !queue_.empty(); });
                 else
                     wake_.wait(lk, [this] { return !queue_.empty(); });
             }
@@ -164,6 +186,10 @@ void Engine::decoderMain()
         }
         applyHeldSeek();
         poll();
+        if (transport_ == Transport::Playing)
+            playedAt_ = std::chrono::steady_clock::now();
+        else if (device_ && std::chrono::steady_clock::now() - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs))
+            closeDevice();
         if (!outbox_.empty()) {
             if (notify_)
                 notify_(std::move(outbox_));
@@ -266,6 +292,9 @@ void Engine::restartAtPlayed()
 void Engine::doPlay()
 {
     if (!input_->isOpen() || transport_ == Transport::Playing)
+        return;
+    // Without a device there is nothing to play on; the next Play tries again.
+    if (!device_ && !openDevice())
         return;
     if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
@@ -396,6 +425,8 @@ void Engine::restart(std::int64_t sample)
     markerEpoch_.store(epoch_, std::memory_order_relaxed);
     markerSeq_.store(s + 2, std::memory_order_release);
     primedAt_ = at + kPrimeFrames;
+    if (!device_)
+        applyMarker(); // no callback to take it
 }
 
 bool Engine::decodeStep()

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,7 +49,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    bool outputOpen() const { return device_ != 0; }
+    // Whether there is an output at all. The device itself is closed while
+    // nothing has played for a while and opened again by Play.
+    bool outputOpen() const { return outputOk_; }
     int outputDeviceCount() const;
     const PeakSource* peakSource() const { return outputOpen() ? &peaks_ : nullptr; }
 
@@ -101,6 +104,8 @@ private:
     void reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition);
     void sendStreamInfo();
     void notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v);
+    bool openDevice();
+    void closeDevice();
 
     static void audioCallback(void* self, std::uint8_t* stream, int len);
     void fillOutput(std::int16_t* out, int frames) noexcept;
@@ -109,7 +114,8 @@ private:
 
     Notify notify_;
     std::vector<Notification> outbox_; // decoder thread
-    std::uint32_t device_ = 0;
+    std::uint32_t device_ = 0; // constructor, then decoder thread
+    bool outputOk_ = false;
     bool sdlUp_ = false;
     int deviceCount_ = 0;
     PeakTap peaks_;
@@ -138,6 +144,7 @@ private:
     void* converter_ = nullptr; // SDL_AudioStream when the input is not at the output rate
     long converterRate_ = 0;
     Transport transport_ = Transport::Stopped;
+    std::chrono::steady_clock::time_point playedAt_; // last turn while playing
     unsigned gen_ = 0;
     std::uint32_t epoch_ = 0;
     std::int64_t lengthFrames_ = 0; // at the output rate

@@ -18,6 +18,9 @@ constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
 constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump
+// Not playing for this long closes the output device: its thread would
+// only hand silence on. Play opens it again.
+constexpr int kIdleCloseMs = 2000;
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
 constexpr int kMinWaitUs = 50;
 constexpr int kMaxWaitUs = 200000;  // refilled at half the lead, ~370 ms ahead

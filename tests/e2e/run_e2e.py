@@ -92,11 +92,20 @@ class Orlix:
         time.sleep(0.3)
 
     def captured(self):
+        """All the output so far. The player closes its output device after a
+        while without playing, and the disk driver starts its file again when
+        the device opens once more: what the file held at the last look is
+        kept here, in front of the new file."""
         try:
             with open(self.out, "rb") as f:
-                return f.read()
+                now = f.read()
         except FileNotFoundError:
-            return b""
+            now = b""
+        seen = getattr(self, "_seen", b"")
+        if len(now) < len(seen):
+            self._earlier = getattr(self, "_earlier", b"") + seen
+        self._seen = now
+        return getattr(self, "_earlier", b"") + now
 
     def wait_heard(self, pcm, timeout=12):
         end = time.time() + timeout

@@ -12,6 +12,19 @@ class EngineOutputTest : public QObject {
 
     QString capturePath() const { return dir.filePath(QString(QTest::currentTestFunction()) + ".raw"); }
 
+    // SDL's output threads of this process (Linux: by their names).
+    static int audioThreads()
+    {
+        int n = 0;
+        const QDir tasks("/proc/self/task");
+        for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(t + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("SDLAudio"))
+                ++n;
+        }
+        return n;
+    }
+
     // Where the first frame at or after `from` starts, walking the frames of
     // an MPEG 1 Layer III file from its first byte.
     static qsizetype frameStartFrom(const QByteArray& mp3, qsizetype from)
@@ -153,6 +166,40 @@ private slots:
         QVERIFY(cap == ref);
         // ...and the silence of the pause really is in the middle.
         QVERIFY(full.size() > ref.size() + 2 * 44100 / 4);
+    }
+
+    // Paused for a while, the output device closes (its thread would only
+    // hand silence on) and Play opens it again: the song goes on where it
+    // stood, nothing lost or repeated. The disk driver starts its file
+    // again on each opening, so the two captures are put together.
+    void longPauseClosesTheOutput()
+    {
+        if (!QDir("/proc/self/task").exists())
+            QSKIP("threads are counted through /proc");
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        routeOutput(out);
+        Pcm all;
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            QCOMPARE(audioThreads(), 1);
+            player.InputOpen(cbr.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 120, 10000);
+            player.Pause();
+            QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 5000);
+            all = readCapture(out);
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.states(), QList<int>({1, 2, 1, 3}));
+            QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 5000); // also after the end
+        }
+        const Pcm after = readCapture(out);
+        all.insert(all.end(), after.begin(), after.end());
+        const Pcm cap = withoutSilence(all);
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
     }
 
     // A seek while playing: the audio runs on from the new place without a
