@@ -183,7 +183,7 @@ private slots:
         {
             TXaudioPlayer player;
             Spies spies(&player);
-            QCOMPARE(audioThreads(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 1, 1000); // SDL names its thread from inside it
             player.InputOpen(cbr.toLocal8Bit());
             player.Play();
             QTRY_VERIFY_WITH_TIMEOUT(!spies.position.isEmpty() && spies.position.last().at(0).toUInt() >= 120, 10000);
