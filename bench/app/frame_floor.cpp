@@ -1,9 +1,9 @@
-// The least a 50-frames-a-second animation can cost on this machine through
-// X11: a bare program that wakes every 20 ms, puts a strip of 4 x 116 pixels
-// on its window and flushes (one wake-up, one write to the X server a frame,
-// as the player does while it plays). No toolkit, no drawing. Prints the
-// CPU it used, to set the player's figures beside.
-//   frame_floor [SECONDS]        (needs DISPLAY)
+// The least an animation can cost on this machine through X11: a bare
+// program that wakes every frame (50 a second by default, as the player
+// while it plays), puts a strip of 4 x 116 pixels on its window and flushes
+// (one wake-up, one write to the X server a frame). No toolkit, no drawing.
+// Prints the CPU it used, to set the player's figures beside.
+//   frame_floor [SECONDS] [FRAMES_PER_SECOND]        (needs DISPLAY)
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -25,6 +25,12 @@ double seconds(clockid_t clock)
 int main(int argc, char** argv)
 {
     const double run = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const double fps = argc > 2 ? std::atof(argv[2]) : 50.0;
+    if (run <= 0 || fps <= 0 || fps > 1000) {
+        std::fprintf(stderr, "usage: frame_floor [SECONDS] [FRAMES_PER_SECOND]\n");
+        return 2;
+    }
+    const double frame = 1.0 / fps;
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "frame_floor: no X display\n");
@@ -44,7 +50,7 @@ int main(int argc, char** argv)
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
     const double cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID), wall0 = seconds(CLOCK_MONOTONIC);
     long frames = 0;
-    for (double next = wall0 + 0.02; seconds(CLOCK_MONOTONIC) - wall0 < run; next += 0.02) {
+    for (double next = wall0 + frame; seconds(CLOCK_MONOTONIC) - wall0 < run; next += frame) {
         const int wait = static_cast<int>((next - seconds(CLOCK_MONOTONIC)) * 1000.0);
         poll(&fd, 1, wait > 0 ? wait : 0);
         while (xcb_generic_event_t* e = xcb_poll_for_event(c))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# What a bare 50-frames-a-second X11 loop costs on this machine (a wake-up
-# and a small image sent each frame, no toolkit), on a private Xvfb. Set it
-# beside bench/app/quiet.sh's "playing, window shown" run just before or
-# after: the difference is what Qt, the drawing and the engine add.
+# What a bare X11 animation loop costs on this machine (a wake-up and a
+# small image sent each frame, no toolkit), on a private Xvfb: at 50 frames
+# a second (the player playing) and at 19 (a caption scrolling while
+# stopped). Set it beside bench/app/quiet.sh run just before or after: the
+# difference is what Qt, the drawing and the engine add.
 #   bench/app/frame_floor.sh [BUILD_DIR] [SECONDS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,4 +11,4 @@ build=${1:-$here/../../build}
 secs=${2:-20}
 cmake --build "$build" --target orlix_frame_floor -j1 >/dev/null
 . "$here/xvfb.sh"
-"$build/bench/app/orlix_frame_floor" "$secs"
+for fps in 50 19; do "$build/bench/app/orlix_frame_floor" "$secs" "$fps"; done
