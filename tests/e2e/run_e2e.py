@@ -47,6 +47,11 @@ class Display(xvfb.Display):
 
 
 class Orlix:
+    # The output file as last read, and what it held before the player's
+    # disk driver started it again (see captured()).
+    _seen = b""
+    _earlier = b""
+
     def __init__(self, display, songs, last_line_end=True):
         self.dir = tempfile.mkdtemp(prefix="orlix-e2e-")
         self.exe = os.path.join(self.dir, "orlix")
@@ -101,11 +106,10 @@ class Orlix:
                 now = f.read()
         except FileNotFoundError:
             now = b""
-        seen = getattr(self, "_seen", b"")
-        if len(now) < len(seen):
-            self._earlier = getattr(self, "_earlier", b"") + seen
+        if len(now) < len(self._seen):
+            self._earlier += self._seen
         self._seen = now
-        return getattr(self, "_earlier", b"") + now
+        return self._earlier + now
 
     def wait_heard(self, pcm, timeout=12):
         end = time.time() + timeout
