@@ -186,10 +186,18 @@ void Engine::decoderMain()
         }
         applyHeldSeek();
         poll();
-        if (transport_ == Transport::Playing)
-            playedAt_ = std::chrono::steady_clock::now();
-        else if (device_ && std::chrono::steady_clock::now() - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs))
+        const auto now = std::chrono::steady_clock::now();
+        if (transport_ == Transport::Playing) {
+            playedAt_ = now;
+            // The device would not open at Play (the sound server away, say):
+            // the song waits for it, and it is tried again now and then.
+            if (!device_ && now - deviceTriedAt_ >= std::chrono::milliseconds(kDeviceRetryMs)) {
+                deviceTriedAt_ = now;
+                openDevice();
+            }
+        } else if (device_ && now - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs)) {
             closeDevice();
+        }
         if (!outbox_.empty()) {
             if (notify_)
                 notify_(std::move(outbox_));
@@ -293,9 +301,10 @@ void Engine::doPlay()
 {
     if (!input_->isOpen() || transport_ == Transport::Playing)
         return;
-    // Without a device there is nothing to play on; the next Play tries again.
-    if (!device_ && !openDevice())
-        return;
+    if (!device_) {
+        deviceTriedAt_ = std::chrono::steady_clock::now();
+        openDevice();
+    }
     if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
         restart(0);

@@ -144,7 +144,8 @@ private:
     void* converter_ = nullptr; // SDL_AudioStream when the input is not at the output rate
     long converterRate_ = 0;
     Transport transport_ = Transport::Stopped;
-    std::chrono::steady_clock::time_point playedAt_; // last turn while playing
+    std::chrono::steady_clock::time_point playedAt_;      // last turn while playing
+    std::chrono::steady_clock::time_point deviceTriedAt_; // last try to open the device
     unsigned gen_ = 0;
     std::uint32_t epoch_ = 0;
     std::int64_t lengthFrames_ = 0; // at the output rate

@@ -21,6 +21,8 @@ constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a j
 // Not playing for this long closes the output device: its thread would
 // only hand silence on. Play opens it again.
 constexpr int kIdleCloseMs = 2000;
+// A device that would not open again is tried this often while playing.
+constexpr int kDeviceRetryMs = 1000;
 constexpr std::uint64_t kFrameMask = (1ull << 48) - 1;
 constexpr int kMinWaitUs = 50;
 constexpr int kMaxWaitUs = 200000;  // refilled at half the lead, ~370 ms ahead

@@ -202,6 +202,36 @@ private slots:
         QVERIFY(cap == ref);
     }
 
+    // Play while the device will not open again (the sound server away):
+    // nothing plays and the place stands; once the device opens, the song
+    // plays whole from its start.
+    void outputThatWillNotOpenIsTriedAgain()
+    {
+        if (!QDir("/proc/self/task").exists())
+            QSKIP("threads are counted through /proc");
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(cbr.toLocal8Bit());
+            QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 5000);
+            routeOutput(dir.filePath("missing/out.raw")); // a folder that is not there
+            player.Play();
+            QTest::qWait(1500);
+            QCOMPARE(audioThreads(), 0);
+            QVERIFY(spies.position.isEmpty() || spies.position.last().at(0).toUInt() == 0);
+            QVERIFY(!spies.states().contains(3));
+            routeOutput(out);
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QTest::qWait(600); // the last block onto the disk
+        }
+        const Pcm cap = withoutSilence(readCapture(out));
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
+    }
+
     // A seek while playing: the audio runs on from the new place without a
     // gap and without a repeat, exactly as decoded there.
     void seekWhilePlayingLeavesNoGap()
