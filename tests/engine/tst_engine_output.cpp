@@ -215,6 +215,7 @@ private slots:
         {
             TXaudioPlayer player;
             Spies spies(&player);
+            QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 1, 1000); // SDL names its thread from inside it
             player.InputOpen(cbr.toLocal8Bit());
             QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 5000);
             routeOutput(dir.filePath("missing/out.raw")); // a folder that is not there
