@@ -4,13 +4,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/SkinPicture.h"
+
 TImgBtn::TImgBtn(QWidget* parent, const QRect& place) : TSkinControl(parent, place) {}
 
 void TImgBtn::LoadSkin(const QString& skin, const QString& name) {
     const QString base = QStringLiteral(":/skins/%1/%2_").arg(skin, name);
-    setPictures(QPixmap(base + QStringLiteral("normal.png")), QPixmap(base + QStringLiteral("hover.png")),
-                QPixmap(base + QStringLiteral("pressed.png")),
-                QPixmap(base + QStringLiteral("disabled.png")));
+    setPictures(skinPixmap(base + QStringLiteral("normal.png")), skinPixmap(base + QStringLiteral("hover.png")),
+                skinPixmap(base + QStringLiteral("pressed.png")),
+                skinPixmap(base + QStringLiteral("disabled.png")));
 }
 
 void TImgBtn::setPictures(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,

@@ -8,6 +8,7 @@
 
 #include "widgets/FontFold.h"
 #include "widgets/SkinFont.h"
+#include "widgets/SkinPicture.h"
 
 // The font sheet: 31 cells of 5 x 6 pixels a row, 3 rows, in the order of
 // skinfont::kOrder (widgets/SkinFont.h):
@@ -25,7 +26,7 @@ constexpr int kGap = 12;   // blank pixels between the end of a caption and its 
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
-    : TSkinControl(parent, place), sheet_(fontSheet) {
+    : TSkinControl(parent, place), sheet_(skinPixmap(fontSheet)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
     const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
