@@ -33,7 +33,7 @@ namespace orlixskin {
 
 void fitFace(QWidget* window, TPlasmaForm* face, const QSize& designedSize)
 {
-    const QSize size = face->picture().isNull() ? designedSize : face->picture().size();
+    const QSize size = face->pictureSize().isValid() ? face->pictureSize() : designedSize;
     if (window->size() != size)
         window->resize(size);
     face->setGeometry(QRect(QPoint(0, 0), size));

@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <utility>
 
 #include "widgets/CoverWatch.h"
+#include "widgets/SkinPicture.h"
 
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -14,15 +16,38 @@ TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
 
 void TPlasmaForm::LoadSkin(const QString& skin) {
     const QString base = QStringLiteral(":/skins/") + skin;
-    setPicture(QPixmap(base + QStringLiteral("/face.png")));
-    const QImage mask(base + QStringLiteral("/mask.png"));
+    // The windows that start hidden would hold their decoded faces for
+    // nothing: the picture waits for the first show or paint.
+    const QSize size = skinImageSize(base + QStringLiteral("/face.png"));
+    if (!size.isValid()) return;
+    face_ = QPixmap();
+    faceSize_ = size;
+    pendingSkin_ = base;
+    window()->setFixedSize(size);
+    setGeometry(QRect(QPoint(0, 0), size));
+    if (window()->isVisible()) decodeSkin();
+    update();
+}
+
+void TPlasmaForm::decodeSkin() {
+    if (pendingSkin_.isEmpty()) return;
+    const QString base = std::exchange(pendingSkin_, QString());
+    setPicture(skinPixmap(base + QStringLiteral("/face.png")));
+    const QImage mask = skinImage(base + QStringLiteral("/mask.png"));
     if (!mask.isNull())
         setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
 }
 
+QPixmap TPlasmaForm::picture() {
+    decodeSkin();
+    return face_;
+}
+
 void TPlasmaForm::setPicture(const QPixmap& face) {
+    pendingSkin_.clear();
     face_ = face;
     if (!face_.isNull()) {
+        faceSize_ = face_.size();
         window()->setFixedSize(face_.size());
         setGeometry(QRect(QPoint(0, 0), face_.size()));
     }
@@ -36,6 +61,7 @@ void TPlasmaForm::setOutline(const QBitmap& mask) {
 }
 
 void TPlasmaForm::paintEvent(QPaintEvent* e) {
+    decodeSkin();
     QPainter p(this);
     // Whole-pixel scale only: the skin must stay crisp at 2x, never smeared.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -78,6 +104,7 @@ void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TPlasmaForm::showEvent(QShowEvent*) {
+    decodeSkin();   // the shape must be there before the window maps
     // Some window managers drop the shape when the window is mapped again.
     if (!mask_.isNull()) window()->setMask(mask_);
     CoverWatch::instance().watch(window());

@@ -12,12 +12,14 @@ class TPlasmaForm : public QWidget {
 public:
     explicit TPlasmaForm(QWidget* window);
 
-    // Loads ":/skins/<skin>/face.png" and ":/skins/<skin>/mask.png": the
-    // face sets the window's client size, the mask becomes its shape.
+    // Takes ":/skins/<skin>/face.png" and ":/skins/<skin>/mask.png": the
+    // face sets the window's client size, the mask becomes its shape. A
+    // window never shown never decodes them: only their size is read.
     void LoadSkin(const QString& skin);
     void setPicture(const QPixmap& face);   // resizes the window to the face
     void setOutline(const QBitmap& mask);   // set bits = inside the window
-    QPixmap picture() const { return face_; }
+    QPixmap picture();
+    QSize pictureSize() const { return faceSize_; }
 
     bool Moveable = true;
 
@@ -29,6 +31,10 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
+    void decodeSkin();
+
+    QString pendingSkin_;   // taken by LoadSkin, not decoded yet
+    QSize faceSize_;
     QPixmap face_;
     QBitmap mask_;
     bool dragging_ = false;

@@ -84,6 +84,10 @@ void TestPlayerWindow::startUp()
     QVERIFY(set.engine->calls.isEmpty());
 
     // the skin sets the size and the shape: the outline leaves the corners out
+    // Hidden windows hold no decoded face: each is shaped when it first shows.
+    QVERIFY(Form1->mask().isEmpty());
+    Form2->show();
+    Form1->show();
     for (QWidget* w : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form1)}) {
         QCOMPARE(w->size(), w == Form2 ? orlix::layout::player::kSize : orlix::layout::playlist::kSize);
         const QRegion shape = w->mask();
@@ -92,6 +96,8 @@ void TestPlayerWindow::startUp()
         QVERIFY(!shape.contains(QPoint(0, 0)));
         QVERIFY(!shape.contains(QPoint(w->width() - 1, w->height() - 1)));
     }
+    Form1->hide();
+    Form2->hide();
 
     // Activation blackens the level bars' background.
     QVERIFY(Form2->left->backgroundColor() != QColor(Qt::black));

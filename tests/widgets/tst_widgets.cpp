@@ -583,6 +583,12 @@ void TstWidgets::plasmaFormShapesWindowByMask() {
         const QImage maskImg(QString(":/skins/%1/mask.png").arg(skin));
         QCOMPARE(window.size(), maskImg.size());
         QCOMPARE(face->geometry(), QRect(QPoint(0, 0), maskImg.size()));
+        // Hidden, the window is sized but holds no decoded face; it is shaped
+        // before it first shows.
+        QVERIFY(window.mask().isEmpty());
+        window.show();
+        QVERIFY(!face->picture().isNull());
+        QCOMPARE(face->picture().size(), maskImg.size());
         const QRegion shape = window.mask();
         QVERIFY(!shape.isEmpty());
         QCOMPARE(shape.boundingRect(), opaqueBounds(maskImg));
