@@ -273,7 +273,7 @@ void Mpris::onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths)
 
 void Mpris::onDuration(quint32 seconds)
 {
-    // The tag's length is finer; the engine's is there when TagLib had none.
+    // The tag's length is finer; the engine's is there when the file gave none.
     if (lengthUs_ > 0 || seconds == 0 || path_.isEmpty())
         return;
     lengthUs_ = qint64(seconds) * 1000000;

@@ -3,20 +3,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mpg123.h>
 #include <sys/stat.h>
 
-#include <taglib/id3v1tag.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/id3v2synchdata.h>
-#include <taglib/id3v2tag.h>
-#include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
-#include <taglib/tfilestream.h>
-#include <taglib/tstring.h>
+#include <algorithm>
+#include <mutex>
+#include <string>
 
 namespace orlix {
 namespace {
+
+constexpr qint64 kLargestTag = 64 << 20;   // pictures and all; a larger size is a lie
 
 // UTF-16 code units as display text: at most kMaxTagField units, never
 // half a surrogate pair, controls as blanks, a lone surrogate as U+FFFD,
@@ -42,9 +39,6 @@ QString clean(It it, It end) {
     return out.simplified();
 }
 
-// TagLib keeps its text as UTF-16 code units, lone surrogates and all.
-QString clean(const TagLib::String& s) { return clean(s.begin(), s.end()); }
-
 QString fileTitle(const QByteArray& path) {
     const QFileInfo info(QFile::decodeName(path));
     const QString name = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
@@ -58,63 +52,217 @@ bool isRegularFile(const QByteArray& path) {
     return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// TagLib 1.13 skips an extended header by its size read the ID3v2.4 way
-// and then takes it off the frames' length once more: a v2.3 tag with one
-// loses all its frames, a v2.4 tag without padding its last. Returns the
-// tag at the start of the file without its extended header, or nothing.
-TagLib::ByteVector withoutExtendedHeader(const QByteArray& path) {
-    constexpr unsigned kLargest = 16u << 20;   // pictures aside, tags are small
-    TagLib::FileStream in(path.constData(), true);
-    if (!in.isOpen()) return {};
-    const TagLib::ByteVector head = in.readBlock(10);
-    if (head.size() != 10 || !head.startsWith("ID3")) return {};
-    const int version = head[3];
-    const unsigned char flags = static_cast<unsigned char>(head[5]);
-    if (!(flags & 0x40) || (version != 3 && version != 4)) return {};
-    const unsigned size = TagLib::ID3v2::SynchData::toUInt(head.mid(6, 4));
-    if (size > kLargest) return {};
-    TagLib::ByteVector body = in.readBlock(size);
-    unsigned char kept = flags & ~0x40 & ~0x10;   // no extended header, no footer
-    unsigned ext;
-    if (version == 3) {
-        if (flags & 0x80) {   // v2.3 unsynchronises the extended header too
-            body = TagLib::ID3v2::SynchData::decode(body);
-            kept &= ~0x80;
-        }
-        if (body.size() < 4) return {};
-        ext = body.toUInt(0, true) + 4;   // the size leaves itself out
-    } else {
-        if (body.size() < 4) return {};
-        ext = TagLib::ID3v2::SynchData::toUInt(body.mid(0, 4));   // the size counts itself
-    }
-    if (ext > body.size()) return {};
-    TagLib::ByteVector tag("ID3");
-    tag.append(char(version));
-    tag.append('\0');
-    tag.append(char(kept));
-    tag.append(TagLib::ID3v2::SynchData::fromUInt(body.size() - ext));
-    tag.append(body.mid(ext));
-    return tag;
-}
-
 struct Fields {
     QString title, artist, album;
 };
 
-Fields fieldsOf(const TagLib::Tag& tag) {
-    return {clean(tag.title()), clean(tag.artist()), clean(tag.album())};
+quint32 bigEndian(const char* p, int bytes) {
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | uchar(p[i]);
+    return v;
 }
 
-Fields id3v2Fields(TagLib::ID3v2::Tag& v2, const QByteArray& path) {
-    if (v2.header()->extendedHeader()) {
-        const TagLib::ByteVector fixed = withoutExtendedHeader(path);
-        if (!fixed.isEmpty()) {
-            TagLib::ByteVectorStream stream(fixed);
-            TagLib::MPEG::File tagOnly(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-            if (tagOnly.isValid() && tagOnly.hasID3v2Tag()) return fieldsOf(*tagOnly.ID3v2Tag());
-        }
+bool isSyncsafe(const char* p) { return !((p[0] | p[1] | p[2] | p[3]) & 0x80); }
+
+quint32 syncsafe(const char* p) {
+    return quint32(uchar(p[0])) << 21 | quint32(uchar(p[1])) << 14 | quint32(uchar(p[2])) << 7 |
+           quint32(uchar(p[3]));
+}
+
+// Undoes unsynchronisation: each 0xff 0x00 loses its 0x00.
+QByteArray resynchronise(const QByteArray& in) {
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        out.append(in[i]);
+        if (uchar(in[i]) == 0xff && i + 1 < in.size() && in[i + 1] == 0) ++i;
     }
-    return fieldsOf(v2);
+    return out;
+}
+
+// Enough source text for a field of kMaxTagField units, whatever the encoding.
+constexpr qsizetype kEnoughBytes = qsizetype(kMaxTagField) * 4 + 4;
+
+// One UTF-16 string as code units, lone surrogates and all: a byte-order
+// mark picks the byte order, big-endian without one.
+void appendUtf16(std::u16string& out, const char* p, qsizetype n) {
+    bool little = false;
+    if (n >= 2 && ((uchar(p[0]) == 0xff && uchar(p[1]) == 0xfe) || (uchar(p[0]) == 0xfe && uchar(p[1]) == 0xff))) {
+        little = uchar(p[0]) == 0xff;
+        p += 2;
+        n -= 2;
+    }
+    n = qMin(n, kEnoughBytes);
+    for (qsizetype i = 0; i + 1 < n; i += 2)
+        out.push_back(little ? char16_t(uchar(p[i]) | uchar(p[i + 1]) << 8)
+                             : char16_t(uchar(p[i]) << 8 | uchar(p[i + 1])));
+}
+
+// A text frame's body: the encoding byte (0 Latin-1, 1 UTF-16, 2 UTF-16BE,
+// 3 UTF-8), then one or more strings each ended by a zero. Several values
+// are joined with " / ".
+QString frameText(const QByteArray& body) {
+    if (body.isEmpty()) return {};
+    const int encoding = body[0];
+    const char* p = body.constData() + 1;
+    const qsizetype n = body.size() - 1;
+    const bool wide = encoding == 1 || encoding == 2;
+    std::u16string units;
+    for (qsizetype at = 0; at < n && units.size() < size_t(kMaxTagField) * 2;) {
+        qsizetype end = at;
+        if (wide) {
+            while (end + 1 < n && (p[end] || p[end + 1])) end += 2;
+            if (end + 1 >= n) end = n;
+        } else {
+            while (end < n && p[end]) ++end;
+        }
+        if (end > at) {
+            if (!units.empty()) units += u" / ";
+            if (wide) {
+                appendUtf16(units, p + at, end - at);
+            } else if (encoding == 3) {
+                const QString s = QString::fromUtf8(p + at, qMin(end - at, kEnoughBytes));
+                units.append(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+            } else {
+                for (qsizetype i = at; i < qMin(end, at + kEnoughBytes); ++i) units.push_back(uchar(p[i]));
+            }
+        }
+        at = end + (wide ? 2 : 1);
+    }
+    return clean(units.begin(), units.end());
+}
+
+// A frame's text after its flags: encrypted frames are left out, extra
+// header bytes dropped, unsynchronised and compressed ones restored.
+bool frameBody(QByteArray& body, int version, uchar format, bool unsyncAll) {
+    qsizetype skip = 0;
+    bool compressed = false;
+    quint32 wholeSize = 0;
+    if (version == 3) {
+        if (format & 0x40) return false;   // encrypted
+        compressed = format & 0x80;
+        if (compressed) {
+            if (body.size() < 4) return false;
+            wholeSize = bigEndian(body.constData(), 4);
+            skip = 4;
+        }
+        if (format & 0x20) ++skip;   // group
+    } else if (version == 4) {
+        if (format & 0x04) return false;   // encrypted
+        if (format & 0x40) ++skip;        // group
+        if (format & 0x01) {              // data length
+            if (body.size() < skip + 4) return false;
+            wholeSize = syncsafe(body.constData() + skip);
+            skip += 4;
+        }
+        compressed = format & 0x08;
+    }
+    body = body.mid(skip);
+    if (version == 4 && (unsyncAll || (format & 0x02))) body = resynchronise(body);
+    if (compressed) {
+        if (wholeSize == 0 || wholeSize > quint32(kLargestTag)) return false;
+        const char size[4] = {char(wholeSize >> 24), char(wholeSize >> 16), char(wholeSize >> 8), char(wholeSize)};
+        body = qUncompress(QByteArray(size, 4) + body);
+    }
+    return true;
+}
+
+// The title, artist and album in an ID3v2 tag's frames. `frames` holds what
+// the file has of them; `claimed` is their size by the tag's header.
+Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, bool unsyncAll) {
+    Fields f;
+    const int headerSize = version == 2 ? 6 : 10;
+    const qsizetype end = qMin(claimed, frames.size());
+    for (qsizetype at = 0; at + headerSize <= end;) {
+        const char* h = frames.constData() + at;
+        if (h[0] == 0) break;   // padding
+        const QByteArray id(h, version == 2 ? 3 : 4);
+        for (char c : id)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return f;
+        quint32 size;
+        if (version == 2)
+            size = bigEndian(h + 3, 3);
+        else if (version == 4 && isSyncsafe(h + 4))
+            size = syncsafe(h + 4);
+        else
+            size = bigEndian(h + 4, 4);   // v2.3, or a v2.4 writer that did not make it syncsafe
+        if (qint64(size) > claimed - at - headerSize) return f;   // a frame past its tag
+        const uchar format = version == 2 ? 0 : uchar(h[9]);
+        QByteArray body = frames.mid(at + headerSize, size);
+        at += headerSize + qsizetype(size);
+
+        QString* field = id == "TIT2" || id == "TT2"   ? &f.title
+                         : id == "TPE1" || id == "TP1" ? &f.artist
+                         : id == "TALB" || id == "TAL" ? &f.album
+                                                       : nullptr;
+        if (!field || !field->isEmpty()) continue;   // the first frame of a kind counts
+        if (frameBody(body, version, format, unsyncAll)) *field = frameText(body);
+    }
+    return f;
+}
+
+// The ID3v2 tag at the start of the file, if it has one.
+bool readId3v2(QFile& file, Fields& f) {
+    if (!file.seek(0)) return false;
+    const QByteArray head = file.read(10);
+    if (head.size() != 10 || !head.startsWith("ID3")) return false;
+    const int version = head[3];
+    const uchar flags = uchar(head[5]);
+    if (version < 2 || version > 4 || uchar(head[4]) == 0xff || !isSyncsafe(head.constData() + 6)) return false;
+    qsizetype claimed = syncsafe(head.constData() + 6);
+    QByteArray body = file.read(std::min({qint64(claimed), file.size() - 10, kLargestTag}));
+    if (version == 2 && (flags & 0x40)) return true;   // compressed v2.2: no known way to read it
+
+    // v2.2 and v2.3 unsynchronise the whole tag, sizes counted after undoing it.
+    if (version < 4 && (flags & 0x80)) {
+        const bool whole = body.size() == claimed;
+        body = resynchronise(body);
+        claimed = whole ? body.size() : qMax<qsizetype>(claimed, body.size());
+    }
+    if (version > 2 && (flags & 0x40)) {   // extended header
+        if (body.size() < 4) return true;
+        const qsizetype ext = version == 3 ? qsizetype(bigEndian(body.constData(), 4)) + 4   // leaves itself out
+                                           : qsizetype(syncsafe(body.constData()));          // counts itself
+        if (ext > claimed) return true;
+        body = body.mid(ext);
+        claimed -= ext;
+    }
+    f = parseFrames(body, claimed, version, version == 4 && (flags & 0x80));
+    return true;
+}
+
+// The ID3v1 tag in the last 128 bytes: Latin-1 fields of 30 bytes.
+bool readId3v1(QFile& file, Fields& f) {
+    if (file.size() < 128 || !file.seek(file.size() - 128)) return false;
+    const QByteArray tag = file.read(128);
+    if (tag.size() != 128 || !tag.startsWith("TAG")) return false;
+    auto field = [&](int at) {
+        std::u16string units;
+        for (qsizetype i = at; i < at + 30 && tag[i]; ++i) units.push_back(uchar(tag[i]));
+        return clean(units.begin(), units.end());
+    };
+    f = {field(3), field(33), field(63)};
+    return true;
+}
+
+// The song's length by its Xing or VBRI header, else by its bit rate.
+qint64 lengthMs(const QByteArray& path) {
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    if (!h) return 0;
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    qint64 ms = 0;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_open(h, path.constData()) == MPG123_OK && mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
+        rate > 0) {
+        const off_t samples = mpg123_length(h);
+        if (samples > 0) ms = qint64(samples) * 1000 / rate;
+    }
+    mpg123_close(h);
+    mpg123_delete(h);
+    return ms;
 }
 
 }  // namespace
@@ -123,36 +271,24 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength) {
     SongTags t;
     t.title = fileTitle(path);
     if (!isRegularFile(path)) return t;
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly)) return t;
 
-    TagLib::MPEG::File file(path.constData(), withLength, TagLib::AudioProperties::Fast);
-    if (!file.isValid()) return t;
-
-    Fields f;
-    if (file.hasID3v2Tag()) {
-        if (TagLib::ID3v2::Tag* v2 = file.ID3v2Tag()) {
-            t.hasId3v2 = true;
-            f = id3v2Fields(*v2, path);
-            t.titleFromId3v2 = !f.title.isEmpty();
-        }
-    }
-    if (file.hasID3v1Tag()) {
-        if (const TagLib::ID3v1::Tag* v1 = file.ID3v1Tag()) {
-            t.hasId3v1 = true;
-            const Fields old = fieldsOf(*v1);
-            if (f.title.isEmpty()) f.title = old.title;
-            if (f.artist.isEmpty()) f.artist = old.artist;
-            if (f.album.isEmpty()) f.album = old.album;
-        }
-    }
+    Fields f, old;
+    t.hasId3v2 = readId3v2(file, f);
+    t.titleFromId3v2 = !f.title.isEmpty();
+    t.hasId3v1 = readId3v1(file, old);
+    if (f.title.isEmpty()) f.title = old.title;
+    if (f.artist.isEmpty()) f.artist = old.artist;
+    if (f.album.isEmpty()) f.album = old.album;
     if (!f.title.isEmpty()) {
         t.title = f.title;
         t.titleFromTag = true;
     }
     t.artist = f.artist;
     t.album = f.album;
-    if (withLength)
-        if (const TagLib::AudioProperties* p = file.audioProperties())
-            t.lengthMs = qMax(0, p->lengthInMilliseconds());
+    file.close();
+    if (withLength) t.lengthMs = lengthMs(path);
     return t;
 }
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the reader's libFuzzer target with clang and runs it for a bounded time.
+# Builds the file-information and tag readers' libFuzzer targets with clang and
+# runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
 set -u
@@ -30,7 +31,7 @@ cmake --build "$WORK/build" -j2 || exit 1
 
 # Seeds: a few real MP3 starts and ends from lame, and small hand-made headers.
 SEEDS="$WORK/seeds"
-mkdir -p "$SEEDS" "$WORK/corpus" "$WORK/artifacts"
+mkdir -p "$SEEDS" "$WORK/artifacts"
 if command -v sox >/dev/null 2>&1 && command -v lame >/dev/null 2>&1; then
     TMP="$WORK/tmp"
     mkdir -p "$TMP"
@@ -48,14 +49,28 @@ printf '\377\373\220\144' > "$SEEDS/header"
 printf '\377\373\000\144' > "$SEEDS/freeformat"
 printf 'TAG' > "$SEEDS/marker"
 
-"$WORK/build/fuzz_audioinfo" "$WORK/corpus" "$SEEDS" \
-    -max_total_time="$SECONDS_TO_RUN" -max_len=12288 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$WORK/artifacts/" -print_final_stats=1 >"$WORK/fuzz.log" 2>&1
-rc=$?
-tail -n 25 "$WORK/fuzz.log"
-if [ $rc -ne 0 ]; then
-    echo "fuzzer found a problem (exit $rc); inputs in $WORK/artifacts"
-    exit 1
-fi
-echo "fuzzing: no findings in ${SECONDS_TO_RUN}s"
-exit 0
+# Tag seeds: ID3v2 tags of each version written byte by byte.
+TAGS="$WORK/tag_seeds"
+mkdir -p "$TAGS"
+[ -f "$SEEDS/id3v2.mp3" ] && head -c 4096 "$SEEDS/id3v2.mp3" > "$TAGS/lame.mp3"
+printf 'ID3\003\000\000\000\000\000\031TIT2\000\000\000\005\000\000\000SongTPE1\000\000\000\002\000\000\000A' > "$TAGS/v23"
+printf 'ID3\004\000\100\000\000\000\037\000\000\000\006\001\000TIT2\000\000\000\005\000\003\003Song' > "$TAGS/v24"
+printf 'ID3\002\000\200\000\000\000\014TT2\000\000\005\000\377\000\351a' > "$TAGS/v22"
+
+rc=0
+run() {   # run TARGET CORPUS_SEEDS MAX_LEN
+    mkdir -p "$WORK/corpus_$1"
+    "$WORK/build/$1" "$WORK/corpus_$1" "$2" \
+        -max_total_time="$SECONDS_TO_RUN" -max_len="$3" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$WORK/artifacts/$1-" -print_final_stats=1 >"$WORK/$1.log" 2>&1
+    r=$?
+    tail -n 25 "$WORK/$1.log"
+    if [ $r -ne 0 ]; then
+        echo "$1 found a problem (exit $r); inputs in $WORK/artifacts"
+        rc=1
+    fi
+}
+run fuzz_audioinfo "$SEEDS" 12288
+run fuzz_tags "$TAGS" 4096
+[ $rc -eq 0 ] && echo "fuzzing: no findings in ${SECONDS_TO_RUN}s a target"
+exit $rc

@@ -136,6 +136,33 @@ void TstTags::readsTags_data()
     QTest::newRow("v2 artist, no title: file name")
         << none << noMutagen << id3::tag(3, id3::frame(3, "TPE1", id3::latin1("Nobody"))) << "song" << "Nobody"
         << "" << QByteArray();
+    // A frame with format flags: extra holds the bytes those flags put before the body.
+    auto flagged = [](int v, const QByteArray& id, const QByteArray& body, int format, const QByteArray& extra = {}) {
+        const QByteArray b = extra + body;
+        return id + (v == 4 ? id3::syncsafe(b.size()) : id3::be(b.size(), 4)) + '\0' + char(format) + b;
+    };
+    const QByteArray packed = id3::latin1("Packed");
+    const QByteArray yy = id3::latin1("ÿé");
+    QTest::newRow("v2.4 two values") << none << noMutagen
+                                     << id3::tag(4, id3::frame(4, "TIT2", QByteArray("\3One\0Two\0", 9)))
+                                     << "One / Two" << "" << "" << QByteArray("One / Two");
+    QTest::newRow("v2.4 frame unsynchronised, with data length")
+        << none << noMutagen
+        << id3::tag(4, flagged(4, "TIT2", id3::unsynchronise(yy), 0x03, id3::syncsafe(yy.size())))
+        << "ÿé" << "" << "" << QString("ÿé").toUtf8();
+    QTest::newRow("v2.3 compressed frame")
+        << none << noMutagen
+        << id3::tag(3, flagged(3, "TIT2", qCompress(packed).mid(4), 0x80, id3::be(packed.size(), 4)))
+        << "Packed" << "" << "" << QByteArray("Packed");
+    QTest::newRow("v2.3 encrypted title left out")
+        << none << noMutagen
+        << id3::tag(3, flagged(3, "TIT2", "\x80secret", 0x40) + id3::frame(3, "TPE1", id3::latin1("E")))
+        << "song" << "E" << "" << QByteArray();
+    QTest::newRow("v2.4 frame size not syncsafe")   // 200 as a plain number, as some writers do
+        << none << noMutagen
+        << id3::tag(4, "TIT2" + id3::be(200, 4) + QByteArray(2, '\0') + id3::latin1(QString(199, 'a'))
+                           + id3::frame(4, "TPE1", id3::latin1("Next")))
+        << QString(199, 'a') << "Next" << "" << QByteArray(199, 'a') + " - Next";
     QTest::newRow("v2 controls and blanks")
         << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("  Two\nLines\t ")))
         << "Two Lines" << "" << "" << QByteArray("Two Lines");

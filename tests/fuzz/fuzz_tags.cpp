@@ -1,0 +1,26 @@
+// libFuzzer target: the tag reader over arbitrary file contents. The reader
+// takes a path, so each input goes into one memory file opened by its
+// /proc/self/fd name.
+#include "tags/SongTags.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const int fd = memfd_create("tags", 0);
+    static const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
+    const orlix::SongTags t = orlix::ReadSongTags(path, false);
+    for (const QString& field : {t.title, t.artist, t.album})
+        if (field.size() > orlix::kMaxTagField)
+            std::abort();
+    const QByteArray caption = orlix::Id3v2Caption(path);
+    if (QString::fromUtf8(caption).toUtf8() != caption)   // always valid UTF-8
+        std::abort();
+    return 0;
+}
