@@ -1,8 +1,8 @@
 #pragma once
 #include <QImage>
+#include <QPainter>
 #include <QRect>
-
-class QWidget;
+#include <QWidget>
 
 // Puts the pixels that an animated control changed straight onto its window
 // on the X server, outside Qt's repaint cycle: no posted update, no pass over
@@ -32,6 +32,22 @@ bool put(QWidget* control, const QImage& picture, const QRect& area = QRect());
 // picture as it was before this move (the last call for the control was
 // this one and succeeded), else all of the picture is sent.
 bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh, bool continues);
+
+// Draws the whole control with `draw(QPainter&)` into `face` (kept by the
+// caller between calls) and puts it on the screen. False when the control
+// cannot be drawn here; the caller then updates it the usual way.
+template <typename Draw>
+bool redraw(QWidget* control, QImage& face, Draw&& draw)
+{
+    if (!available())
+        return false;
+    if (face.size() != control->size())
+        face = QImage(control->size(), QImage::Format_RGB32);
+    QPainter p(&face);
+    draw(p);
+    p.end();
+    return put(control, face);
+}
 
 // Sends what was put during this frame of the animation clock.
 void flush();

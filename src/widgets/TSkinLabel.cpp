@@ -50,6 +50,13 @@ void TSkinLabel::setCaption(const QByteArray& text) {
     render();
     animate(false, interval_);   // a new caption rests at its start first
     syncTimer();
+    // A caption that stands still (the times) changes in place: straight
+    // to the screen where it can, as the scrolling ones step.
+    mirrored_ = false;
+    if (!wraps() && DirectPaint::redraw(this, face_, [this](QPainter& p) { draw(p); })) {
+        direct_ = true;
+        return;
+    }
     update();
 }
 

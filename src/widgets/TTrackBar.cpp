@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/DirectPaint.h"
+
 namespace {
 constexpr int kThumbW = 11;
 }
@@ -19,8 +21,12 @@ TTrackBar::TTrackBar(QWidget* parent, const QRect& place, int min, int max)
 void TTrackBar::setPosition(int pos) {
     pos = qBound(min_, pos, max_);
     if (pos == position_) return;
+    const int before = track().thumbStart(position_);
     position_ = pos;
-    update();
+    // Playing moves the thumb a pixel now and then: only then is there
+    // anything to show, and it goes straight to the screen where it can.
+    if (track().thumbStart(position_) == before) return;
+    if (!DirectPaint::redraw(this, face_, [this](QPainter& p) { draw(p); })) update();
 }
 
 const ThumbTrack& TTrackBar::track() const {
@@ -42,6 +48,10 @@ void TTrackBar::userMove(int pos) {
 
 void TTrackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    draw(p);
+}
+
+void TTrackBar::draw(QPainter& p) {
     const int h = height();
     const int thumbX = track().thumbStart(position_);
     // the groove, with the played part lit

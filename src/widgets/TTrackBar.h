@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QWidget>
 
 #include "widgets/ThumbTrack.h"
@@ -11,7 +12,7 @@ class TTrackBar : public QWidget {
     Q_OBJECT
 public:
     TTrackBar(QWidget* parent, const QRect& place, int min = 0, int max = 400);
-    void setPosition(int pos);       // kept within Min..Max, repaints on a change
+    void setPosition(int pos);       // kept within Min..Max, repaints when the thumb moves
     int position() const { return position_; }
     int min() const { return min_; }
     int max() const { return max_; }
@@ -30,7 +31,9 @@ protected:
 private:
     const ThumbTrack& track() const;   // brought up to the present width
     void userMove(int pos);
+    void draw(QPainter& p);
 
+    QImage face_;   // the bar drawn for the screen, between reports
     int min_, max_, position_ = 0;
     mutable ThumbTrack track_;
 };

@@ -12,6 +12,7 @@
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
+#include "widgets/TTrackBar.h"
 
 namespace {
 
@@ -53,6 +54,17 @@ struct Face {
     }
 };
 
+// Counts the paint events Qt sends a widget.
+struct PaintCount : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++n;
+        return false;
+    }
+};
+
 }  // namespace
 
 class DirectPaintTest : public QObject {
@@ -88,6 +100,34 @@ private slots:
         QCOMPARE(screen, painted(f.top));
         QVERIFY(screen.pixel(f.scope->geometry().center()) != QColor(Qt::black).rgb()
                 || screen.copy(f.scope->geometry()) != QImage(f.scope->size(), QImage::Format_RGB32));
+    }
+
+    // The seek bar and the time captions change a few times a second while
+    // playing; they too go straight to the screen.
+    void seekBarAndStillCaptionsToo()
+    {
+        QWidget top;
+        top.setWindowFlags(Qt::FramelessWindowHint);
+        top.setGeometry(50, 50, 240, 40);
+        auto* bar = new TTrackBar(&top, QRect(10, 5, 215, 7));
+        auto* time = new TSkinLabel(&top, QRect(10, 20, 150, 9), ":/skins/font_time.png");
+        time->setCaption("Current position : 00:00:00");
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        QTest::qWait(50);
+        PaintCount barPaints, timePaints;
+        bar->installEventFilter(&barPaints);
+        time->installEventFilter(&timePaints);
+        for (int s : {1, 2, 3, 59, 60, 61}) {
+            bar->setPosition(s * 6);
+            bar->setPosition(s * 6 + 1);   // within the same pixel
+            time->setCaption(QString::asprintf("Current position : 00:%02d:%02d", s / 60, s % 60).toLatin1());
+            const QImage screen = onScreen(top);
+            QCOMPARE(barPaints.n, 0);   // none of it went through Qt's painting
+            QCOMPARE(timePaints.n, 0);
+            QCOMPARE(screen, painted(top));
+            barPaints.n = timePaints.n = 0;   // grab() paints them
+        }
     }
 
     void uncoveredWindowShowsTheLatestPicture()
