@@ -43,17 +43,8 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
     if (major != 3 || minor != 2)
         showMessage(QStringLiteral("Xaudio DLL API Mismatch\rExpected 3,2\rGot %1,%2").arg(major).arg(minor));
 
-    // Notifications come from the decoder thread; hand them to the GUI
-    // thread in order. Queued calls to a deleted object are dropped by Qt.
-    engine_ = std::make_unique<orlix::Engine>([this](std::vector<orlix::Notification>&& batch) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, batch = std::move(batch)] {
-                for (const orlix::Notification& n : batch)
-                    deliver(n);
-            },
-            Qt::QueuedConnection);
-    });
+    engine_ = std::make_unique<orlix::Engine>(
+        [this](std::vector<orlix::Notification>&& batch) { takeReports(std::move(batch)); });
     if (!engine_->outputOpen()) {
         engine_.reset();
         showMessage(QStringLiteral("Cannot Start Xaudio Player"));
@@ -73,6 +64,47 @@ TXaudioPlayer::~TXaudioPlayer()
 {
     // Join the engine's threads while this object is still whole.
     engine_.reset();
+}
+
+// Notifications come from the decoder thread; they are handed to the GUI
+// thread in order, by a queued call unless a collectReports() is due soon.
+// Queued calls to a deleted object are dropped by Qt.
+void TXaudioPlayer::takeReports(std::vector<orlix::Notification>&& batch)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(reportsMutex_);
+        reports_.insert(reports_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        if (!reportsPosted_ && std::chrono::steady_clock::now() >= collectBy_)
+            post = reportsPosted_ = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &TXaudioPlayer::handOnReports, Qt::QueuedConnection);
+}
+
+void TXaudioPlayer::handOnReports()
+{
+    std::vector<orlix::Notification> batch;
+    {
+        std::lock_guard lock(reportsMutex_);
+        reportsPosted_ = false;
+        batch.swap(reports_);
+    }
+    for (const orlix::Notification& n : batch)
+        deliver(n);
+}
+
+void TXaudioPlayer::collectReports(int withinMs)
+{
+    std::vector<orlix::Notification> batch;
+    {
+        std::lock_guard lock(reportsMutex_);
+        collectBy_ = withinMs > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs)
+                                  : std::chrono::steady_clock::time_point{};
+        batch.swap(reports_);
+    }
+    for (const orlix::Notification& n : batch)
+        deliver(n);
 }
 
 void TXaudioPlayer::deliver(const orlix::Notification& n)

@@ -2,9 +2,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace orlix {
 class PeakSource;
@@ -45,6 +48,13 @@ public:
     virtual void OutputUnmute();
     // The record is copied before the call returns; null switches it off.
     virtual void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info);
+
+    // Hands on the reports the engine has made since, and promises to call
+    // again within withinMs: until then the engine's reports wait for that
+    // call instead of waking the GUI thread on their own. Something that
+    // runs every frame anyway (the level meter) takes them with it; 0 ends
+    // the promise, and reports come queued as usual.
+    void collectReports(int withinMs);
 
     void setPriority(int priority);
     int priority() const { return priority_; }
@@ -87,6 +97,8 @@ protected:
 private:
     static void showMessage(const QString& text);
     void deliver(const orlix::Notification& n);
+    void takeReports(std::vector<orlix::Notification>&& batch);   // decoder thread
+    void handOnReports();
     void applyGains();
     unsigned newGeneration();
 
@@ -101,4 +113,9 @@ private:
     unsigned queuedGeneration_ = 0;
     quint8 balance_ = 50, pcmLevel_ = 100, masterLevel_ = 100;
     bool muted_ = false;
+    // Reports from the decoder thread not yet handed on.
+    std::mutex reportsMutex_;
+    std::vector<orlix::Notification> reports_;
+    std::chrono::steady_clock::time_point collectBy_{};   // promised call, if in the future
+    bool reportsPosted_ = false;
 };

@@ -4,19 +4,32 @@
 // nor wholly covered by other windows.
 #include "playback/PlayerWindow.h"
 
+#include "engine/XaudioPlayer.h"
 #include "levels/VUMeter.h"
 #include "widgets/CoverWatch.h"
+#include "widgets/FrameTimer.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"
 
 void TForm2::Timer1Timer()
 {
+    // The engine's reports (position, time) ride on this tick rather than
+    // waking the program a few times a second on their own.
+    if (player)
+        player->collectReports(2 * FrameTimer::kFrameMs);
     Vumeter1->ReadPeaks();
     left->setPosition(Vumeter1->LeftPeak);
     right->setPosition(Vumeter1->RightPeak);
     Scope1->setPosition(Vumeter1->LeftPeak - Vumeter1->RightPeak + 50);
     if (!Vumeter1->IsOpen())
-        Timer1->stop();   // closed: the readings stay as they are
+        StopLevelTimer();   // closed: the readings stay as they are
+}
+
+void TForm2::StopLevelTimer()
+{
+    Timer1->stop();
+    if (player)
+        player->collectReports(0);   // reports come by themselves again
 }
 
 void TForm2::SyncLevelTimer()
@@ -27,8 +40,8 @@ void TForm2::SyncLevelTimer()
     if (Vumeter1->IsOpen() && shown) {
         if (!Timer1->isActive())
             Timer1->start();
-    } else {
-        Timer1->stop();
+    } else if (Timer1->isActive()) {
+        StopLevelTimer();
     }
 }
 

@@ -208,7 +208,7 @@ TForm2::TForm2(TXaudioPlayer* engine)
 
 TForm2::~TForm2()
 {
-    Timer1->stop();
+    StopLevelTimer();
     Vumeter1->CloseMeter();
     if (Form2 == this)
         Form2 = nullptr;

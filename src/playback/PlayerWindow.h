@@ -92,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent*) override;  // the keys users try first (PlayerKeys.cpp)
 
 private:
+    void StopLevelTimer();   // and the engine's reports come by themselves again
     bool closing_ = false;
     bool slide_ = true;
     // From the reports, for seeking by keys.

@@ -265,6 +265,36 @@ private slots:
         QCOMPARE(spies.states(), QList<int>({1, 3}));
     }
 
+    // While a collectReports() is promised, reports wait for it instead of
+    // coming by themselves; it hands them on in order. A promise that is
+    // not kept, or one ended with 0, lets them come by themselves again.
+    void reportsWaitForAPromisedCollect()
+    {
+        TXaudioPlayer player;
+        Spies spies(&player);
+        player.InputOpen(vbr.toLocal8Bit());
+        player.Play();
+        QTRY_VERIFY(!spies.position.isEmpty());
+        player.collectReports(60000);
+        const qsizetype before = spies.position.size();
+        QTest::qWait(700);   // several reports' worth of playing
+        QCOMPARE(spies.position.size(), before);
+        player.collectReports(60000);
+        QVERIFY(spies.position.size() >= before + 2);   // all at once, in order
+        QList<int> offsets;
+        for (const auto& args : spies.position)
+            offsets << args.at(0).toInt();
+        QVERIFY(std::is_sorted(offsets.begin(), offsets.end()));
+
+        player.collectReports(0);
+        const qsizetype collected = spies.position.size();
+        QTRY_VERIFY_WITH_TIMEOUT(spies.position.size() > collected, 1000);
+
+        player.collectReports(30);   // and then never again
+        QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 10000);   // the end still comes
+        QCOMPARE(spies.states(), QList<int>({1, 3}));
+    }
+
     // After the end: Play starts the input again from its start; after a
     // seek (the player rewinds at the end of the list) it starts there; Stop
     // reports stopped.
