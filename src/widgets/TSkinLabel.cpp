@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 
 #include "widgets/DirectPaint.h"
@@ -53,7 +54,7 @@ void TSkinLabel::setCaption(const QByteArray& text) {
     // A caption that stands still (the times) changes in place: straight
     // to the screen where it can, as the scrolling ones step.
     mirrored_ = false;
-    if (!wraps() && DirectPaint::redraw(this, face_, [this](QPainter& p) { draw(p); })) {
+    if (!wraps() && DirectPaint::available() && (drawFace(), DirectPaint::put(this, face_))) {
         direct_ = true;
         return;
     }
@@ -95,7 +96,7 @@ void TSkinLabel::render() {
         x += widths_[cell] + 1;
     }
     p.end();
-    rendered_ = QPixmap::fromImage(img);
+    rendered_ = img.convertToFormat(QImage::Format_RGB32);
     offset_ = 0;
 }
 
@@ -158,11 +159,7 @@ void TSkinLabel::animationStep(int steps) {
     // Straight to the screen where it can: a small picture of the caption,
     // of which only the columns that came in travel when it moved.
     if (DirectPaint::available()) {
-        if (face_.size() != size())
-            face_ = QImage(size(), QImage::Format_RGB32);
-        QPainter p(&face_);
-        draw(p);
-        p.end();
+        drawFace();
         // The server's copy is the caption as the last step left it, if
         // nothing but this step has moved or changed it since.
         const bool shift = wraps() && moved < width();
@@ -196,16 +193,44 @@ void TSkinLabel::draw(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(rect(), Qt::black);
     if (stretch_) {
-        p.drawPixmap(rect(), rendered_, QRect(0, 0, textWidth_, skinfont::kCellH));
+        p.drawImage(rect(), rendered_, QRect(0, 0, textWidth_, skinfont::kCellH));
         return;
     }
     const int y = (height() - skinfont::kCellH + 1) / 2;
     if (!wraps()) {
-        p.drawPixmap(0, y, rendered_);
+        p.drawImage(0, y, rendered_);
         return;
     }
     const int period = textWidth_ + kGap;
-    for (int x = -offset_; x < width(); x += period) p.drawPixmap(x, y, rendered_);
+    for (int x = -offset_; x < width(); x += period) p.drawImage(x, y, rendered_);
+}
+
+// What draw() paints, copied column by column: a caption steps many times a
+// second, and setting up a painter for it cost more than the copy.
+void TSkinLabel::drawFace() {
+    if (face_.size() != size())
+        face_ = QImage(size(), QImage::Format_RGB32);
+    if (stretch_) {
+        QPainter p(&face_);
+        draw(p);
+        return;
+    }
+    const QRgb black = qRgb(0, 0, 0);
+    face_.fill(black);
+    const int y = (height() - skinfont::kCellH + 1) / 2;
+    const int period = wraps() ? textWidth_ + kGap : 0;
+    const int w = width();
+    for (int r = 0; r < rendered_.height(); ++r) {
+        if (y + r < 0 || y + r >= height()) continue;
+        const QRgb* src = reinterpret_cast<const QRgb*>(rendered_.constScanLine(r));
+        QRgb* dst = reinterpret_cast<QRgb*>(face_.scanLine(y + r));
+        if (!period) {
+            std::copy_n(src, qMin(w, rendered_.width()), dst);
+            continue;
+        }
+        for (int x = 0, s = offset_ % period; x < w; ++x, s = s + 1 == period ? 0 : s + 1)
+            dst[x] = s < textWidth_ ? src[s] : black;
+    }
 }
 
 void TSkinLabel::showEvent(QShowEvent* e) {

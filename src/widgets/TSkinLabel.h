@@ -41,6 +41,7 @@ protected:
 
 private:
     void draw(QPainter& p);   // the whole caption as it shows now
+    void drawFace();          // the same into face_, pixel by pixel
     void render();
     void syncTimer();
     void tick();
@@ -52,7 +53,7 @@ private:
 
     QPixmap sheet_;
     QByteArray caption_;
-    QPixmap rendered_;
+    QImage rendered_;   // the caption's text, RGB32
     QImage face_;   // the caption drawn for the screen, between frames
     bool direct_ = false;     // the screen shows steps that Qt's copy lacks
     bool mirrored_ = false;   // the server holds face_ as the last step drew it
