@@ -67,7 +67,21 @@ private:
         if (first == armedFor_ && timer_.isActive())
             return;
         armedFor_ = first;
-        timer_.start(int(std::max<qint64>(0, first - now())), Qt::PreciseTimer, this);
+        // The system timer repeats by itself: when it comes next at the
+        // boundary wanted, as it does while something is due every frame,
+        // leave it be. Starting it again each frame cost more than the
+        // frame's timer work.
+        if (timer_.isActive() && nextFire_ >= first && nextFire_ < first + kLateMs)
+            return;
+        const qint64 t = now();
+        qint64 delay = std::max<qint64>(0, first - t);
+        // Just after a boundary with the next one wanted: one frame from now
+        // is that boundary, or a little after it, and repeats with it.
+        if (t >= first - FrameTimer::kFrameMs && t < first - FrameTimer::kFrameMs + kLateMs)
+            delay = FrameTimer::kFrameMs;
+        timer_.start(int(delay), Qt::PreciseTimer, this);
+        period_ = delay;
+        nextFire_ = t + delay;
     }
 
     void fire()
@@ -75,6 +89,11 @@ private:
         ++wakeUps_;
         armedFor_ = -1;
         const qint64 t = now();
+        // When the system timer comes again: a period on, or a period from
+        // now if the program was held up past that.
+        nextFire_ += period_;
+        if (nextFire_ <= t)
+            nextFire_ = t + period_;
         // Everything due by now steps in this wake-up, readings first, then
         // in the order started; a timeout may start, stop or delete any timer.
         std::vector<QPointer<FrameTimer>> nested;
@@ -116,7 +135,10 @@ private:
     QBasicTimer timer_;
     std::vector<FrameTimer*> timers_;
     std::vector<QPointer<FrameTimer>> due_;   // kept: no allocation per frame
+    static constexpr qint64 kLateMs = 2;   // a wake-up this far past its boundary still counts as on it
     qint64 armedFor_ = -1;
+    qint64 period_ = 0;      // the system timer's interval while it runs
+    qint64 nextFire_ = -1;   // when it comes next, about
     qint64 wakeUps_ = 0;
     int firing_ = 0;   // a timeout may run a nested event loop
 };
