@@ -43,6 +43,10 @@ struct State {
     QHash<const QWidget*, Mirror> mirrors;
     std::vector<uint32_t> rows;
     bool pending = false;
+    // Which controls were last found uncovered, and when: any widget shown,
+    // hidden, moved, resized, restacked or reparented anywhere makes that old.
+    quint64 layout = 1;
+    QHash<const QWidget*, quint64> uncoveredAt;
 };
 
 State& state()
@@ -99,6 +103,30 @@ public:
     }
 };
 
+// Counts the changes that can put one widget over another.
+class LayoutWatch : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+        case QEvent::ParentChange:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (o->isWidgetType())
+                ++state().layout;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
 bool usable()
 {
     State& s = state();
@@ -114,6 +142,7 @@ bool usable()
         return false;
     s.maxBytes = size_t(xcb_get_maximum_request_length(s.c)) * 4;
     qApp->installNativeEventFilter(new ExposeFilter);   // lives as long as the program
+    qApp->installEventFilter(new LayoutWatch);          // likewise
     s.usable = true;
     return !s.off;
 }
@@ -207,8 +236,16 @@ const Target* ready(QWidget* control, const QRect& area)
     // A native window between the control and its top-level window would
     // clip every put away; a window that Qt shows through OpenGL, or one
     // whose updates are held back, must not be drawn on beside Qt.
-    if (!control->updatesEnabled() || control->nativeParentWidget() != control->window() || !uncovered(control))
+    if (!control->updatesEnabled() || control->nativeParentWidget() != control->window())
         return nullptr;
+    // Looking at every widget above the control each frame costs more than
+    // the put: the answer holds until the layout changes.
+    quint64& seen = s.uncoveredAt[control];
+    if (seen != s.layout) {
+        if (!uncovered(control))
+            return nullptr;
+        seen = s.layout;
+    }
     return target(control->window());
 }
 

@@ -192,6 +192,20 @@ private slots:
         }
         f.scope->setActive(false);
         f.caption->setActive(false);
+        // A widget already shown, moved over a bar that is drawn straight.
+        QWidget mover(&f.top);
+        mover.setGeometry(230, 60, 10, 10);
+        mover.setStyleSheet("background: #00ff80");
+        mover.show();
+        f.left->setPosition(50);
+        QTest::qWait(30);
+        mover.move(50, 5);
+        QTest::qWait(30);
+        for (int v : {100, 0, 100}) {
+            f.left->setPosition(v);
+            QTest::qWait(30);
+        }
+        QTRY_COMPARE(onScreen(f.top), painted(f.top));
         f.left->move(f.left->pos() + QPoint(1, 0));
         QTRY_COMPARE(onScreen(f.top), painted(f.top));
 
