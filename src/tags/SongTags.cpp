@@ -16,8 +16,8 @@ namespace {
 constexpr qint64 kLargestTag = 64 << 20;   // pictures and all; a larger size is a lie
 
 // UTF-16 code units as display text: at most kMaxTagField units, never
-// half a surrogate pair, controls as blanks, a lone surrogate as U+FFFD,
-// blanks trimmed.
+// half a surrogate pair, controls and stray byte-order marks as blanks, a
+// lone surrogate as U+FFFD, blanks trimmed.
 template <typename It>
 QString clean(It it, It end) {
     QString out;
@@ -30,8 +30,8 @@ QString clean(It it, It end) {
             out.append(QChar(char16_t(*++it)));
         } else if ((u >= 0xD800 && u <= 0xDFFF) || u > 0xFFFF) {
             out.append(QChar::ReplacementCharacter);
-        } else if (u < 0x20 || u == 0x7F) {
-            out.append(QLatin1Char(' '));
+        } else if (u < 0x20 || u == 0x7F || u == 0xFEFF || u == 0xFFFE) {
+            out.append(QLatin1Char(' '));   // a byte-order mark inside text is junk too
         } else {
             out.append(QChar(char16_t(u)));
         }

@@ -221,6 +221,9 @@ void TstTags::lyingTags_data()
     QTest::newRow("lone UTF-16 surrogates")
         << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\x01\xff\xfe" "A\0\x00\xd8" "B\0\x00\xdc" "C\0", 13))) + audio
         << QString("A\uFFFDB\uFFFDC");
+    QTest::newRow("byte-order mark inside the text")   // found by the fuzzer: it led the caption
+        << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\x01\xff\xfe" "\x08\0" "\xff\xfe" "A\0", 9))) + audio
+        << QString("A");
     QTest::newRow("UTF-16 without BOM, odd length")
         << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\x01" "ABC", 4))) + audio << "";
     QTest::newRow("megabyte title") << id3::tag(3, id3::frame(3, "TIT2", id3::latin1(mega))) + audio
