@@ -97,12 +97,21 @@ void TXaudioPlayer::handOnReports()
 void TXaudioPlayer::collectReports(int withinMs)
 {
     std::vector<orlix::Notification> batch;
+    bool post = false;
     {
         std::lock_guard lock(reportsMutex_);
-        collectBy_ = withinMs > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs)
-                                  : std::chrono::steady_clock::time_point{};
-        batch.swap(reports_);
+        if (withinMs > 0) {
+            collectBy_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+            batch.swap(reports_);
+        } else {
+            // No promise: what waits comes queued, not from inside the caller.
+            collectBy_ = {};
+            if (!reports_.empty() && !reportsPosted_)
+                post = reportsPosted_ = true;
+        }
     }
+    if (post)
+        QMetaObject::invokeMethod(this, &TXaudioPlayer::handOnReports, Qt::QueuedConnection);
     for (const orlix::Notification& n : batch)
         deliver(n);
 }

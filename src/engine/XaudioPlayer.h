@@ -53,7 +53,7 @@ public:
     // again within withinMs: until then the engine's reports wait for that
     // call instead of waking the GUI thread on their own. Something that
     // runs every frame anyway (the level meter) takes them with it; 0 ends
-    // the promise, and reports come queued as usual.
+    // the promise, and reports (those waiting too) come queued as usual.
     void collectReports(int withinMs);
 
     void setPriority(int priority);

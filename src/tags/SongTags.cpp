@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <mpg123.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -83,16 +84,26 @@ QByteArray resynchronise(const QByteArray& in) {
 // Enough source text for a field of kMaxTagField units, whatever the encoding.
 constexpr qsizetype kEnoughBytes = qsizetype(kMaxTagField) * 4 + 4;
 
-// One UTF-16 string as code units, lone surrogates and all: a byte-order
-// mark picks the byte order, big-endian without one.
-void appendUtf16(std::u16string& out, const char* p, qsizetype n) {
-    bool little = false;
+// One UTF-16 string as code units, lone surrogates and all. A byte-order
+// mark picks the byte order and holds for the strings after it that lack
+// one; a first string without one is taken in the order its zero bytes
+// suggest (text in the Latin range has a zero in each pair).
+void appendUtf16(std::u16string& out, const char* p, qsizetype n, int& order) {
     if (n >= 2 && ((uchar(p[0]) == 0xff && uchar(p[1]) == 0xfe) || (uchar(p[0]) == 0xfe && uchar(p[1]) == 0xff))) {
-        little = uchar(p[0]) == 0xff;
+        order = uchar(p[0]) == 0xff ? 1 : 2;
         p += 2;
         n -= 2;
     }
     n = qMin(n, kEnoughBytes);
+    if (order == 0) {
+        qsizetype evenZeros = 0, oddZeros = 0;
+        for (qsizetype i = 0; i + 1 < n; i += 2) {
+            evenZeros += p[i] == 0;
+            oddZeros += p[i + 1] == 0;
+        }
+        order = oddZeros > evenZeros ? 1 : 2;
+    }
+    const bool little = order == 1;
     for (qsizetype i = 0; i + 1 < n; i += 2)
         out.push_back(little ? char16_t(uchar(p[i]) | uchar(p[i + 1]) << 8)
                              : char16_t(uchar(p[i]) << 8 | uchar(p[i + 1])));
@@ -108,6 +119,7 @@ QString frameText(const QByteArray& body) {
     const qsizetype n = body.size() - 1;
     const bool wide = encoding == 1 || encoding == 2;
     std::u16string units;
+    int order = encoding == 2 ? 2 : 0;   // 1 little-endian, 2 big-endian, 0 not known yet
     for (qsizetype at = 0; at < n && units.size() < size_t(kMaxTagField) * 2;) {
         qsizetype end = at;
         if (wide) {
@@ -119,7 +131,7 @@ QString frameText(const QByteArray& body) {
         if (end > at) {
             if (!units.empty()) units += u" / ";
             if (wide) {
-                appendUtf16(units, p + at, end - at);
+                appendUtf16(units, p + at, end - at, order);
             } else if (encoding == 3) {
                 const QString s = QString::fromUtf8(p + at, qMin(end - at, kEnoughBytes));
                 units.append(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
@@ -132,12 +144,30 @@ QString frameText(const QByteArray& body) {
     return clean(units.begin(), units.end());
 }
 
+// The first `limit` bytes of a zlib stream, or what there is of them: a
+// frame may say it is small and inflate to gigabytes.
+QByteArray inflatedStart(const QByteArray& in, quint32 limit) {
+    QByteArray out(qsizetype(qMax<quint32>(limit, 1)), Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_SYNC_FLUSH);
+    const qsizetype got = out.size() - qsizetype(z.avail_out);
+    inflateEnd(&z);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return {};
+    out.truncate(got);
+    return out;
+}
+
 // A frame's text after its flags: encrypted frames are left out, extra
 // header bytes dropped, unsynchronised and compressed ones restored.
 bool frameBody(QByteArray& body, int version, uchar format, bool unsyncAll) {
     qsizetype skip = 0;
     bool compressed = false;
-    quint32 wholeSize = 0;
+    quint32 wholeSize = kEnoughBytes * 4;
     if (version == 3) {
         if (format & 0x40) return false;   // encrypted
         compressed = format & 0x80;
@@ -159,11 +189,18 @@ bool frameBody(QByteArray& body, int version, uchar format, bool unsyncAll) {
     }
     body = body.mid(skip);
     if (version == 4 && (unsyncAll || (format & 0x02))) body = resynchronise(body);
-    if (compressed) {
-        if (wholeSize == 0 || wholeSize > quint32(kLargestTag)) return false;
-        const char size[4] = {char(wholeSize >> 24), char(wholeSize >> 16), char(wholeSize >> 8), char(wholeSize)};
-        body = qUncompress(QByteArray(size, 4) + body);
-    }
+    if (compressed) body = inflatedStart(body, qMin<quint32>(wholeSize, quint32(kEnoughBytes) * 4));
+    return true;
+}
+
+// Whether a frame header, padding or the end of the frames lies at `at`.
+bool frameFollows(const QByteArray& frames, qsizetype end, qint64 at) {
+    if (at == end) return true;
+    if (at > end - 4 || at + 4 > frames.size()) return false;
+    const char* id = frames.constData() + at;
+    if (id[0] == 0) return true;
+    for (int i = 0; i < 4; ++i)
+        if (!((id[i] >= 'A' && id[i] <= 'Z') || (id[i] >= '0' && id[i] <= '9'))) return false;
     return true;
 }
 
@@ -180,12 +217,20 @@ Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, boo
         for (char c : id)
             if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return f;
         quint32 size;
-        if (version == 2)
+        if (version == 2) {
             size = bigEndian(h + 3, 3);
-        else if (version == 4 && isSyncsafe(h + 4))
-            size = syncsafe(h + 4);
-        else
+        } else if (version == 3 || !isSyncsafe(h + 4)) {
             size = bigEndian(h + 4, 4);   // v2.3, or a v2.4 writer that did not make it syncsafe
+        } else {
+            // Some v2.4 writers put plain numbers that happen to pass as
+            // syncsafe: the reading after which another frame (or the end)
+            // follows is the right one.
+            size = syncsafe(h + 4);
+            const quint32 plain = bigEndian(h + 4, 4);
+            if (plain != size && !frameFollows(frames, end, at + 10 + qint64(size))
+                && frameFollows(frames, end, at + 10 + qint64(plain)))
+                size = plain;
+        }
         if (qint64(size) > claimed - at - headerSize) return f;   // a frame past its tag
         const uchar format = version == 2 ? 0 : uchar(h[9]);
         QByteArray body = frames.mid(at + headerSize, size);
@@ -201,17 +246,37 @@ Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, boo
     return f;
 }
 
-// The ID3v2 tag at the start of the file, if it has one.
+bool isTagHeader(const char* h) {
+    return h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] >= 2 && h[3] <= 4 && uchar(h[4]) != 0xff &&
+           isSyncsafe(h + 6);
+}
+
+// Where the ID3v2 tag starts: at the start of the file, or after junk
+// before the first MPEG frame. -1 without one.
+qint64 findId3v2(QFile& file) {
+    constexpr qint64 kLookAhead = 64 << 10;
+    if (!file.seek(0)) return -1;
+    const QByteArray start = file.read(kLookAhead);
+    for (qsizetype i = 0; i + 10 <= start.size(); ++i) {
+        const char* p = start.constData() + i;
+        if (uchar(p[0]) == 0xff && uchar(p[1]) != 0xff && (uchar(p[1]) & 0xe0) == 0xe0) return -1;   // audio first
+        if (p[0] == 'I' && isTagHeader(p)) return i;
+    }
+    return -1;
+}
+
+// The ID3v2 tag of the file, if it has one.
 bool readId3v2(QFile& file, Fields& f) {
-    if (!file.seek(0)) return false;
+    const qint64 at = findId3v2(file);
+    if (at < 0 || !file.seek(at)) return false;
     const QByteArray head = file.read(10);
-    if (head.size() != 10 || !head.startsWith("ID3")) return false;
+    if (head.size() != 10 || !isTagHeader(head.constData())) return false;
     const int version = head[3];
     const uchar flags = uchar(head[5]);
-    if (version < 2 || version > 4 || uchar(head[4]) == 0xff || !isSyncsafe(head.constData() + 6)) return false;
     qsizetype claimed = syncsafe(head.constData() + 6);
-    QByteArray body = file.read(std::min({qint64(claimed), file.size() - 10, kLargestTag}));
-    if (version == 2 && (flags & 0x40)) return true;   // compressed v2.2: no known way to read it
+    // v2.2's compression flag names no known scheme: writers set it by
+    // mistake, and the frames read as usual.
+    QByteArray body = file.read(std::min({qint64(claimed), file.size() - at - 10, kLargestTag}));
 
     // v2.2 and v2.3 unsynchronise the whole tag, sizes counted after undoing it.
     if (version < 4 && (flags & 0x80)) {

@@ -71,7 +71,10 @@ private:
         // boundary wanted, as it does while something is due every frame,
         // leave it be. Starting it again each frame cost more than the
         // frame's timer work.
-        if (timer_.isActive() && nextFire_ >= first && nextFire_ < first + kLateMs)
+        // Not while a timeout runs, though: Qt does not fire a timer again
+        // while its event is being handled, and a timeout may run a nested
+        // event loop.
+        if (timer_.isActive() && !firing_ && nextFire_ >= first && nextFire_ < first + kLateMs)
             return;
         const qint64 t = now();
         qint64 delay = std::max<qint64>(0, first - t);

@@ -31,11 +31,8 @@ void TPlasmaForm::LoadSkin(const QString& skin) {
 
 void TPlasmaForm::decodeSkin() {
     if (pendingSkin_.isEmpty()) return;
-    const QString base = std::exchange(pendingSkin_, QString());
-    setPicture(skinPixmap(base + QStringLiteral("/face.png")));
-    const QImage mask = skinImage(base + QStringLiteral("/mask.png"));
-    if (!mask.isNull())
-        setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
+    const QString base = pendingSkin_;
+    setPicture(skinPixmap(base + QStringLiteral("/face.png")));   // takes the mask too
 }
 
 QPixmap TPlasmaForm::picture() {
@@ -44,7 +41,13 @@ QPixmap TPlasmaForm::picture() {
 }
 
 void TPlasmaForm::setPicture(const QPixmap& face) {
-    pendingSkin_.clear();
+    // A face set while the skin's was still waiting replaces that face but
+    // not the skin's shape.
+    if (!pendingSkin_.isEmpty()) {
+        const QImage mask = skinImage(std::exchange(pendingSkin_, QString()) + QStringLiteral("/mask.png"));
+        if (!mask.isNull())
+            setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
+    }
     face_ = face;
     if (!face_.isNull()) {
         faceSize_ = face_.size();

@@ -163,6 +163,25 @@ void TstTags::readsTags_data()
         << id3::tag(4, "TIT2" + id3::be(200, 4) + QByteArray(2, '\0') + id3::latin1(QString(199, 'a'))
                            + id3::frame(4, "TPE1", id3::latin1("Next")))
         << QString(199, 'a') << "Next" << "" << QByteArray(199, 'a') + " - Next";
+    QTest::newRow("v2.4 plain frame sizes that pass as syncsafe")   // 300 = 00 00 01 2c
+        << none << noMutagen
+        << id3::tag(4, "COMM" + id3::be(300, 4) + QByteArray(2, '\0') + QByteArray(300, 'c')
+                           + "TIT2" + id3::be(11, 4) + QByteArray(2, '\0') + id3::latin1("Real Title")
+                           + "TPE1" + id3::be(5, 4) + QByteArray(2, '\0') + id3::latin1("Band"))
+        << "Real Title" << "Band" << "" << QByteArray("Real Title - Band");
+    QTest::newRow("tag after junk") << none << noMutagen
+                                    << QByteArray(64, '\0') + id3::tag(3, id3::frame(3, "TIT2", id3::latin1("Late")))
+                                    << "Late" << "" << "" << QByteArray("Late");
+    QTest::newRow("UTF-16 values, a byte-order mark on the first only")
+        << none << noMutagen
+        << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\1\xff\xfe" "O\0n\0e\0" "\0\0" "T\0w\0o\0", 17)))
+        << "One / Two" << "" << "" << QByteArray("One / Two");
+    QTest::newRow("UTF-16 without a byte-order mark, little-endian")
+        << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", QByteArray("\1H\0i\0", 5)))
+        << "Hi" << "" << "" << QByteArray("Hi");
+    QTest::newRow("v2.2 with the compression flag set by mistake")
+        << none << noMutagen << id3::tag(2, id3::frame(2, "TT2", id3::latin1("Flagged")), 0x40)
+        << "Flagged" << "" << "" << QByteArray("Flagged");
     QTest::newRow("v2 controls and blanks")
         << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("  Two\nLines\t ")))
         << "Two Lines" << "" << "" << QByteArray("Two Lines");
@@ -231,6 +250,10 @@ void TstTags::lyingTags_data()
     QTest::newRow("megabyte UTF-16 title, surrogate pairs")
         << id3::tag(3, id3::frame(3, "TIT2", id3::utf16(QString("🎵").repeated(300000)))) + audio
         << QString("🎵").repeated(orlix::kMaxTagField / 2);   // never half a pair
+    // Says it holds 16 bytes, inflates to 64 MiB: only the start is taken.
+    const QByteArray bomb = qCompress(QByteArray("\0Bomb", 5) + QByteArray(64 << 20, 'b')).mid(4);
+    QTest::newRow("compressed frame far larger than it says")
+        << id3::tag(3, "TIT2" + id3::be(4 + bomb.size(), 4) + QByteArray("\0\x80", 2) + id3::be(16, 4) + bomb) + audio << "Bomb";
     QTest::newRow("tag on a text file") << id3::tag(3, good) + text.repeated(20000) << "Good";
     QTest::newRow("tag and nothing else") << id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Only"))) << "Only";
     QTest::newRow("unsynchronised, truncated mid-frame")

@@ -597,6 +597,16 @@ void TstWidgets::plasmaFormShapesWindowByMask() {
             for (int x = 0; x < maskImg.width(); x += 7)
                 QCOMPARE(shape.contains(QPoint(x, y)), qAlpha(maskImg.pixel(x, y)) > 0);
     }
+    // A face of its own, set before the skin's was decoded, keeps the skin's shape.
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    auto* face = new TPlasmaForm(&window);
+    face->LoadSkin("mixer");
+    QPixmap own(window.size());
+    own.fill(Qt::red);
+    face->setPicture(own);
+    window.show();
+    QCOMPARE(face->picture().toImage().pixelColor(5, 5), QColor(Qt::red));
+    QVERIFY(!window.mask().isEmpty());
 }
 
 // ------------------------------------------------------------ seek bar ----
