@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # How far Orlix playing is above the floor of this machine, beside Audacious:
 # one interleaved run (the tools in ../shared/tools/peers, PEERS= overrides)
-# of Orlix playing, floor_player (libmpg123 into SDL, a 50-frames-a-second
+# of Orlix playing, frame_floor with the song (libmpg123 into SDL, a 50-frames-a-second
 # picture through bare X11, no toolkit: the least any player showing the
 # scope costs here), and Audacious classic with its analyzer and without
 # visualisation. Prints per-round ratios: median (range).
 #   bench/app/floor_peers.sh [BUILD_DIR] [ROUNDS] [SECONDS]   (default build 3 30)
 #   bench/app/floor_peers.sh --report FILE                    an earlier run.txt
-# The floor player stands in for the "orlix-empty" variant of the tools:
+# The floor stands in for the "orlix-empty" variant of the tools:
 # a launcher copied in as the player runs the real Orlix when its list holds
-# the song and the floor player when the list is empty.
+# the song and frame_floor when the list is empty.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -21,13 +21,13 @@ if [ "${1:-}" = --report ]; then
 else
   build=$(cd "${1:-$repo/build}" && pwd)
   rounds=${2:-3} secs=${3:-30}
-  cmake --build "$build" --target orlix orlix_floor_player -j1 >/dev/null
+  cmake --build "$build" --target orlix orlix_frame_floor -j1 >/dev/null
   "$peers/setup_peers.sh" >/dev/null
   out=$(mktemp -d /tmp/orlix-floor.XXXXXX)
   cat >"$out/launcher" <<L
 #!/bin/sh
 if [ -s list.txt ]; then cp "$build/src/app/orlix" ./orlix-real && exec ./orlix-real "\$@"; fi
-exec "$build/bench/app/orlix_floor_player" /tmp/peers/music.mp3
+exec "$build/bench/app/orlix_frame_floor" 0 50 /tmp/peers/music.mp3
 L
   chmod +x "$out/launcher"
   run=$out/run.txt
