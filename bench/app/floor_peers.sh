@@ -11,18 +11,13 @@
 # a launcher copied in as the player runs the real Orlix when its list holds
 # the song and frame_floor when the list is empty.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-peers=${PEERS:-$repo/../shared/tools/peers}
-[ -x "$peers/run_interleaved.sh" ] || { echo "no peer tools at $peers" >&2; exit 2; }
+. "$(dirname "$0")/peer_tools.sh"
 
 if [ "${1:-}" = --report ]; then
   run=${2:?usage: $0 --report FILE}
 else
-  build=$(cd "${1:-$repo/build}" && pwd)
+  prepare "${1:-}" orlix orlix_frame_floor
   rounds=${2:-3} secs=${3:-30}
-  cmake --build "$build" --target orlix orlix_frame_floor -j1 >/dev/null
-  "$peers/setup_peers.sh" >/dev/null
   out=$(mktemp -d /tmp/orlix-floor.XXXXXX)
   cat >"$out/launcher" <<L
 #!/bin/sh

@@ -13,18 +13,13 @@
 # The machine is shared and noisy: compare ratios from one run, never
 # absolute figures from different runs.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-peers=${PEERS:-$repo/../shared/tools/peers}
-[ -x "$peers/run_interleaved.sh" ] || { echo "no peer tools at $peers" >&2; exit 2; }
+. "$(dirname "$0")/peer_tools.sh"
 
 if [ "${1:-}" = --report ]; then
   out=${2:?usage: $0 --report DIR}
 else
-  build=$(cd "${1:-$repo/build}" && pwd)
+  prepare "${1:-}" orlix
   rounds=${2:-5} secs=${3:-30}
-  cmake --build "$build" --target orlix -j1 >/dev/null
-  "$peers/setup_peers.sh" >/dev/null
   export ORLIX_BIN=$build/src/app/orlix
   out=$(mktemp -d /tmp/orlix-peers.XXXXXX)
   START="orlix-one orlix-100k aud-100k" "$peers/run_interleaved.sh" -r "$rounds" -d "$secs" -o "$out/run.txt" \
