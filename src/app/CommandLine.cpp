@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "playlist/PlaylistFile.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -45,22 +47,129 @@ void addQtOptions(QCommandLineParser* parser)
 
 } // namespace
 
-QByteArray SongPathFromArgument(const QString& argument, QString* refusal)
+QString ArgumentFromBytes(const QByteArray& bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        // the length of a valid UTF-8 sequence here, or 0
+        const uchar b = p[i];
+        int len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+        if (len > 1) {
+            if (i + len > n) {
+                len = 0;
+            } else {
+                for (int k = 1; k < len && len; ++k) {
+                    if ((p[i + k] & 0xC0) != 0x80)
+                        len = 0;
+                    c = (c << 6) | (p[i + k] & 0x3F);
+                }
+                const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+                if (len && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+                    len = 0;
+            }
+        }
+        if (len == 0) {
+            out.append(QChar(char16_t(0xDC00 + b)));
+            ++i;
+            continue;
+        }
+        out.append(QString::fromUcs4(&c, 1));
+        i += len;
+    }
+    return out;
+}
+
+QByteArray BytesFromArgument(const QString& argument)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= argument.size(); ++i) {
+        const bool escaped = i < argument.size() && argument.at(i).unicode() >= 0xDC80
+                             && argument.at(i).unicode() <= 0xDCFF
+                             && (i == 0 || !argument.at(i - 1).isHighSurrogate());
+        if (i == argument.size() || escaped) {
+            out += QStringView(argument).mid(from, i - from).toUtf8();
+            if (escaped)
+                out += char(argument.at(i).unicode() - 0xDC00);
+            from = i + 1;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// "/a/./b/../c" as "/a/c", without asking the file system.
+QByteArray cleanPath(const QByteArray& absolute)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(part);
+    }
+    return '/' + kept.join('/');
+}
+
+QByteArray currentFolder()
+{
+    QByteArray buf(4096, Qt::Uninitialized);
+    while (!::getcwd(buf.data(), size_t(buf.size()))) {
+        if (errno != ERANGE)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+    return QByteArray(buf.constData());
+}
+
+} // namespace
+
+QString SongPathRefusal(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no such file");
+    if (!path.startsWith('/'))
+        return QStringLiteral("not an absolute path");
+    if (!orlix::playlistfile::canHold(path))
+        return QStringLiteral("its name holds a line break, which the playlist cannot keep");
+    // stat only: opening a FIFO or a device could block
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("is a folder");
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    if (::access(path.constData(), R_OK) != 0)
+        return QStringLiteral("cannot be read");
+    return {};
+}
+
+QByteArray SongPathFromArgument(const QByteArray& argument, QString* refusal)
 {
     refusal->clear();
-    QString path = argument;
+    QByteArray path = argument;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        QUrl url(argument);
+    if (argument.left(5).compare("file:", Qt::CaseInsensitive) == 0) {
+        QUrl url(QString::fromUtf8(argument));
         const QString host = url.host();
         if (!url.isValid() || !url.isLocalFile()
             || (!host.isEmpty() && host != QLatin1String("localhost") && host != QSysInfo::machineHostName())) {
             *refusal = QStringLiteral("not a local file");
             return {};
         }
-        url.setHost(QString());   // our own host: a plain path, not a network share
-        path = url.toLocalFile();
-    } else if (argument.contains(QLatin1String("://")) && scheme.match(argument).hasMatch()) {
+        // escaped bytes come back as they were: names need not be UTF-8
+        path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    } else if (argument.contains("://") && scheme.match(QString::fromUtf8(argument)).hasMatch()) {
         *refusal = QStringLiteral("not a local file");
         return {};
     }
@@ -68,26 +177,9 @@ QByteArray SongPathFromArgument(const QString& argument, QString* refusal)
         *refusal = QStringLiteral("no such file");
         return {};
     }
-    const QByteArray absolute = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    // stat only: opening a FIFO or a device could block
-    struct stat st;
-    if (::stat(absolute.constData(), &st) != 0) {
-        *refusal = errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-    if (S_ISDIR(st.st_mode)) {
-        *refusal = QStringLiteral("is a folder");
-        return {};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        *refusal = QStringLiteral("not a regular file");
-        return {};
-    }
-    if (::access(absolute.constData(), R_OK) != 0) {
-        *refusal = QStringLiteral("cannot be read");
-        return {};
-    }
-    return absolute;
+    const QByteArray absolute = cleanPath(path.startsWith('/') ? path : currentFolder() + '/' + path);
+    *refusal = SongPathRefusal(absolute);
+    return refusal->isEmpty() ? absolute : QByteArray();
 }
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -126,11 +218,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     }
     for (const QString& argument : parser.positionalArguments()) {
         QString refusal;
-        const QByteArray path = SongPathFromArgument(argument, &refusal);
-        if (path.isEmpty())
-            say(stderr, QStringLiteral("%1: skipped %2: %3\n").arg(program, argument, refusal));
-        else
+        QByteArray name = BytesFromArgument(argument);
+        const QByteArray path = SongPathFromArgument(name, &refusal);
+        if (!path.isEmpty()) {
             result.files.append(path);
+            continue;
+        }
+        // the name as given, on one line
+        name.replace('\n', "\\n").replace('\r', "\\r");
+        std::fprintf(stderr, "%s: skipped %s: %s\n", program.toLocal8Bit().constData(), name.constData(),
+                     refusal.toLocal8Bit().constData());
     }
     return result;
 }

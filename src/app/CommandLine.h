@@ -18,8 +18,19 @@ struct CommandLine {
 // option errors and one line for each refused file.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// One FILE or URI argument as the absolute path of a song that can be
-// opened: a regular file we may read. Empty, with the reason in *refusal,
-// for anything else (missing, a folder, a FIFO or device, unreadable, not a
-// local file).
-QByteArray SongPathFromArgument(const QString& argument, QString* refusal);
+// One FILE or URI argument, as the bytes the system gave, as the absolute
+// path of a song that can be opened: a regular file we may read, with a
+// name the playlist can keep. Empty, with the reason in *refusal, for
+// anything else (missing, a folder, a FIFO or device, unreadable, not a
+// local file, a line break in the name).
+QByteArray SongPathFromArgument(const QByteArray& argument, QString* refusal);
+
+// Why an absolute path cannot be added as a song; empty when it can. The
+// checks every way in applies, a second launch's hand-over included.
+QString SongPathRefusal(const QByteArray& absolutePath);
+
+// Arguments as text for the option parser and back, losing no byte: a
+// byte that is not UTF-8 rides as a lone surrogate (U+DC80..U+DCFF), so a
+// file name in any encoding comes back exactly as the system gave it.
+QString ArgumentFromBytes(const QByteArray& bytes);
+QByteArray BytesFromArgument(const QString& argument);

@@ -1,17 +1,23 @@
 #include "app/SingleInstance.h"
 
+#include "app/CommandLine.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
+
+#include <cstdio>
 
 const char* const SingleInstance::kService = "org.orlix.Orlix";
 const char* const SingleInstance::kPath = "/org/orlix/Orlix";
 
 namespace {
 const char* const kClosingError = "org.orlix.Orlix.Error.Closing";
+const char* const kRefusedError = "org.orlix.Orlix.Error.InvalidFile";
 } // namespace
 
 SingleInstance::SingleInstance(QObject* parent)
@@ -46,6 +52,11 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
         const QDBusMessage reply = bus.call(call, QDBus::Block, int(qMax<qint64>(timeoutMs - waited.elapsed(), 1)));
         if (reply.type() == QDBusMessage::ReplyMessage)
             return Role::HandedOver;
+        if (reply.errorName() == QLatin1String(kRefusedError)) {
+            std::fprintf(stderr, "orlix: the running player refused the files: %s\n",
+                         reply.errorMessage().toLocal8Bit().constData());
+            return Role::Refused;
+        }
         // The owner is closing or went away meanwhile: claim again shortly.
         // No answer in time: it hangs, so play here.
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
@@ -54,7 +65,7 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
         QThread::msleep(50);
     }
     bus.unregisterObject(path);
-    return Role::Alone;
+    return Role::Beside;
 }
 
 void SingleInstance::release()
@@ -71,6 +82,16 @@ void SingleInstance::Open(const QList<QByteArray>& files)
     if (closing_) {
         sendErrorReply(QString::fromLatin1(kClosingError), QStringLiteral("the player is closing"));
         return;
+    }
+    // All or nothing, so a caller never has to guess what was added.
+    for (const QByteArray& file : files) {
+        const QString refusal = SongPathRefusal(file);
+        if (!refusal.isEmpty()) {
+            QByteArray name = file;
+            name.replace('\n', "\\n").replace('\r', "\\r");
+            sendErrorReply(QString::fromLatin1(kRefusedError), QFile::decodeName(name) + QStringLiteral(": ") + refusal);
+            return;
+        }
     }
     QMetaObject::invokeMethod(this, [this, files] { emit filesArrived(files); }, Qt::QueuedConnection);
 }

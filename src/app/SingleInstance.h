@@ -17,8 +17,10 @@ public:
 
     enum class Role {
         First,        // this process is the session's player
-        Alone,        // no session bus, or an owner that never answers: play here
+        Alone,        // no session bus: play here
+        Beside,       // the owner never answers: play here, but leave its list alone
         HandedOver,   // the running player took the files; end now
+        Refused,      // the running player turned the files away; end now
     };
 
     explicit SingleInstance(QObject* parent = nullptr);
@@ -31,7 +33,8 @@ public:
     // turn away calls still arriving so their callers claim the name.
     void release();
 
-    // Exported methods.
+    // Exported methods. Open takes absolute paths of songs, checked here
+    // as the command line checks them: any other caller may use it.
 public slots:
     Q_SCRIPTABLE void Open(const QList<QByteArray>& files);
     Q_SCRIPTABLE void Activate();

@@ -4,6 +4,7 @@
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
+#include "playlist/PlaylistFile.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << ArgumentFromBytes(QByteArray(argv[i]));
     const CommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.exit)
         return commandLine.exitCode;
@@ -91,8 +92,16 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
 
     SingleInstance instance;
-    if (instance.start(commandLine.files) == SingleInstance::Role::HandedOver)
-        return 0;
+    switch (instance.start(commandLine.files)) {
+    case SingleInstance::Role::HandedOver: return 0;
+    case SingleInstance::Role::Refused: return 1;
+    case SingleInstance::Role::Beside:
+        // Two players must never write one list.
+        orlix::playlistfile::keepInMemory(
+            QStringLiteral("another player holds the playlist but does not answer"));
+        break;
+    default: break;
+    }
 
     // From here a signal closes the player; one that comes while the windows
     // are made waits in the pipe for the event loop.

@@ -6,10 +6,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,19 @@ QString& overridePath()
 {
     static QString path;
     return path;
+}
+
+// Lists this run refused to read: never written over.
+QSet<QString>& refusedPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+bool& inMemoryOnly()
+{
+    static bool yes = false;
+    return yes;
 }
 
 bool statPath(const QString& path, struct stat* st)
@@ -101,6 +116,11 @@ QVector<QByteArray> parse(const QByteArray& bytes)
     return entries;
 }
 
+bool canHold(const QByteArray& entry)
+{
+    return !entry.contains('\r') && !entry.contains('\n') && !entry.contains('\x1a');
+}
+
 QByteArray serialize(const QVector<QByteArray>& entries)
 {
     qsizetype size = 0;
@@ -169,22 +189,52 @@ QString location()
 
 void setLocation(const QString& path) { overridePath() = path; }
 
+void keepInMemory(const QString& why)
+{
+    if (!inMemoryOnly())
+        qCWarning(lcPlaylist, "%s: this session's changes to the playlist stay in memory only", qPrintable(why));
+    inMemoryOnly() = true;
+}
+
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
 {
     *complete = true;
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Non-blocking, so a FIFO cannot hold the program before its window shows.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // one buffer of the file's size; it grows only if the file does meanwhile
-    QByteArray bytes;
-    bytes.resize(qMax<qint64>(file.size(), 0) + 1);
+    struct stat st;
+    QString refusal;
+    if (::fstat(fd, &st) != 0)
+        refusal = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        refusal = QStringLiteral("not a regular file");
+    else if (st.st_size > kMaxFileSize)
+        refusal = QStringLiteral("larger than %1 MiB").arg(kMaxFileSize >> 20);
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        refusedPaths().insert(path);
+        qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
+                  qPrintable(path), qPrintable(refusal));
+        return false;
+    }
+    // One buffer of the file's size and a byte over, to see it grow meanwhile;
+    // what grows beyond the limit is cut at the last whole line.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const qint64 n = file.read(bytes.data() + used, bytes.size() - used);
+        if (used == bytes.size()) {
+            if (bytes.size() > kMaxFileSize) {
+                *complete = false;
+                break;
+            }
+            bytes.resize(qMin<qint64>(bytes.size() * 2, kMaxFileSize + 1));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0) {
             *complete = false;
             break;
@@ -193,6 +243,7 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
             break;
         used += n;
     }
+    ::close(fd);
     bytes.truncate(used);
     if (!*complete) {
         // keep only the lines that were read to their end
@@ -207,26 +258,60 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
 {
     if (path.isEmpty())
         return false;
-    makeFolders(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    if (inMemoryOnly() || refusedPaths().contains(path))
+        return false;   // said when it was decided
+    // A link is followed to the file it names, which is then replaced;
+    // anything there that is not a regular file is left alone.
+    QByteArray target = QFile::encodeName(path);
+    for (int hops = 0;; ++hops) {
+        char buf[4096];
+        const ssize_t n = ::readlink(target.constData(), buf, sizeof buf);
+        if (n < 0)
+            break;   // not a link
+        if (hops == 40 || n == ssize_t(sizeof buf)) {
+            qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path), std::strerror(ELOOP));
+            return false;
+        }
+        const QByteArray to(buf, n);
+        target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
+    }
+    struct stat st;
+    if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        qCWarning(lcPlaylist, "cannot save the playlist to %s: not a regular file", qPrintable(path));
+        return false;
+    }
+    const QString targetName = QFile::decodeName(target);
+    makeFolders(QFileInfo(targetName).absolutePath());
+    QSaveFile file(targetName);
     file.setDirectWriteFallback(false);
-    // The old file stays whole on any failure; say why it was not replaced.
+    // The old file stays whole on any failure; say why it was not replaced,
+    // in the system's words where it gave some.
+    int systemError = 0;
     auto failed = [&] {
-        qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path),
-                  qPrintable(file.errorString()));
+        const QString why = systemError ? QString::fromLocal8Bit(std::strerror(systemError)) : file.errorString();
+        qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path), qPrintable(why));
         return false;
     };
     // Unbuffered, so a short write shows in write()'s count: a buffered
     // QSaveFile can commit a truncated file when its final flush falls short.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        systemError = errno;
         return failed();
+    }
     const QByteArray bytes = serialize(entries);
+    errno = 0;
     if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
+        systemError = errno;
         failed();
         file.cancelWriting();
         return false;
     }
-    return file.commit() || failed();
+    errno = 0;
+    if (file.commit())
+        return true;
+    systemError = errno;
+    return failed();
 }
 
 } // namespace orlix::playlistfile

@@ -15,6 +15,10 @@ QVector<QByteArray> parse(const QByteArray& bytes);
 // at all for an empty list.
 QByteArray serialize(const QVector<QByteArray>& entries);
 
+// Whether the file can keep this entry as it is: a line break inside would
+// come back as two entries, and byte 26 would end the list there.
+bool canHold(const QByteArray& entry);
+
 // Where the playlist lives, whatever the working folder: beside the program
 // file when that folder is writable (an unpacked or portable copy); else
 // $XDG_DATA_HOME/orlix/list.txt, else ~/.local/share/orlix/list.txt. Empty
@@ -33,15 +37,27 @@ void setLocation(const QString& path);
 QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
                        const QString& home, QString* note);
 
+// The largest list read; a larger file is refused whole, not half-read.
+inline constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+
+// This run never writes the list again (another player owns it); says
+// why once, on stderr.
+void keepInMemory(const QString& why);
+
 // Reads the whole file. False when it cannot be opened; *complete is false
 // when reading broke off part-way (then only whole lines read so far are
-// returned).
+// returned). Only a regular file (or a link to one) of at most
+// kMaxFileSize is read, never waiting on it; anything else is refused with
+// one line on stderr, and this run then never writes that path, so the
+// list lives in memory as for a place that cannot be used.
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete);
 
 // Replaces the file with the entries, atomically: a temporary file in the
 // same folder is written, synced and renamed over it; missing folders on
-// the way are created (private to the user). On any failure the old file
-// stays as it was. Returns whether the new file is in place.
+// the way are created (private to the user). A symbolic link is written
+// through to its target, and a path that is not a regular file (a device,
+// a FIFO, a folder) is never replaced. On any failure the old file stays
+// as it was. Returns whether the new file is in place.
 bool write(const QString& path, const QVector<QByteArray>& entries);
 
 } // namespace orlix::playlistfile

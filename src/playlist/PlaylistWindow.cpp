@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcPlaylistWindow, "orlix.playlist")
 
 TForm1* Form1 = nullptr;
 orlix::TAudioInfo* InfoReader = nullptr;
@@ -182,7 +185,21 @@ void TForm1::ImgBtn6Click()
 
 void TForm1::AddSongs(const QVector<QByteArray>& paths)
 {
-    list->addItems(paths);
+    // The last gate of every way in (dialog, drops): a name the list file
+    // cannot keep would come back as other entries after a restart.
+    QVector<QByteArray> kept;
+    kept.reserve(paths.size());
+    for (const QByteArray& path : paths) {
+        if (orlix::playlistfile::canHold(path)) {
+            kept.append(path);
+            continue;
+        }
+        QByteArray name = path;
+        name.replace('\n', "\\n").replace('\r', "\\r");
+        qCWarning(lcPlaylistWindow, "skipped %s: its name holds a line break, which the playlist cannot keep",
+                  name.constData());
+    }
+    list->addItems(kept);
 }
 
 QString TForm1::InitialFolder()

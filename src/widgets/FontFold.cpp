@@ -48,6 +48,7 @@ const char* spelledOut(char32_t c) {
     case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
     case 0x00AB: return "<";                 // «
     case 0x00BB: return ">";                 // »
+    case 0x2026: return "...";               // …
     default: return nullptr;
     }
 }
@@ -78,11 +79,18 @@ void appendFolded(QByteArray& out, char32_t c) {
 
 }  // namespace
 
-QByteArray foldToFont(const QByteArray& text) {
+QByteArray foldToFont(const QByteArray& text, qsizetype maxGlyphs) {
     QByteArray out;
-    out.reserve(text.size());
+    const bool capped = maxGlyphs >= 0;
+    out.reserve(capped ? qMin(text.size(), maxGlyphs + 4) : text.size());
     const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
     for (qsizetype i = 0; i < text.size();) {
+        if (capped && out.size() >= maxGlyphs) {
+            // only what fits is folded: the rest of a huge text is never read
+            out.truncate(maxGlyphs);
+            out.append("...");
+            break;
+        }
         char32_t c = 0;
         const int n = utf8Sequence(p + i, text.size() - i, &c);
         if (n == 0) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "widgets/ShownText.h"
 #include "widgets/SmallFont.h"
 
 namespace {
@@ -61,7 +62,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= items.size()) return {};
         switch (role) {
-        case Qt::DisplayRole:
+        // a row shows a screenful at most; the editor gets the whole entry
+        case Qt::DisplayRole: return shownText(QFile::decodeName(items.at(index.row()).left(4 * kMaxShownChars + 4)));
         case Qt::EditRole: return QFile::decodeName(items.at(index.row()));
         case Qt::SizeHintRole: return QSize(kColumnWidth, 13);
         default: return {};

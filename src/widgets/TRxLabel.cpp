@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "widgets/ShownText.h"
 #include "widgets/SmallFont.h"
 
 TRxLabel::TRxLabel(QWidget* parent, const QRect& place, const QString& caption, const QColor& color,
@@ -14,8 +15,9 @@ TRxLabel::TRxLabel(QWidget* parent, const QRect& place, const QString& caption, 
 }
 
 void TRxLabel::setCaption(const QString& text) {
-    if (text == caption_) return;
-    caption_ = text;
+    const QString shown = shownText(text);
+    if (shown == caption_) return;
+    caption_ = shown;
     update();
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/DirectPaint.h"
 
 #include "widgets/FontFold.h"
+#include "widgets/ShownText.h"
 #include "widgets/SkinFont.h"
 #include "widgets/SkinPicture.h"
 
@@ -73,7 +74,9 @@ void TSkinLabel::setInterval(int ms) {
 }
 
 void TSkinLabel::render() {
-    const QByteArray text = skinfont::foldToFont(caption_);
+    // Only a screenful or so of glyphs is ever drawn: a caption of any
+    // length gives an image of bounded size.
+    const QByteArray text = skinfont::foldToFont(caption_, kMaxShownChars);
     int width = 0;
     for (char c : text) {
         const int cell = skinfont::cellOf(c);

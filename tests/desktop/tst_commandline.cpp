@@ -6,7 +6,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestCommandLine : public QObject {
     Q_OBJECT
@@ -15,6 +17,7 @@ private slots:
     void argument_data();
     void argument();
     void qtOptionsAreNotFiles();
+    void bytesSurviveTheParser();
 
 private:
     QTemporaryDir dir_;
@@ -23,9 +26,11 @@ private:
 void TestCommandLine::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    for (const char* name : {"song.mp3", "with space.mp3", "a:b.mp3", "-dash.mp3"}) {
-        QFile f(dir_.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+    for (const char* name : {"song.mp3", "with space.mp3", "a:b.mp3", "-dash.mp3", "line\nfeed.mp3",
+                             "car\rriage.mp3", "caf\xe9.mp3"}) {
+        const int fd = ::open((QFile::encodeName(dir_.path()) + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
     }
     QVERIFY(QDir(dir_.path()).mkdir("folder"));
     QCOMPARE(::mkfifo(QFile::encodeName(dir_.filePath("fifo.mp3")).constData(), 0600), 0);
@@ -34,34 +39,57 @@ void TestCommandLine::initTestCase()
 
 void TestCommandLine::argument_data()
 {
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("path");       // relative to the folder; empty: refused
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("path");       // relative to the folder; empty: refused
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("relative") << "song.mp3" << "song.mp3" << "";
-    QTest::newRow("dot segments") << "./folder/../song.mp3" << "song.mp3" << "";
-    QTest::newRow("colon in a name") << "a:b.mp3" << "a:b.mp3" << "";
-    QTest::newRow("URI, escaped space") << "file://" + dir_.path() + "/with%20space.mp3" << "with space.mp3" << "";
-    QTest::newRow("URI, localhost") << "file://localhost" + dir_.path() + "/song.mp3" << "song.mp3" << "";
-    QTest::newRow("URI, another host") << "file://elsewhere.invalid" + dir_.path() + "/song.mp3" << ""
+    const QByteArray dir = QFile::encodeName(dir_.path());
+    QTest::newRow("relative") << QByteArray("song.mp3") << QByteArray("song.mp3") << QStringLiteral("");
+    QTest::newRow("dot segments") << QByteArray("./folder/../song.mp3") << QByteArray("song.mp3") << QStringLiteral("");
+    QTest::newRow("colon in a name") << QByteArray("a:b.mp3") << QByteArray("a:b.mp3") << QStringLiteral("");
+    QTest::newRow("URI, escaped space") << "file://" + dir + "/with%20space.mp3" << QByteArray("with space.mp3") << "";
+    QTest::newRow("URI, localhost") << "file://localhost" + dir + "/song.mp3" << QByteArray("song.mp3") << "";
+    QTest::newRow("URI, another host") << "file://elsewhere.invalid" + dir + "/song.mp3" << QByteArray()
                                        << "not a local file";
-    QTest::newRow("http") << "http://example.com/song.mp3" << "" << "not a local file";
-    QTest::newRow("missing") << "nothing.mp3" << "" << "no such file";
-    QTest::newRow("empty") << "" << "" << "no such file";
-    QTest::newRow("folder") << "folder" << "" << "is a folder";
-    QTest::newRow("FIFO") << "fifo.mp3" << "" << "not a regular file";
-    QTest::newRow("device") << "/dev/null" << "" << "not a regular file";
-    QTest::newRow("under a file") << "song.mp3/x.mp3" << "" << "Not a directory";
+    // Any name the file system holds, in the bytes it holds it.
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9.mp3") << QByteArray("caf\xe9.mp3") << "";
+    QTest::newRow("URI, escaped byte") << "file://" + dir + "/caf%E9.mp3" << QByteArray("caf\xe9.mp3") << "";
+    // The list file keeps one entry a line.
+    const QString lineBreak = QStringLiteral("its name holds a line break, which the playlist cannot keep");
+    QTest::newRow("line feed") << QByteArray("line\nfeed.mp3") << QByteArray() << lineBreak;
+    QTest::newRow("carriage return") << QByteArray("car\rriage.mp3") << QByteArray() << lineBreak;
+    QTest::newRow("URI, escaped line feed") << "file://" + dir + "/line%0Afeed.mp3" << QByteArray() << lineBreak;
+    QTest::newRow("http") << QByteArray("http://example.com/song.mp3") << QByteArray("") << QStringLiteral("not a local file");
+    QTest::newRow("missing") << QByteArray("nothing.mp3") << QByteArray("") << QStringLiteral("no such file");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("") << QStringLiteral("no such file");
+    QTest::newRow("folder") << QByteArray("folder") << QByteArray("") << QStringLiteral("is a folder");
+    QTest::newRow("FIFO") << QByteArray("fifo.mp3") << QByteArray("") << QStringLiteral("not a regular file");
+    QTest::newRow("device") << QByteArray("/dev/null") << QByteArray("") << QStringLiteral("not a regular file");
+    QTest::newRow("under a file") << QByteArray("song.mp3/x.mp3") << QByteArray("") << QStringLiteral("Not a directory");
 }
 
 void TestCommandLine::argument()
 {
-    QFETCH(QString, argument);
-    QFETCH(QString, path);
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, path);
     QFETCH(QString, refusal);
     QString why;
     const QByteArray got = SongPathFromArgument(argument, &why);
-    QCOMPARE(got, path.isEmpty() ? QByteArray() : QFile::encodeName(dir_.filePath(path)));
+    QCOMPARE(got, path.isEmpty() ? QByteArray() : QFile::encodeName(dir_.path()) + '/' + path);
     QCOMPARE(why, refusal);
+}
+
+// What main() hands the parser comes back byte for byte, whatever the
+// encoding of the name; relative paths of the hand-over are refused.
+void TestCommandLine::bytesSurviveTheParser()
+{
+    const QByteArray odd("caf\xe9.mp3");
+    for (const QByteArray& bytes : {odd, QByteArray("\xff\xfe"), QByteArray("\xed\xb2\x80 surrogate"),
+                                    QByteArray("plain \xc3\xa9 \xf0\x9f\x8e\xb5")})
+        QCOMPARE(BytesFromArgument(ArgumentFromBytes(bytes)), bytes);
+    const CommandLine c = ParseCommandLine({"orlix", ArgumentFromBytes(odd)});
+    QCOMPARE(c.files, QVector<QByteArray>{QFile::encodeName(dir_.path()) + '/' + odd});
+    QCOMPARE(SongPathRefusal("song.mp3"), QStringLiteral("not an absolute path"));
+    QCOMPARE(SongPathRefusal(""), QStringLiteral("no such file"));
 }
 
 // What Qt's application object takes is neither a file nor an error; "--"
