@@ -3,12 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using Entries = QVector<QByteArray>;
@@ -46,6 +49,9 @@ private slots:
     void replaceIsAtomic();
     void failedWriteKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
+    void fileKinds_data();
+    void fileKinds();
+    void entriesTheFileCannotHold();
 };
 
 void TestPlaylistFile::parse_data()
@@ -228,6 +234,8 @@ void TestPlaylistFile::failedWriteKeepsOldFile()
     rlimit small = saved;
     small.rlim_cur = 1000;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    // the system's own reason, not "Unknown error"
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot save the playlist to .*: File too large$"));
     const bool ok = pf::write(path, big);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
@@ -249,6 +257,91 @@ void TestPlaylistFile::readOnlyFolderKeepsOldFile()
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!ok);
     QCOMPARE(slurp(path), QByteArray("/old.mp3\r\n"));
+}
+
+// What may sit where the list is kept. Only a regular file (or a link to
+// one) is read, without waiting or reading without end; anything else is
+// refused, stays as it was, and is never written over in this run.
+void TestPlaylistFile::fileKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<Entries>("entries");
+    for (const char* kind : {"FIFO", "device", "link to /dev/zero", "folder", "over the size limit"})
+        QTest::newRow(kind) << kind << false << Entries{};
+    QTest::newRow("link to a file") << "link to a file" << true << Entries{"/a.mp3"};
+    QTest::newRow("a 10 MB line") << "a 10 MB line" << true << Entries{QByteArray(10 << 20, 'x'), "/b.mp3"};
+}
+
+void TestPlaylistFile::fileKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    QFETCH(Entries, entries);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const QByteArray p = QFile::encodeName(path);
+    const QString target = dir.filePath("real.txt");
+    mode_t type = S_IFREG;
+    if (kind == "FIFO") {
+        QCOMPARE(::mkfifo(p.constData(), 0600), 0);
+        type = S_IFIFO;
+    } else if (kind == "device") {
+        // our own null device: a fault here must not replace the system's
+        if (::mknod(p.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node needs root");
+        type = S_IFCHR;
+    } else if (kind == "link to /dev/zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+        type = S_IFCHR;
+    } else if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("list.txt"));
+        type = S_IFDIR;
+    } else if (kind == "over the size limit") {
+        put(path, "/a.mp3\r\n");
+        QVERIFY(QFile::resize(path, pf::kMaxFileSize + 1));   // sparse: costs no disk
+    } else if (kind == "link to a file") {
+        put(target, "/a.mp3\r\n");
+        QVERIFY(QFile::link("real.txt", path));
+    } else {
+        put(path, pf::serialize(entries));
+    }
+    struct stat before;
+    QCOMPARE(::stat(p.constData(), &before), 0);
+
+    if (!readable)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read the playlist .*; this session's changes "
+                                                              "stay in memory only"));
+    Entries got;
+    bool complete = false;
+    QCOMPARE(pf::read(path, &got, &complete), readable);
+    QCOMPARE(got, entries);
+
+    QCOMPARE(pf::write(path, {"/new.mp3"}), readable);
+    struct stat after;
+    QCOMPARE(::stat(p.constData(), &after), 0);
+    QCOMPARE(after.st_mode & S_IFMT, type);
+    if (!readable) {
+        QCOMPARE(after.st_size, before.st_size);
+        return;
+    }
+    QCOMPARE(slurp(path), QByteArray("/new.mp3\r\n"));
+    if (kind == "link to a file") {
+        // written through: the link stays, its target has the list
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(slurp(target), QByteArray("/new.mp3\r\n"));
+    }
+}
+
+// A line break in an entry would come back as two entries; byte 26 would
+// end the list there.
+void TestPlaylistFile::entriesTheFileCannotHold()
+{
+    for (const QByteArray& bad : {QByteArray("/a\nb.mp3"), QByteArray("/a\rb.mp3"), QByteArray("/a\x1a.mp3")}) {
+        QVERIFY2(!pf::canHold(bad), bad.constData());
+        QVERIFY(pf::parse(pf::serialize({bad, "/c.mp3"})) != Entries({bad, "/c.mp3"}));
+    }
+    QVERIFY(pf::canHold("/caf\xe9 \t song.mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistFile)
