@@ -139,6 +139,8 @@ QString SongPathRefusal(const QByteArray& path)
         return QStringLiteral("no such file");
     if (!path.startsWith('/'))
         return QStringLiteral("not an absolute path");
+    if (path.contains('\0'))
+        return QStringLiteral("no such file");   // the system could never name it
     if (!orlix::playlistfile::canHold(path))
         return QStringLiteral("its name holds a line break, which the playlist cannot keep");
     // stat only: opening a FIFO or a device could block

@@ -58,9 +58,9 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
             return Role::Refused;
         }
         // The owner is closing or went away meanwhile: claim again shortly.
-        // No answer in time: it hangs, so play here.
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            && waited.elapsed() >= timeoutMs)
+        // No answer in time: it hangs, so play here. Never ask it twice:
+        // the call waits in its queue and is taken when it wakes.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
             break;
         QThread::msleep(50);
     }

@@ -23,13 +23,15 @@ struct HeldMessage {
     QString text;
 };
 QVector<HeldMessage>* heldMessages = nullptr;
+QByteArray displayOption;   // -display NAME, which Qt takes over $DISPLAY
 
 // Without a display Qt aborts after several lines; say it in one and end
 // with status 1. Other messages are held and passed on once connected.
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     if (type == QtFatalMsg) {
-        const QByteArray x = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+        const QByteArray x = displayOption.isEmpty() ? qgetenv("DISPLAY") : displayOption;
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
         if (x.isEmpty() && wayland.isEmpty())
             std::fputs("orlix: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
         else
@@ -41,6 +43,15 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if ((a == "-display" || a == "--display") && i + 1 < argc)
+            displayOption = argv[++i];
+        else if (a.startsWith("-display=") || a.startsWith("--display="))
+            displayOption = a.mid(a.indexOf('=') + 1);
+        else if (a == "--")
+            break;
+    }
     QVector<HeldMessage> held;
     heldMessages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessage);

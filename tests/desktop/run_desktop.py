@@ -26,8 +26,8 @@ import xvfb  # noqa: E402
 from e2e_common import check, failures, heard_in, make_song, run  # noqa: E402
 
 ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
-CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "nobody"]
-NEEDS_BUS = {"second"}
+CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "hostile", "nobody"]
+NEEDS_BUS = {"second", "hostile"}
 
 def base_env(**extra):
     env = dict(os.environ)
@@ -330,18 +330,121 @@ def case_second(folder):
 
         # A player that hangs (stopped) holds the name but never answers: the
         # launch waits for it a while, then plays the file itself.
+        # Only the player that owns the name writes the list.
         hung = Orlix(display, [], exe, folder)
         hung.proc.send_signal(signal.SIGSTOP)
         try:
+            before = read(list_txt)
             late = Orlix(display, [b], exe, folder, wait=False)
             try:
                 late.wait_window(timeout=30)
                 check(wait_for(lambda: heard_in(late.out, b_pcm), 15), "with a hung player, the launch plays its file")
+                late.proc.send_signal(signal.SIGTERM)
+                late.wait_exit()
+                said = [l for l in late.stderr().splitlines() if "stay in memory only" in l]
+                check(len(said) == 1, f"it says once that it keeps the list in memory: {late.stderr()!r}")
+                check(read(list_txt) == before, "and leaves list.txt to the player that owns it")
             finally:
                 late.finish()
+            hung.proc.send_signal(signal.SIGCONT)
+            check(wait_for(lambda: heard_in(hung.out, b_pcm), 15), "resumed, the owner plays the file it was handed")
+            hung.proc.send_signal(signal.SIGTERM)
+            check(hung.wait_exit() == -signal.SIGTERM, "the resumed player ends on SIGTERM")
+            check(read(list_txt) == before + entries(b), f"and saves the list with the launch's file: {read(list_txt)!r}")
         finally:
-            hung.proc.kill()
             hung.finish()
+
+
+def resident_peak_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int([l for l in f if l.startswith("VmHWM:")][0].split()[1]) / 1024
+
+
+def hand_over(files):
+    """org.orlix.Orlix.Open as any program on the bus may call it."""
+    arg = "@aay [" + ", ".join("[" + ", ".join(str(b) for b in f) + "]" if f else "@ay []" for f in files) + "]"
+    return subprocess.run(["gdbus", "call", "--session", "--dest", "org.orlix.Orlix", "--object-path",
+                           "/org/orlix/Orlix", "--method", "org.orlix.Orlix.Open", arg],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+
+
+def case_hostile(folder):
+    """What may come in from outside: list files that are not files or are
+    huge, names in any encoding or with line breaks, and any caller of the
+    hand-over. Under a private session bus."""
+    songs = os.path.join(folder, "songs")
+    os.makedirs(songs)
+    old, _ = make_song(songs, "old", 330, seconds=1)
+    a, a_pcm = make_song(songs, "a", 550, seconds=1)
+    odd = os.path.join(os.fsencode(songs), b"caf\xe9.mp3")   # Latin-1, not UTF-8
+    shutil.copy(a, odd)
+    broken = os.path.join(songs, "line\nbreak.mp3")
+    shutil.copy(a, broken)
+    with Display() as display:
+        # list.txt that is no file: the window shows, the thing stays as it was
+        for kind in ("FIFO", "link to /dev/zero"):
+            run_dir = os.path.join(folder, kind.replace(" ", "-").replace("/", ""))
+            exe, list_txt = program_copy(run_dir)
+            os.remove(list_txt)
+            os.mkfifo(list_txt) if kind == "FIFO" else os.symlink("/dev/zero", list_txt)
+            o = Orlix(display, [], exe, run_dir, wait=False)
+            try:
+                o.wait_window(timeout=20)
+                o.proc.send_signal(signal.SIGTERM)
+                check(o.wait_exit() == -signal.SIGTERM, f"{kind}: the player shows and ends")
+                mode = os.lstat(list_txt).st_mode
+                check(stat.S_ISFIFO(mode) if kind == "FIFO" else stat.S_ISLNK(mode), f"{kind}: list.txt left as it was")
+                said = o.stderr().splitlines()
+                check(len(said) == 1 and "cannot read the playlist" in said[0], f"{kind}: said once: {said}")
+            finally:
+                o.finish()
+
+        # a 10 MB line: drawn as far as it shows, in bounded memory
+        run_dir = os.path.join(folder, "long-line")
+        exe, list_txt = program_copy(run_dir)
+        with open(list_txt, "wb") as f:
+            f.write(b"/" + b"x" * (10 << 20) + b"\r\n" + os.fsencode(old) + b"\r\n")
+        o = Orlix(display, [], exe, run_dir, wait=False)
+        try:
+            o.wait_window(timeout=20)
+            peak = resident_peak_mib(o.proc.pid)
+            check(peak < 400, f"a 10 MB entry: the window shows, peak resident {peak:.0f} MiB")
+            o.proc.send_signal(signal.SIGTERM)
+            o.wait_exit()
+            with open(list_txt, "rb") as f:
+                check(f.read().split(b"\r\n")[0] == b"/" + b"x" * (10 << 20), "and the entry is saved whole")
+        finally:
+            o.finish()
+
+        exe, list_txt = program_copy(folder, [old])
+        first = Orlix(display, [odd, broken], exe, folder, cwd=songs)
+        try:
+            check(wait_for(lambda: heard_in(first.out, a_pcm), 15), "a name that is not UTF-8 plays")
+            said = first.stderr()
+            check("skipped " + songs + "/line\\nbreak.mp3: its name holds a line break" in said,
+                  f"a name with a line feed is refused, named on one line: {said!r}")
+            # the hand-over takes only what the command line takes
+            cases = {"empty": [b""], "relative": [b"songs/a.mp3"], "CR LF inside": [os.fsencode(a) + b"\r\n/x.mp3"],
+                     "missing": [os.fsencode(songs) + b"/missing.mp3"], "a folder": [os.fsencode(songs)],
+                     "a NUL inside": [os.fsencode(a) + b"\0"], "one bad of two": [os.fsencode(a), b"x.mp3"]}
+            for what, files in cases.items():
+                r = hand_over(files)
+                check(r.returncode != 0 and b"org.orlix.Orlix.Error.InvalidFile" in r.stderr,
+                      f"hand-over, {what}: refused with a D-Bus error: {r.stderr[:200]!r}")
+            r = hand_over([os.fsencode(old)])
+            check(r.returncode == 0, f"hand-over of a song is taken: {r.stderr[:200]!r}")
+            time.sleep(1)
+            first.proc.send_signal(signal.SIGTERM)
+            first.wait_exit()
+            check(read(list_txt) == entries(old, odd, old), f"list.txt holds only what was taken: {read(list_txt)!r}")
+        finally:
+            first.finish()
+
+        # another display than $DISPLAY, named as given
+        r = subprocess.run([ORLIX, "-display", ":999"], env=base_env(DISPLAY=display.name), stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=20)
+        check(r.returncode == 1 and r.stderr.decode().strip() == "orlix: cannot open the display :999",
+              f"-display :999 is the display named: {r.stderr.decode()!r}")
 
 
 def case_nobody(folder):
