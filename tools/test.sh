@@ -11,5 +11,7 @@ cmake --build build -j"$(nproc)"
 for pre in tests/*/prepare.sh; do
   if [ -x "$pre" ]; then "$pre" build; fi
 done
-cd build
-ctest --output-on-failure -j2 --timeout 900
+(cd build && ctest --output-on-failure -j2 --timeout 900)
+# The whole suite once more, built with the address, leak and
+# undefined-behaviour sanitizers.
+tools/sanitize.sh

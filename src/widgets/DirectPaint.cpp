@@ -69,6 +69,7 @@ void repaintDrawn(WId window)
 // Qt moves what it holds of a moved control without painting it again.
 class MoveWatch : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
@@ -80,8 +81,11 @@ public:
 // When the X server asks for part of a window again, Qt fills it from its
 // backing store, which is behind for the controls drawn here: have them
 // repainted the usual way.
-class ExposeFilter : public QAbstractNativeEventFilter {
+// A QObject as well, so the application object owns it and it goes
+// (taking itself off the filter list) when the application does.
+class ExposeFilter : public QObject, public QAbstractNativeEventFilter {
 public:
+    using QObject::QObject;
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t")
@@ -106,6 +110,7 @@ public:
 // Counts the changes that can put one widget over another.
 class LayoutWatch : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override
     {
         switch (e->type()) {
@@ -141,8 +146,8 @@ bool usable()
         || xcb_get_setup(s.c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
         return false;
     s.maxBytes = size_t(xcb_get_maximum_request_length(s.c)) * 4;
-    qApp->installNativeEventFilter(new ExposeFilter);   // lives as long as the program
-    qApp->installEventFilter(new LayoutWatch);          // likewise
+    qApp->installNativeEventFilter(new ExposeFilter(qApp));   // owned by the application
+    qApp->installEventFilter(new LayoutWatch(qApp));          // likewise
     s.usable = true;
     return !s.off;
 }
@@ -271,7 +276,9 @@ void drawn(QWidget* control)
 {
     State& s = state();
     if (std::find(s.drawn.begin(), s.drawn.end(), control) == s.drawn.end()) {
-        static MoveWatch* watch = new MoveWatch;   // lives as long as the program
+        static QPointer<MoveWatch> watch;
+        if (!watch)
+            watch = new MoveWatch(qApp);   // owned by the application
         control->installEventFilter(watch);
         s.drawn.emplace_back(control);
     }

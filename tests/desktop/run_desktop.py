@@ -85,9 +85,11 @@ class Orlix:
             os.chown(e["XDG_RUNTIME_DIR"], pwd.getpwnam(user).pw_uid, -1)
             # runuser resets some variables; hand them over explicitly
             keep = ["DISPLAY", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "XDG_RUNTIME_DIR", "HOME",
-                    "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME"]
+                    "DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"]
             cmd = ["runuser", "-u", user, "--", "env"] + [f"{k}={e[k]}" for k in keep if k in e] + cmd
-        self.proc = subprocess.Popen(cmd, cwd=cwd, env=e, stdout=subprocess.DEVNULL, stderr=self.errfile)
+        self._start = lambda: subprocess.Popen(cmd, cwd=cwd, env=e, stdout=subprocess.DEVNULL, stderr=self.errfile)
+        self._retried = False
+        self.proc = self._start()
         self.window = self.wait_window() if wait else None
 
     def wait_window(self, name="Orlix", timeout=20):
@@ -102,6 +104,14 @@ class Orlix:
                 time.sleep(0.3)
                 return r.stdout.split()[0].decode()
             if self.proc.poll() is not None:
+                # Xvfb now and then closes a new connection right after
+                # set-up when its previous client was just killed: once more.
+                if not self._retried and "cannot open the display" in self.stderr():
+                    self._retried = True
+                    self.errfile.seek(0)
+                    self.errfile.truncate()
+                    self.proc = self._start()
+                    continue
                 break
             time.sleep(0.1)
         raise RuntimeError(f"window {name} did not appear (exit {self.proc.poll()}): {self.stderr()!r}")

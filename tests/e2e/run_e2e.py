@@ -69,10 +69,22 @@ class Orlix:
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.dir, "no-bus"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.display = display
+        self.start(env)
+
+    def start(self, env):
         # started from another folder: list.txt must be found beside the program
-        self.proc = subprocess.Popen([self.exe], cwd="/", env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self._env, self._retried = env, False
+        self._launch()
         self.wait_window("Orlix")
+
+    def _launch(self):
+        self.errpath = os.path.join(self.dir, f"stderr-{time.monotonic_ns()}.txt")
+        with open(self.errpath, "wb") as err:
+            self.proc = subprocess.Popen([self.exe], cwd="/", env=self._env, stdout=subprocess.DEVNULL, stderr=err)
+
+    def stderr(self):
+        with open(self.errpath, "rb") as f:
+            return f.read().decode(errors="replace")
 
     def x(self, *args):
         return run(list(args), env=self.display.env()).decode()
@@ -86,6 +98,12 @@ class Orlix:
                 time.sleep(0.5)   # let it paint
                 return r.stdout.split()[0].decode()
             if self.proc.poll() is not None:
+                # Xvfb now and then closes a new connection right after
+                # set-up when its previous client was just killed: once more.
+                if not self._retried and "cannot open the display" in self.stderr():
+                    self._retried = True
+                    self._launch()
+                    continue
                 break
             time.sleep(0.1)
         raise RuntimeError(f"window {name} did not appear")

@@ -41,9 +41,7 @@ class BusOrlix(Orlix):
                    XDG_RUNTIME_DIR=os.path.join(self.dir, "xdg"), DBUS_SESSION_BUS_ADDRESS=bus)
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
         self.display = display
-        self.proc = subprocess.Popen([self.exe], cwd="/", env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.wait_window("Orlix")
+        self.start(env)
 
 
 def ctl(*args, timeout=10):
@@ -169,7 +167,7 @@ def case_nobus(display, folder):
     try:
         o.proc.terminate()
         o.wait_exit()
-        err = o.proc.stderr.read().decode(errors="replace")
+        err = o.stderr()
         check(err.count("no D-Bus session bus") == 1, "without a session bus the player runs and says so once")
     finally:
         o.finish()

@@ -5,6 +5,7 @@ that start at the same moment never share or steal one another's display.
 """
 import os
 import subprocess
+import time
 
 
 class Display:
@@ -28,7 +29,20 @@ class Display:
             self.proc.wait()
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
+        self._wait_accepting(number)
         return self
+
+    def _wait_accepting(self, number, timeout=10):
+        """Until the server takes a client: its socket accepts and a client
+        gets through the set-up."""
+        end = time.time() + timeout
+        while time.time() < end:
+            r = subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+            if r.returncode == 0:
+                return
+            time.sleep(0.05)
+        raise RuntimeError(f"Xvfb {self.name} does not take clients")
 
     def __exit__(self, *exc):
         self.proc.terminate()
