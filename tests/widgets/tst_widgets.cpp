@@ -100,6 +100,7 @@ private slots:
     void listDropsAndKeys();
     void listTakesAHundredThousandEntries();
     void listColumnIs250Wide();
+    void listRowShowsAScreenfulAtMost();
 
     void shadowLabelShowsWholeGlyphs_data();
     void shadowLabelShowsWholeGlyphs();
@@ -820,6 +821,11 @@ void TstWidgets::skinLabelFoldsToTheFont_data() {
     const QByteArray box(1, skinfont::kPlaceholder);
     QTest::newRow("e acute as E") << QByteArray("caf\xc3\xa9") << QByteArray("CAFE") << 4 * 5;
     QTest::newRow("decomposed e acute as E") << QByteArray("e\xcc\x81") << QByteArray("E") << 5;
+    // Only what can show is drawn: a caption of any length costs the same.
+    QTest::newRow("10 MB cut to 1024 glyphs") << QByteArray(10 << 20, 'a') << QByteArray(1024, 'A') + "..." << 0;
+    QTest::newRow("multi-byte, cut whole") << QByteArray("\xc3\xa9").repeated(3000) << QByteArray(1024, 'E') + "..."
+                                           << 0;
+    QTest::newRow("1024 glyphs, not cut") << QByteArray(1024, 'a') << QByteArray(1024, 'A') << 1024 * 5;
     QTest::newRow("sharp s as SS") << QByteArray("Stra\xc3\x9f" "e") << QByteArray("STRASSE") << 3 + 6 * 5 + 1;
     QTest::newRow("ligatures and stroked letters")
         << QByteArray("\xc3\x86on \xc5\x81\xc3\xb3" "d\xc5\xba") << QByteArray("AEON LODZ") << 8 * 5 + 3;
@@ -984,6 +990,20 @@ void TstWidgets::listTakesAHundredThousandEntries() {
     QCOMPARE(list->itemText(100000), QByteArray("/music/last.mp3"));
     list->removeItem(50000);
     QCOMPARE(list->count(), 100000);
+}
+
+// A 10 MB entry is drawn from its first characters; the editor and the
+// list keep it whole.
+void TstWidgets::listRowShowsAScreenfulAtMost() {
+    TAdvListView list(nullptr, QRect(0, 0, 299, 243));
+    const QByteArray huge = "/" + QByteArray(10 << 20, 'x');
+    list.addItems({huge, "/b.mp3"});
+    const QModelIndex row = list.model()->index(0, 0);
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), "/" + QString(1023, 'x') + QChar(0x2026));
+    QCOMPARE(row.data(Qt::EditRole).toString().size(), huge.size());
+    QCOMPARE(list.itemText(0), huge);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
 }
 
 void TstWidgets::listColumnIs250Wide() {
