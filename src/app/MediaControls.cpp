@@ -1,5 +1,7 @@
 #include "app/MediaControls.h"
 
+#include "app/CommandLine.h"
+
 #include <QDBusConnection>
 #include <QLoggingCategory>
 
@@ -32,11 +34,14 @@ orlix::Mpris* StartMediaControls()
         Form2->raise();
         Form2->activateWindow();
     };
+    // the command line's checks: a missing file is refused, not added
     hooks.appendAndPlay = [](const QByteArray& path) {
-        if (!Form1)
-            return;
+        const QString refusal = SongPathRefusal(path);
+        if (!refusal.isEmpty() || !Form1)
+            return refusal;
         Form1->AddSongs({path});
         Form2->transport->OpenAndPlay(Form1->list->count() - 1);
+        return QString();
     };
     auto* mpris = new orlix::Mpris(Form2->transport, Form2->player, Form3->SlideBar1, Form2->slidebar1, hooks, Form2);
     if (!mpris->registerOn(bus)) {

@@ -24,6 +24,7 @@ struct HeldMessage {
 };
 QVector<HeldMessage>* heldMessages = nullptr;
 QByteArray displayOption;   // -display NAME, which Qt takes over $DISPLAY
+bool platformChosen = false;   // by the user: QT_QPA_PLATFORM or -platform
 
 // Without a display Qt aborts after several lines; say it in one and end
 // with status 1. Other messages are held and passed on once connected.
@@ -52,6 +53,15 @@ std::unique_ptr<QApplication> openDisplay(int& argc, char** argv)
         else if (a == "--")
             break;
     }
+#ifdef Q_OS_LINUX
+    // Nothing to connect to: said in one line before any platform plugin
+    // tries (a library under one may print its own complaint first).
+    if (!platformChosen && displayOption.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("orlix: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)\n", stderr);
+        std::exit(1);
+    }
+#endif
     QVector<HeldMessage> held;
     heldMessages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(startupMessage);
@@ -73,11 +83,11 @@ int main(int argc, char** argv)
     // Only X11 lets a program place and shape its own windows; under Wayland
     // this means XWayland (Wayland itself only when there is no XWayland).
     // A platform the user chose is left alone.
-    bool platformGiven = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            platformGiven = true;
-    if (!platformGiven)
+            platformChosen = true;
+    if (!platformChosen)
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     // Painting into the shared-memory image that the X server may still be
     // reading makes Qt wait for a round trip to the server before each

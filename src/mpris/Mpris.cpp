@@ -199,17 +199,14 @@ void Mpris::seekTo(qint64 us)
     engine_->InputSeek(quint32(us / 1000), quint32(rangeMs));
 }
 
-bool Mpris::openUri(const QString& uri)
+QString Mpris::openUri(const QString& uri)
 {
     const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == "localhost"))
-        return false;
+        return QStringLiteral("Only file URIs of local files can be opened: %1").arg(uri);
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (!path.startsWith('/') || path.contains('\0') || path.contains('\n') || path.contains('\r'))
-        return false;
-    if (hooks_.appendAndPlay)
-        hooks_.appendAndPlay(path);
-    return true;
+    const QString refusal = hooks_.appendAndPlay ? hooks_.appendAndPlay(path) : QString();
+    return refusal.isEmpty() ? QString() : QStringLiteral("Cannot open %1: %2").arg(uri, refusal);
 }
 
 void Mpris::quit()

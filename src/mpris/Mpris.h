@@ -26,7 +26,8 @@ class MprisPlayerAdaptor;
 struct MprisHooks {
     std::function<void()> quit;                          // as the player's close button
     std::function<void()> raise;                         // the player window in front
-    std::function<void(const QByteArray&)> appendAndPlay;   // a path onto the list, played
+    // A path onto the list, played; or why it cannot be (empty when taken).
+    std::function<QString(const QByteArray&)> appendAndPlay;
 };
 
 // MPRIS2 (org.mpris.MediaPlayer2 and .Player) for the player. Every method
@@ -66,7 +67,8 @@ public:
     void previous();
     void seek(qint64 offsetUs);
     void setPosition(const QString& trackId, qint64 positionUs);
-    bool openUri(const QString& uri);   // false: not a local file URI
+    // Empty when the song was taken; else why not.
+    QString openUri(const QString& uri);
     void quit();
     void raise();
 

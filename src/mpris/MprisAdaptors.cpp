@@ -37,11 +37,11 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri, const QDBusMessage& message)
 {
-    if (mpris_->openUri(Uri))
+    const QString refusal = mpris_->openUri(Uri);
+    if (refusal.isEmpty())
         return;
     message.setDelayedReply(true);
-    mpris_->bus().send(message.createErrorReply(
-        QDBusError::InvalidArgs, QStringLiteral("Only file URIs of local files can be opened: %1").arg(Uri)));
+    mpris_->bus().send(message.createErrorReply(QDBusError::InvalidArgs, refusal));
 }
 
 }  // namespace orlix

@@ -148,6 +148,8 @@ bool usable()
     s.maxBytes = size_t(xcb_get_maximum_request_length(s.c)) * 4;
     qApp->installNativeEventFilter(new ExposeFilter(qApp));   // owned by the application
     qApp->installEventFilter(new LayoutWatch(qApp));          // likewise
+    // what a frame drew goes out in one write at its end
+    FrameTimer::setFrameEndHook(&DirectPaint::flush);
     s.usable = true;
     return !s.off;
 }

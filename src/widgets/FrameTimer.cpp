@@ -1,6 +1,5 @@
 #include "widgets/FrameTimer.h"
 
-#include "widgets/DirectPaint.h"
 
 #include <QBasicTimer>
 #include <QElapsedTimer>
@@ -22,6 +21,7 @@ public:
     qint64 now() const { return elapsed_.elapsed(); }
     qint64 wakeUps() const { return wakeUps_; }
     bool firing() const { return firing_ > 0; }
+    void setFrameEnd(void (*hook)()) { frameEnd_ = hook; }
 
     void add(FrameTimer* t)
     {
@@ -129,11 +129,13 @@ private:
             emit ft->timeout();
         }
         --firing_;
-        // What was drawn straight onto the screen goes out in one write.
-        DirectPaint::flush();
+        // e.g. what was drawn straight onto the screen goes out in one write
+        if (frameEnd_)
+            frameEnd_();
         arm();
     }
 
+    void (*frameEnd_)() = nullptr;
     QElapsedTimer elapsed_;
     QBasicTimer timer_;
     std::vector<FrameTimer*> timers_;
@@ -190,6 +192,11 @@ qint64 FrameTimer::now()
 bool FrameTimer::inFrame()
 {
     return FrameClock::get().firing();
+}
+
+void FrameTimer::setFrameEndHook(void (*hook)())
+{
+    FrameClock::get().setFrameEnd(hook);
 }
 
 qint64 FrameTimer::wakeUps()

@@ -35,6 +35,8 @@ public:
     static qint64 now();
     // True while the timeouts of a frame run.
     static bool inFrame();
+    // Called once after the timeouts of each frame have run (one hook).
+    static void setFrameEndHook(void (*hook)());
     // Wake-ups the clock has made so far (for tests).
     static qint64 wakeUps();
 

@@ -37,7 +37,7 @@ def base_env(**extra):
     if "ORLIX_TEST_BUS" not in env:
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/orlix-test-bus"
     env.update(extra)
-    return env
+    return {k: v for k, v in env.items() if v is not None}
 
 
 Display = xvfb.Display
@@ -183,10 +183,13 @@ def case_options(folder):
         want = "Orlix 1." if "v" in args[0] else "Usage: orlix"
         check(r.returncode == 0 and out.startswith(want) and not r.stderr,
               f"{args[0]} without a display prints and ends with 0: {r.returncode} {out[:40]!r} {r.stderr[:200]!r}")
-    r = subprocess.run([ORLIX], env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
-    lines = r.stderr.decode().splitlines()
-    check(r.returncode == 1 and len(lines) == 1 and "display" in lines[0],
-          f"no display: one line on stderr and status 1: {r.returncode} {lines}")
+    # also where Qt's Wayland plugin is installed and there is no runtime folder
+    for runtime in (os.path.join(folder, "runtime"), None):
+        r = subprocess.run([ORLIX], env=base_env(XDG_RUNTIME_DIR=runtime), stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=20)
+        lines = r.stderr.decode().splitlines()
+        check(r.returncode == 1 and lines == ["orlix: no display to open (DISPLAY and WAYLAND_DISPLAY are not set)"],
+              f"no display, XDG_RUNTIME_DIR {runtime}: one line on stderr and status 1: {r.returncode} {lines}")
     r = subprocess.run([ORLIX, "--no-such-option"], env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=20)
     check(r.returncode == 1 and "no-such-option" in r.stderr.decode(), "an unknown option is named, status 1")

@@ -458,7 +458,9 @@ void TstMpris::openUri()
     QVERIFY(StartMediaControls());
     Client c;
     const QByteArray odd = QFile::encodeName(songs.path()) + "/new song \xe9.mp3";
-    QVERIFY(QFile::copy(second, QFile::decodeName(odd)) || QFile::exists(QFile::decodeName(odd)));
+    // made by its bytes: a name that is not UTF-8 does not survive QString
+    ::unlink(odd.constData());
+    QCOMPARE(::link(QFile::encodeName(second).constData(), odd.constData()), 0);
     const QString uri = "file://" + QString::fromLatin1(odd.toPercentEncoding("/"));
     set.engine->take();
     QCOMPARE(c.call(kPlayer, "OpenUri", {uri}).type(), QDBusMessage::ReplyMessage);
@@ -470,6 +472,10 @@ void TstMpris::openUri()
              qPrintable(calls.join(" | ")));
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Playing"));
 
+    // what the command line refuses is refused here too, and nothing is added
+    const QString folder = "file://" + QString::fromLatin1(QFile::encodeName(songs.path()).toPercentEncoding("/"));
+    for (const QString& bad : {folder + "/missing.mp3", folder, folder + "/a%0Ab.mp3", QString("file:///dev/null")})
+        QVERIFY2(c.call(kPlayer, "OpenUri", {bad}).type() == QDBusMessage::ErrorMessage, qPrintable(bad));
     for (const char* bad : {"http://example.com/a.mp3", "file:relative.mp3", "file://otherhost/a.mp3", "", "not a uri"})
         QVERIFY2(c.call(kPlayer, "OpenUri", {QString(bad)}).type() == QDBusMessage::ErrorMessage, bad);
     QCOMPARE(Form1->list->count(), 4);
