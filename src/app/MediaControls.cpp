@@ -1,6 +1,7 @@
 #include "app/MediaControls.h"
 
 #include "app/CommandLine.h"
+#include "app/WindowSet.h"
 
 #include <QDBusConnection>
 #include <QLoggingCategory>
@@ -27,13 +28,7 @@ orlix::Mpris* StartMediaControls()
         if (Form2)
             Form2->close();
     };
-    hooks.raise = [] {
-        if (!Form2)
-            return;
-        Form2->show();
-        Form2->raise();
-        Form2->activateWindow();
-    };
+    hooks.raise = ShowPlayer;   // also out of the minimised state
     // the command line's checks: a missing file is refused, not added
     hooks.appendAndPlay = [](const QByteArray& path) {
         const QString refusal = SongPathRefusal(path);

@@ -87,8 +87,16 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
             platformChosen = true;
+    // Wayland only where a session names one and no X display was asked
+    // for: a plugin that cannot connect may print a line of its own.
+    bool xDisplayAsked = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0 || std::strncmp(argv[i], "-display=", 9) == 0
+            || std::strcmp(argv[i], "--display") == 0 || std::strncmp(argv[i], "--display=", 10) == 0)
+            xDisplayAsked = true;
     if (!platformChosen)
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+        qputenv("QT_QPA_PLATFORM",
+                qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || xDisplayAsked ? "xcb" : "xcb;wayland");
     // Painting into the shared-memory image that the X server may still be
     // reading makes Qt wait for a round trip to the server before each
     // paint. Our frames are a few small rectangles: sending them costs less

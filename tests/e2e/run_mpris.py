@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_e2e as e2e   # noqa: E402  (reads the same arguments)
 from run_e2e import check, heard, make_song, Display, Orlix   # noqa: E402
 
-CASES = sys.argv[3:] or ["controls", "nobus"]
+CASES = sys.argv[3:] or ["controls", "raise", "nobus"]
 SERVICE = "org.mpris.MediaPlayer2.orlix"
 PATH = "/org/mpris/MediaPlayer2"
 
@@ -159,6 +159,32 @@ def case_controls(display, folder):
           "dbus-monitor saw PropertiesChanged with the status")
     check('"Metadata"' in log and '"Volume"' in log, "dbus-monitor saw PropertiesChanged with metadata and volume")
     check("member=Seeked" in log, "dbus-monitor saw Seeked")
+
+
+def case_raise(display, folder):
+    """Under a window manager: Raise brings back a minimised player."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=display.env(), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    song, _ = make_song(folder, "tone", 440, seconds=2)
+    o = None
+    try:
+        time.sleep(1)   # the manager takes over the screen
+        o = BusOrlix(display, [song], os.environ["DBUS_SESSION_BUS_ADDRESS"])
+        window = o.wait_window("Orlix")
+        def wm_state():
+            return o.x("xprop", "-id", window, "WM_STATE")
+        check(wait_for(lambda: "Normal" in wm_state(), 5), f"shown: {wm_state().strip()}")
+        o.x("xdotool", "windowminimize", window)
+        check(wait_for(lambda: "Iconic" in wm_state(), 5), f"minimised: {wm_state().strip()}")
+        r = gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH, "--method",
+                  "org.mpris.MediaPlayer2.Raise")
+        check(r.returncode == 0, f"Raise answers: {r.stderr!r}")
+        check(wait_for(lambda: "Normal" in wm_state(), 5), f"Raise restores it: {wm_state().strip()}")
+    finally:
+        if o:
+            o.finish()
+        wm.terminate()
+        wm.wait()
 
 
 def case_nobus(display, folder):
