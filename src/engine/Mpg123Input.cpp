@@ -1,13 +1,17 @@
 #include "engine/Mpg123Input.h"
 #include "engine/Gains.h"
 
+#include <fcntl.h>
 #include <mpg123.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <sys/types.h>
 
 namespace orlix {
 
@@ -22,11 +26,11 @@ void initLibrary()
 constexpr int kProbeFrames = 4;
 // How far the decoder searches for the next frame after damage. While
 // probing, a short way: a large file that is garbage throughout must be
-// refused at once. Once the file has proved to be audio, far enough for any
+// refused at once. Once the file has proved to be audio, far enough for a
 // damaged stretch, but bounded: libmpg123 searches a few microseconds a
-// byte, and the decoder thread must not stall for long on a huge tail of junk.
+// byte, and junk after the last frame is searched before the song starts.
 constexpr long kProbeResyncBytes = 1024;
-constexpr long kPlayResyncBytes = 256 * 1024;
+constexpr long kPlayResyncBytes = 32 * 1024;
 
 std::string systemError(int err)
 {
@@ -40,15 +44,54 @@ std::string systemError(int err)
 }
 } // namespace
 
+// The file as libmpg123 sees it: it ends where the audio does.
+struct Mpg123Input::Source {
+    int fd = -1;
+    off_t end = 0;
+    off_t pos = 0;
+
+    static mpg123_ssize_t read(void* handle, void* buf, size_t bytes)
+    {
+        auto* s = static_cast<Source*>(handle);
+        if (s->pos >= s->end)
+            return 0;
+        bytes = std::min<size_t>(bytes, static_cast<size_t>(s->end - s->pos));
+        ssize_t got;
+        do
+            got = ::pread(s->fd, buf, bytes, s->pos);
+        while (got < 0 && errno == EINTR);
+        if (got > 0)
+            s->pos += got;
+        return got;
+    }
+    static off_t seek(void* handle, off_t offset, int whence)
+    {
+        auto* s = static_cast<Source*>(handle);
+        const off_t to = offset + (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : s->end);
+        if (to < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
+            errno = EINVAL;
+            return -1;
+        }
+        return s->pos = to;
+    }
+};
+
 Mpg123Input::Mpg123Input()
 {
     initLibrary();
+    source_ = std::make_unique<Source>();
     int err = 0;
     mh_ = mpg123_new(nullptr, &err);
     if (!mh_)
         return;
-    // Exact, gapless positions; never the fuzzy (estimated) seek.
-    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    if (mpg123_replace_reader_handle(mh_, &Source::read, &Source::seek, nullptr) != MPG123_OK) {
+        mpg123_delete(mh_);
+        mh_ = nullptr;
+        return;
+    }
+    // Exact, gapless positions; never the fuzzy (estimated) seek. ID3v2
+    // tags are skipped by their size, not read: one may be megabytes.
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param(mh_, MPG123_REMOVE_FLAGS, MPG123_FUZZY, 0.0);
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     mpg123_format_none(mh_);
@@ -70,6 +113,10 @@ void Mpg123Input::close()
 {
     if (open_)
         mpg123_close(mh_);
+    if (source_ && source_->fd >= 0)
+        ::close(source_->fd);
+    if (source_)
+        *source_ = {};
     open_ = false;
     foreign_ = false;
     foreignSamples_ = 0;
@@ -98,12 +145,19 @@ bool Mpg123Input::open(const std::string& path)
         error_ = "not a regular file";
         return false;
     }
-    errno = 0;
-    if (mpg123_open(mh_, path.c_str()) != MPG123_OK) {
-        error_ = errno ? systemError(errno) : "cannot be read";
+    source_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source_->fd < 0) {
+        error_ = systemError(errno);
         return false;
     }
+    source_->end = st.st_size;
     open_ = true;
+    if (mpg123_open_handle(mh_, source_.get()) != MPG123_OK) {
+        open_ = false;
+        close();
+        error_ = "cannot be read";
+        return false;
+    }
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     // From here on the file exists and opens; what can still fail is its
     // content.
@@ -139,6 +193,9 @@ bool Mpg123Input::open(const std::string& path)
     // estimate of its length, and even a header frame can lie. Reading the
     // frame headers of a whole file takes a few milliseconds.
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
+    const std::int64_t end = audioEnd();
+    if (end > 0 && end < source_->end)
+        source_->end = static_cast<off_t>(end);
     mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
     if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
@@ -169,6 +226,36 @@ bool Mpg123Input::open(const std::string& path)
     applyEqualizer();
     error_.clear();
     return true;
+}
+
+// Where the last real frame ends. Real frames come in runs, each where the
+// one before ended; junk after the audio (a broken download, bytes
+// appended) holds a stray frame header now and then, and each is followed
+// by a search for the next. The first frames passed the probe; later ones
+// count once kProbeFrames follow each other, and a stretch longer than
+// the resync limit without such a run ends the walk.
+std::int64_t Mpg123Input::audioEnd()
+{
+    if (mpg123_seek(mh_, 0, SEEK_SET) < 0)
+        return -1;
+    std::int64_t end = -1, runEnd = -1;
+    int run = 0;
+    for (;;) {
+        const int rc = mpg123_framebyframe_next(mh_);
+        if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT)
+            break;
+        mpg123_frameinfo fi{};
+        if (mpg123_info(mh_, &fi) != MPG123_OK)
+            break;
+        const std::int64_t at = mpg123_framepos(mh_);
+        run = at == runEnd ? run + 1 : 1;
+        runEnd = at + fi.framesize;
+        if (end < 0 || at == end || run >= kProbeFrames)
+            end = runEnd;
+        else if (at - end > kPlayResyncBytes)
+            break;
+    }
+    return end;
 }
 
 std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)

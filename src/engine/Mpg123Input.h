@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct mpg123_handle_struct;
@@ -26,7 +27,9 @@ public:
     bool ok() const { return mh_ != nullptr; }
 
     // Opens and checks that the file really holds MPEG audio: a few frames
-    // must decode in a sane format. Leaves the input at its first sample.
+    // must decode in a sane format. The song ends with its last real frame:
+    // junk after it is neither counted nor played. Leaves the input at its
+    // first sample.
     // On failure, error() says why in a few plain words.
     bool open(const std::string& path);
     const std::string& error() const { return error_; }
@@ -48,9 +51,12 @@ public:
     void setEqualizer(const std::uint8_t* bands64);
 
 private:
+    struct Source;
+    std::int64_t audioEnd();
     void applyEqualizer();
 
     mpg123_handle_struct* mh_ = nullptr;
+    std::unique_ptr<Source> source_;
     bool open_ = false;
     std::string error_;
     std::int64_t examined_ = 0;

@@ -14,7 +14,12 @@
 namespace orlix {
 namespace {
 
-constexpr qint64 kLargestTag = 64 << 20;   // pictures and all; a larger size is a lie
+// Titles sit among the first frames: the tag is read up to this much, and a
+// frame that runs past it (a large picture first) is stepped over in the
+// file, a few times at most. A tag may say it is 256 MiB.
+constexpr qint64 kTagStart = 1 << 20;
+constexpr qint64 kTagStep = 64 << 10;
+constexpr int kTagSteps = 16;
 
 // UTF-16 code units as display text: at most kMaxTagField units, never
 // half a surrogate pair, controls and stray byte-order marks as blanks, a
@@ -205,14 +210,17 @@ bool frameFollows(const QByteArray& frames, qsizetype end, qint64 at) {
 }
 
 // The title, artist and album in an ID3v2 tag's frames. `frames` holds what
-// the file has of them; `claimed` is their size by the tag's header.
-Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, bool unsyncAll) {
+// was read of them; `claimed` is their size by the tag's header. *resume is
+// where the frames go on past what was read, else -1.
+Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, bool unsyncAll, qsizetype* resume) {
     Fields f;
+    *resume = -1;
     const int headerSize = version == 2 ? 6 : 10;
     const qsizetype end = qMin(claimed, frames.size());
-    for (qsizetype at = 0; at + headerSize <= end;) {
+    qsizetype at = 0;
+    while (at + headerSize <= end) {
         const char* h = frames.constData() + at;
-        if (h[0] == 0) break;   // padding
+        if (h[0] == 0) return f;   // padding
         const QByteArray id(h, version == 2 ? 3 : 4);
         for (char c : id)
             if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return f;
@@ -243,6 +251,7 @@ Fields parseFrames(const QByteArray& frames, qsizetype claimed, int version, boo
         if (!field || !field->isEmpty()) continue;   // the first frame of a kind counts
         if (frameBody(body, version, format, unsyncAll)) *field = frameText(body);
     }
+    if (end < claimed) *resume = at;
     return f;
 }
 
@@ -276,10 +285,13 @@ bool readId3v2(QFile& file, Fields& f) {
     qsizetype claimed = syncsafe(head.constData() + 6);
     // v2.2's compression flag names no known scheme: writers set it by
     // mistake, and the frames read as usual.
-    QByteArray body = file.read(std::min({qint64(claimed), file.size() - at - 10, kLargestTag}));
+    QByteArray body = file.read(std::min({qint64(claimed), file.size() - at - 10, kTagStart}));
+    qint64 base = at + 10;   // where body starts in the file
 
-    // v2.2 and v2.3 unsynchronise the whole tag, sizes counted after undoing it.
-    if (version < 4 && (flags & 0x80)) {
+    // v2.2 and v2.3 unsynchronise the whole tag, sizes counted after undoing
+    // it: frames past what was read cannot be found in the file.
+    const bool unsynchronised = version < 4 && (flags & 0x80);
+    if (unsynchronised) {
         const bool whole = body.size() == claimed;
         body = resynchronise(body);
         claimed = whole ? body.size() : qMax<qsizetype>(claimed, body.size());
@@ -291,8 +303,22 @@ bool readId3v2(QFile& file, Fields& f) {
         if (ext > claimed) return true;
         body = body.mid(ext);
         claimed -= ext;
+        base += ext;
     }
-    f = parseFrames(body, claimed, version, version == 4 && (flags & 0x80));
+    const bool unsyncAll = version == 4 && (flags & 0x80);
+    qsizetype resume = -1;
+    f = parseFrames(body, claimed, version, unsyncAll, &resume);
+    for (int step = 0; step < kTagSteps && resume > 0 && !unsynchronised &&
+                       (f.title.isEmpty() || f.artist.isEmpty() || f.album.isEmpty());
+         ++step) {
+        base += resume;
+        claimed -= resume;
+        if (!file.seek(base)) break;
+        body = file.read(std::min<qint64>(claimed, kTagStep));
+        const Fields more = parseFrames(body, claimed, version, unsyncAll, &resume);
+        for (auto [field, found] : {std::pair{&f.title, &more.title}, {&f.artist, &more.artist}, {&f.album, &more.album}})
+            if (field->isEmpty()) *field = *found;
+    }
     return true;
 }
 
@@ -310,18 +336,20 @@ bool readId3v1(QFile& file, Fields& f) {
     return true;
 }
 
-// The song's length by its Xing or VBRI header, else by its bit rate.
+// The song's length by counting its frames: without a Xing or VBRI header,
+// libmpg123's estimate counts every byte of the file as audio, a huge tag
+// included. The tag is skipped by its size.
 qint64 lengthMs(const QByteArray& path) {
     static std::once_flag once;
     std::call_once(once, [] { mpg123_init(); });
     mpg123_handle* h = mpg123_new(nullptr, nullptr);
     if (!h) return 0;
-    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
+    mpg123_param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     qint64 ms = 0;
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_open(h, path.constData()) == MPG123_OK && mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK &&
-        rate > 0) {
+        rate > 0 && mpg123_scan(h) == MPG123_OK) {
         const off_t samples = mpg123_length(h);
         if (samples > 0) ms = qint64(samples) * 1000 / rate;
     }

@@ -179,6 +179,51 @@ private slots:
         QVERIFY2(std::abs(double(last + 1 - join) - expected) < 64, qPrintable(QString::number(last + 1 - join)));
     }
 
+    // Damaged songs play for their real length and run into the next one
+    // without a gap: junk after the last frame is neither heard nor counted
+    // (nor waited for), and a huge tag in front is skipped, not read.
+    void damagedSongJoinsWithoutAGap_data()
+    {
+        QTest::addColumn<QString>("clean");
+        QTest::addColumn<QString>("damaged");
+        const QString tone = orlixtest::makeMp3(dir.path(), "tone", 1.0, {"-b", "128"}, {"sine", "440"});
+        // No Xing header: the length comes from the frames alone.
+        const QString noXing = orlixtest::makeMp3(dir.path(), "noxing", 1.0, {"-b", "128", "-t"}, {"sine", "440"});
+        QTest::newRow("300 kB of junk after the last frame")
+            << tone << orlixtest::withJunkTail(tone, dir.path(), "junktail.mp3");
+        QTest::newRow("behind a 64 MiB tag, no Xing header")
+            << noXing << orlixtest::withHugeTag(noXing, dir.path(), "hugetag.mp3", "Huge");
+    }
+    void damagedSongJoinsWithoutAGap()
+    {
+        QFETCH(QString, clean);
+        QFETCH(QString, damaged);
+        QVERIFY(!clean.isEmpty() && !damaged.isEmpty());
+        Pcm joined = samples(orlixtest::decodeWithMpg123(clean));
+        const std::size_t damagedFrames = joined.size() / 2;
+        joined.insert(joined.end(), secondRef.begin(), secondRef.end());
+        const QString out = capturePath();
+        routeOutput(out);
+        const qint64 readBefore = orlixtest::bytesReadSoFar();
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, {second});
+            player.InputOpen(damaged.toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().size() >= 3, 20000);
+            QTest::qWait(150);
+            QCOMPARE(spies.states(), QList<int>({1, 3, 3}));
+            QVERIFY(!spies.duration.isEmpty());
+            QCOMPARE(spies.duration.first().at(0).toInt(), int(damagedFrames / 44100));
+            QVERIFY(advance.errors.isEmpty());
+        }
+        const qint64 read = orlixtest::bytesReadSoFar() - readBefore;
+        QVERIFY2(read < 16 << 20, qPrintable(QString("%1 bytes read").arg(read)));
+        QVERIFY2(locateWhole(readCapture(out), joined) >= 0,
+                 "the capture is the song's own audio and the next song's, joined, framed by silence");
+    }
+
     // Seek, Stop or Pause while the second song is already decoded behind
     // the first but not heard: a jump drops it and joins it again at the
     // first one's new end; a pause keeps it. Either way the first song's end

@@ -66,6 +66,57 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+namespace {
+QString writeFile(const QString& path, const QByteArray& head, const QByteArray& body, const QByteArray& tail)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(head) != head.size()
+        || f.write(body) != body.size() || f.write(tail) != tail.size())
+        return {};
+    return path;
+}
+} // namespace
+
+QString withHugeTag(const QString& mp3, const QString& dir, const QString& name, const QString& title,
+                    qint64 tagBytes)
+{
+    const QByteArray audio = readFile(mp3);
+    const QByteArray text = '\0' + title.toLatin1();
+    const quint32 size = quint32(tagBytes - 10), n = quint32(text.size());
+    QByteArray tag("ID3\3\0\0", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((size >> shift) & 0x7f));
+    tag += "TIT2";
+    for (int shift : {24, 16, 8, 0})
+        tag.append(char((n >> shift) & 0xff));
+    tag += QByteArray(2, '\0') + text;
+    tag += QByteArray(tagBytes - tag.size(), '\0');
+    return audio.isEmpty() ? QString() : writeFile(QDir(dir).filePath(name), tag, audio, {});
+}
+
+QString withJunkTail(const QString& mp3, const QString& dir, const QString& name, qint64 junkBytes, quint32 seed)
+{
+    const QByteArray audio = readFile(mp3);
+    QByteArray junk(junkBytes, '\0');
+    quint32 x = seed;
+    for (char& c : junk) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return audio.isEmpty() ? QString() : writeFile(QDir(dir).filePath(name), {}, audio, junk);
+}
+
+qint64 bytesReadSoFar()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 } // namespace orlixtest
 
 QStringList orlixtest::makeAlbumHalves(const QString& dir, double seconds, double cutAt, const QStringList& synth)

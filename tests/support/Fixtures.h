@@ -34,4 +34,17 @@ QByteArray decodeWithMpg123(const QString& mp3);
 // Raw signed 16-bit stereo (or mono) samples, read from a file.
 QByteArray readFile(const QString& path);
 
+// Damaged copies of an MP3, written as <dir>/<name>; empty on failure.
+// Behind an ID3v2.3 tag of `tagBytes` in all whose first frame is a TIT2
+// of `title`, the rest padding:
+QString withHugeTag(const QString& mp3, const QString& dir, const QString& name, const QString& title,
+                    qint64 tagBytes = 64 << 20);
+// Followed by `junkBytes` pseudo-random bytes from `seed`:
+QString withJunkTail(const QString& mp3, const QString& dir, const QString& name, qint64 junkBytes = 300000,
+                     quint32 seed = 2024);
+
+// Bytes this process has read so far (rchar in /proc/self/io): what a
+// call reads is the difference. -1 when not known.
+qint64 bytesReadSoFar();
+
 } // namespace orlixtest

@@ -23,6 +23,8 @@ private slots:
     void readsTags();
     void lyingTags_data();
     void lyingTags();
+    void damagedSongs_data();
+    void damagedSongs();
     void onlyRegularFiles();
 
 private:
@@ -274,6 +276,49 @@ void TstTags::lyingTags()
     const QByteArray caption = orlix::Id3v2Caption(QFile::encodeName(path));
     QVERIFY(QString::fromUtf8(caption).size() <= 2 * orlix::kMaxTagField + 3);
     QCOMPARE(QString::fromUtf8(caption).toUtf8(), caption);   // valid UTF-8
+}
+
+// Damaged songs read fast: the title, a length of the audio alone (a tag
+// of 64 MiB is no hour of sound, junk after the last frame no sound at all),
+// and only a bounded part of the file read.
+void TstTags::damagedSongs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+
+    // No Xing header: the length is not written in the file.
+    const QString noXing = orlixtest::makeMp3(dir.path(), "noxing", 1, {"-b", "128", "-t"});
+    const QString plain = dir.filePath("plain.mp3");
+    QTest::newRow("64 MiB tag, no Xing header")
+        << orlixtest::withHugeTag(noXing, dir.path(), "hugetag.mp3", "Behind A Huge Tag") << "Behind A Huge Tag";
+    QTest::newRow("title behind a 3 MiB picture")
+        << write("picture.mp3", id3::tag(3, id3::frame(3, "APIC", QByteArray(3 << 20, 'p'))
+                                                + id3::frame(3, "TIT2", id3::latin1("After The Picture")))
+                                    + audio)
+        << "After The Picture";
+    QTest::newRow("300 kB of junk after the last frame")
+        << orlixtest::withJunkTail(plain, dir.path(), "junktail.mp3") << "junktail";
+}
+
+void TstTags::damagedSongs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QVERIFY(!file.isEmpty());
+    const QByteArray path = QFile::encodeName(file);
+    constexpr qint64 kBound = 4 << 20;
+
+    qint64 before = orlixtest::bytesReadSoFar();
+    QVERIFY(before >= 0);
+    const orlix::SongTags t = orlix::ReadSongTags(path);
+    const qint64 read = orlixtest::bytesReadSoFar() - before;
+    QCOMPARE(t.title, title);
+    QVERIFY2(t.lengthMs > 900 && t.lengthMs < 1200, qPrintable(QString::number(t.lengthMs)));
+    QVERIFY2(read < kBound, qPrintable(QString("%1 bytes read").arg(read)));
+
+    before = orlixtest::bytesReadSoFar();
+    QCOMPARE(orlix::Id3v2Caption(path), t.titleFromId3v2 ? title.toUtf8() : QByteArray());
+    QVERIFY2(orlixtest::bytesReadSoFar() - before < kBound, "the caption reads a bounded part too");
 }
 
 // A FIFO, a directory, a missing file and an empty path are not opened:
