@@ -4,6 +4,7 @@
 //   orlix_damaged_bench join FIRST SECOND    FIRST then SECOND through the engine, output to
 //                                            SDL_DISKAUDIOFILE; prints what was heard of FIRST
 //                                            and the silence before SECOND, in ms
+#include "Fixtures.h"
 #include "engine/Mpg123Input.h"
 #include "engine/XaudioPlayer.h"
 #include "tags/SongTags.h"
@@ -18,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Bytes this process has read so far, by /proc/self/io.
-long long bytesRead()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
 
 int openBench(const char* file, int runs)
 {
@@ -51,12 +40,12 @@ int openBench(const char* file, int runs)
 
 int tagsBench(const char* file)
 {
-    const long long before = bytesRead();
+    const long long before = orlixtest::bytesReadSoFar();
     QElapsedTimer t;
     t.start();
     const orlix::SongTags tags = orlix::ReadSongTags(file);
     const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("tags_ms %.2f\nbytes_read %lld\nlength_ms %lld\ntitle %s\n", ms, bytesRead() - before,
+    std::printf("tags_ms %.2f\nbytes_read %lld\nlength_ms %lld\ntitle %s\n", ms, orlixtest::bytesReadSoFar() - before,
                 tags.lengthMs, qPrintable(tags.title));
     return 0;
 }

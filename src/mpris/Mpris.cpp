@@ -119,9 +119,25 @@ qint64 Mpris::positionUs() const
     return qMax<qint64>(0, us);
 }
 
+// Level L plays at 10^((L - 100) / 40) of full amplitude; the volume v
+// asks for v^3 of it: L = 100 + 120 log10 v.
+int Mpris::levelForVolume(double v)
+{
+    if (!(v > 0))
+        return 0;
+    return int(std::clamp<long>(std::lround(100.0 + 120.0 * std::log10(std::min(v, 1.0))), 0, 100));
+}
+
+double Mpris::volumeForLevel(int level)
+{
+    if (level <= 0)
+        return 0.0;
+    return std::pow(10.0, (std::min(level, 100) - 100) / 120.0);
+}
+
 double Mpris::volume() const
 {
-    return volume_ ? volume_->position() / 100.0 : 1.0;
+    return volume_ ? volumeForLevel(volume_->position()) : 1.0;
 }
 
 void Mpris::setVolume(double v)
@@ -129,7 +145,7 @@ void Mpris::setVolume(double v)
     if (!volume_ || std::isnan(v))
         return;
     // Through the slider, so the mixer, its read-out and the engine follow.
-    volume_->setPosition(int(std::lround(std::clamp(v, 0.0, 1.0) * 100)));
+    volume_->setPosition(levelForVolume(v));
 }
 
 // ----------------------------------------------------------- methods ----

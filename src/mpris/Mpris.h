@@ -58,6 +58,12 @@ public:
     double volume() const;
     void setVolume(double v);
 
+    // The media-control volume (0..1) and the master level (0..100, a
+    // 0.5 dB step each, 0 silent) on the cubic curve desktop volume
+    // controls use: 0.5 is an eighth of full power, not -25 dB.
+    static int levelForVolume(double v);
+    static double volumeForLevel(int level);
+
     // The methods.
     void play();
     void pause();

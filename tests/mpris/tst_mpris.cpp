@@ -7,6 +7,7 @@
 #include "Fixtures.h"
 
 #include "app/MediaControls.h"
+#include "engine/Gains.h"
 #include "controls/MixerWindow.h"
 #include "mpris/Mpris.h"
 #include "widgets/TDigitalDisplay.h"
@@ -109,6 +110,7 @@ private slots:
     void signalsSeen();
     void badCalls();
     void openUri();
+    void volumeCurve();
     void raiseAndQuit();
     void noSessionBus();
 
@@ -345,13 +347,13 @@ void TstMpris::volumeBothWays()
     SignalLog log(c.bus);
     set.engine->take();
     QCOMPARE(c.set("Volume", 0.37).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(Form3->SlideBar1->position(), 37);
-    QCOMPARE(set.engine->take(), QStringList{"SetOutputVolume 255 255 37"});
+    QCOMPARE(Form3->SlideBar1->position(), 48);
+    QCOMPARE(set.engine->take(), QStringList{"SetOutputVolume 255 255 48"});
     Form3->SlideBar1->setPosition(80);   // the mixer moved
-    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), 0.8);
+    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), orlix::Mpris::volumeForLevel(80));
     emit set.engine->OnNotifyOutputMasterLevel(55);   // the engine reported
     QTRY_COMPARE(Form3->SlideBar1->position(), 55);
-    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), 0.55);
+    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), orlix::Mpris::volumeForLevel(55));
     c.set("Volume", -0.5);
     QCOMPARE(Form3->SlideBar1->position(), 0);
     c.set("Volume", 4.0);
@@ -359,14 +361,31 @@ void TstMpris::volumeBothWays()
     c.set("Volume", std::nan(""));
     QCOMPARE(Form3->SlideBar1->position(), 100);
     runClient("playerctl", {"-p", "orlix", "volume", "0.25"});
-    QCOMPARE(Form3->SlideBar1->position(), 25);
+    QCOMPARE(Form3->SlideBar1->position(), 28);
     QCOMPARE(runClient("playerctl", {"-p", "orlix", "volume"}).left(4), QString("0.25"));
-    QTRY_VERIFY(!log.changes.isEmpty() && log.changes.last().value("Volume").toDouble() == 0.25);
-    QList<double> seen;
+    QTRY_VERIFY(!log.changes.isEmpty() && log.changes.last().value("Volume").toDouble() == orlix::Mpris::volumeForLevel(28));
+    QList<int> seen;
     for (const QVariantMap& ch : log.changes)
         if (ch.contains("Volume"))
-            seen << ch.value("Volume").toDouble();
-    QCOMPARE(seen, (QList<double>{0.37, 0.8, 0.55, 0.0, 1.0, 0.25}));
+            seen << orlix::Mpris::levelForVolume(ch.value("Volume").toDouble());
+    QCOMPARE(seen, (QList<int>{48, 80, 55, 0, 100, 28}));
+}
+
+// The media-control volume is heard as desktop volume controls make it
+// sound: the power follows the cube of the volume, so half way is clearly
+// audible (an eighth of full power), and every level comes back as itself.
+void TstMpris::volumeCurve()
+{
+    for (double v : {1.0, 0.75, 0.5, 0.3, 0.2}) {
+        const double gain = orlix::levelToGain(orlix::Mpris::levelForVolume(v));
+        QVERIFY2(std::abs(gain / (v * v * v) - 1.0) < 0.06, qPrintable(QString::number(v)));
+    }
+    QCOMPARE(orlix::Mpris::levelForVolume(0.0), 0);
+    QCOMPARE(orlix::Mpris::levelForVolume(0.1), 0);   // below the quietest level
+    QCOMPARE(orlix::Mpris::volumeForLevel(0), 0.0);
+    QCOMPARE(orlix::Mpris::volumeForLevel(100), 1.0);
+    for (int level = 0; level <= 100; ++level)
+        QCOMPARE(orlix::Mpris::levelForVolume(orlix::Mpris::volumeForLevel(level)), level);
 }
 
 void TstMpris::signalsSeen()
