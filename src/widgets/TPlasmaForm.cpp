@@ -1,9 +1,11 @@
 #include "widgets/TPlasmaForm.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QWindow>
 #include <utility>
 
 #include "widgets/CoverWatch.h"
@@ -85,6 +87,15 @@ void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
     const bool onFace = !control || !control->isEnabled();
     if (Moveable && onFace && e->button() == Qt::LeftButton && e->buttons() == Qt::LeftButton &&
         e->modifiers() == Qt::NoModifier) {
+        // A Wayland compositor places windows itself: it is asked to drag
+        // this one. On X11 the window follows the mouse pixel for pixel.
+        QWindow* handle = window()->windowHandle();
+        if (handle && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+            && handle->startSystemMove()) {
+            dragging_ = false;
+            e->accept();
+            return;
+        }
         dragging_ = true;
         pressGlobal_ = e->globalPosition().toPoint();
         windowAtPress_ = window()->pos();
