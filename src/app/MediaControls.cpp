@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowSet.h"
 
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QLoggingCategory>
 
@@ -38,7 +39,9 @@ orlix::Mpris* StartMediaControls()
         Form2->transport->OpenAndPlay(Form1->list->count() - 1);
         return QString();
     };
+    hooks.muted = [] { return Form3 && Form3->CheckBox1->isChecked(); };
     auto* mpris = new orlix::Mpris(Form2->transport, Form2->player, Form3->SlideBar1, Form2->slidebar1, hooks, Form2);
+    QObject::connect(Form3->CheckBox1, &QCheckBox::toggled, mpris, &orlix::Mpris::muteChanged);
     if (!mpris->registerOn(bus)) {
         qCWarning(lcMpris, "the session bus refused the media player's name: media controls are off");
         delete mpris;

@@ -137,7 +137,14 @@ double Mpris::volumeForLevel(int level)
 
 double Mpris::volume() const
 {
+    if (hooks_.muted && hooks_.muted())
+        return 0.0;
     return volume_ ? volumeForLevel(volume_->position()) : 1.0;
+}
+
+void Mpris::muteChanged()
+{
+    announce("Volume");
 }
 
 void Mpris::setVolume(double v)

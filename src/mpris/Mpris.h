@@ -28,6 +28,8 @@ struct MprisHooks {
     std::function<void()> raise;                         // the player window in front
     // A path onto the list, played; or why it cannot be (empty when taken).
     std::function<QString(const QByteArray&)> appendAndPlay;
+    // Whether the output is muted: the volume then shows as 0.
+    std::function<bool()> muted;
 };
 
 // MPRIS2 (org.mpris.MediaPlayer2 and .Player) for the player. Every method
@@ -57,6 +59,8 @@ public:
     qint64 positionUs() const;
     double volume() const;
     void setVolume(double v);
+    // The mute switch moved: the volume shown changes with it.
+    void muteChanged();
 
     // The media-control volume (0..1) and the master level (0..100, a
     // 0.5 dB step each, 0 silent) on the cubic curve desktop volume

@@ -15,6 +15,7 @@
 #include "widgets/TSlideBar.h"
 #include "widgets/TTrackBar.h"
 
+#include <QCheckBox>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -369,6 +370,14 @@ void TstMpris::volumeBothWays()
         if (ch.contains("Volume"))
             seen << orlix::Mpris::levelForVolume(ch.value("Volume").toDouble());
     QCOMPARE(seen, (QList<int>{48, 80, 55, 0, 100, 28}));
+
+    // Muted, the volume shows as 0; unmuted, it comes back.
+    Form3->CheckBox1->click();
+    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), 0.0);
+    QTRY_VERIFY(log.changes.last().value("Volume").toDouble() == 0.0);
+    Form3->CheckBox1->click();
+    QCOMPARE(c.get(kPlayer, "Volume").toDouble(), orlix::Mpris::volumeForLevel(28));
+    QTRY_VERIFY(log.changes.last().value("Volume").toDouble() == orlix::Mpris::volumeForLevel(28));
 }
 
 // The media-control volume is heard as desktop volume controls make it
