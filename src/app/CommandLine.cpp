@@ -179,7 +179,12 @@ QByteArray SongPathFromArgument(const QByteArray& argument, QString* refusal)
         *refusal = QStringLiteral("no such file");
         return {};
     }
-    const QByteArray absolute = cleanPath(path.startsWith('/') ? path : currentFolder() + '/' + path);
+    QByteArray folder;
+    if (!path.startsWith('/') && (folder = currentFolder()).isEmpty()) {
+        *refusal = QStringLiteral("the current folder is gone");
+        return {};
+    }
+    const QByteArray absolute = cleanPath(path.startsWith('/') ? path : folder + '/' + path);
     *refusal = SongPathRefusal(absolute);
     return refusal->isEmpty() ? absolute : QByteArray();
 }

@@ -49,7 +49,10 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
                                                                            : QStringLiteral("Open"));
         if (!files.isEmpty())
             call << QVariant::fromValue(files);
-        const QDBusMessage reply = bus.call(call, QDBus::Block, int(qMax<qint64>(timeoutMs - waited.elapsed(), 1)));
+        const int callTimeout = int(qMax<qint64>(timeoutMs - waited.elapsed(), 1));
+        QElapsedTimer callTime;
+        callTime.start();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeout);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return Role::HandedOver;
         if (reply.errorName() == QLatin1String(kRefusedError)) {
@@ -57,10 +60,12 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
                          reply.errorMessage().toLocal8Bit().constData());
             return Role::Refused;
         }
-        // The owner is closing or went away meanwhile: claim again shortly.
-        // No answer in time: it hangs, so play here. Never ask it twice:
-        // the call waits in its queue and is taken when it wakes.
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply"))
+        // The owner is closing or went away meanwhile (the bus answers
+        // NoReply at once when it dies): claim again shortly. No answer in
+        // the time given: it hangs, so play here. Never ask it twice: the
+        // call waits in its queue and is taken when it wakes.
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            && callTime.elapsed() >= callTimeout * 9 / 10)
             break;
         QThread::msleep(50);
     }

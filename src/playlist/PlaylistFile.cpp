@@ -99,7 +99,7 @@ QVector<QByteArray> parse(const QByteArray& bytes)
     const char* p = bytes.constData();
     const char* z = static_cast<const char*>(std::memchr(p, 0x1a, size_t(bytes.size())));
     const char* const end = z ? z : p + bytes.size();
-    entries.reserve(std::count(p, end, '\r') + std::count(p, end, '\n') + 1);
+    entries.reserve(std::max(std::count(p, end, '\r'), std::count(p, end, '\n')) + 1);
     // CR LF, CR alone and LF alone each end a line: a list saved by a
     // Linux text editor has LF alone.
     while (p < end) {
@@ -202,9 +202,19 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     if (path.isEmpty())
         return false;
     // Non-blocking, so a FIFO cannot hold the program before its window shows.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    // A list that is there but cannot be read whole is never written over:
+    // the file keeps what this run could not take in.
+    auto refuse = [&](const QString& why) {
+        refusedPaths().insert(path);
+        qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
+                  qPrintable(path), qPrintable(why));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            refuse(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     struct stat st;
     QString refusal;
     if (::fstat(fd, &st) != 0)
@@ -215,9 +225,7 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
         refusal = QStringLiteral("larger than %1 MiB").arg(kMaxFileSize >> 20);
     if (!refusal.isEmpty()) {
         ::close(fd);
-        refusedPaths().insert(path);
-        qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
-                  qPrintable(path), qPrintable(refusal));
+        refuse(refusal);
         return false;
     }
     // One buffer of the file's size and a byte over, to see it grow meanwhile;
@@ -246,9 +254,16 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     ::close(fd);
     bytes.truncate(used);
     if (!*complete) {
+        refuse(QStringLiteral("reading broke off part-way"));
         // keep only the lines that were read to their end
         const qsizetype lastEnd = std::max(bytes.lastIndexOf('\r'), bytes.lastIndexOf('\n'));
         bytes.truncate(lastEnd < 0 ? 0 : lastEnd + 1);
+    }
+    // Each entry costs memory of its own even when empty: a file of nothing
+    // but line ends must not exhaust it.
+    if (std::max(bytes.count('\r'), bytes.count('\n')) > kMaxEntries) {
+        refuse(QStringLiteral("more than %1 entries").arg(kMaxEntries));
+        return false;
     }
     *entries = parse(bytes);
     return true;

@@ -39,6 +39,8 @@ QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
 
 // The largest list read; a larger file is refused whole, not half-read.
 inline constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
+// The most entries read; a file of more (empty lines, say) is refused.
+inline constexpr qsizetype kMaxEntries = 4 * 1024 * 1024;
 
 // This run never writes the list again (another player owns it); says
 // why once, on stderr.
@@ -46,7 +48,7 @@ void keepInMemory(const QString& why);
 
 // Reads the whole file. False when it cannot be opened; *complete is false
 // when reading broke off part-way (then only whole lines read so far are
-// returned). Only a regular file (or a link to one) of at most
+// returned, and the path is never written in this run). Only a regular file (or a link to one) of at most
 // kMaxFileSize is read, never waiting on it; anything else is refused with
 // one line on stderr, and this run then never writes that path, so the
 // list lives in memory as for a place that cannot be used.

@@ -79,6 +79,9 @@ public:
         // An editor closed without a change must not rewrite bytes that the
         // local encoding cannot show.
         if (text == QFile::decodeName(items.at(index.row()))) return true;
+        // A pasted line break (or byte 26) would split or end the list file.
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0x1a)))
+            return false;
         items[index.row()] = QFile::encodeName(text);
         emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
         return true;

@@ -267,7 +267,8 @@ void TestPlaylistFile::fileKinds_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("readable");
     QTest::addColumn<Entries>("entries");
-    for (const char* kind : {"FIFO", "device", "link to /dev/zero", "folder", "over the size limit"})
+    for (const char* kind : {"FIFO", "device", "link to /dev/zero", "folder", "over the size limit",
+                             "more entries than the limit"})
         QTest::newRow(kind) << kind << false << Entries{};
     QTest::newRow("link to a file") << "link to a file" << true << Entries{"/a.mp3"};
     QTest::newRow("a 10 MB line") << "a 10 MB line" << true << Entries{QByteArray(10 << 20, 'x'), "/b.mp3"};
@@ -300,6 +301,8 @@ void TestPlaylistFile::fileKinds()
     } else if (kind == "over the size limit") {
         put(path, "/a.mp3\r\n");
         QVERIFY(QFile::resize(path, pf::kMaxFileSize + 1));   // sparse: costs no disk
+    } else if (kind == "more entries than the limit") {
+        put(path, QByteArray(pf::kMaxEntries + 1, '\n'));   // each empty line an entry
     } else if (kind == "link to a file") {
         put(target, "/a.mp3\r\n");
         QVERIFY(QFile::link("real.txt", path));

@@ -1002,6 +1002,10 @@ void TstWidgets::listRowShowsAScreenfulAtMost() {
     QCOMPARE(row.data(Qt::DisplayRole).toString(), "/" + QString(1023, 'x') + QChar(0x2026));
     QCOMPARE(row.data(Qt::EditRole).toString().size(), huge.size());
     QCOMPARE(list.itemText(0), huge);
+    // an edit that would split the entry in the list file is not taken
+    for (const char* broken : {"/a\nb.mp3", "/a\rb.mp3", "/a\x1a.mp3"})
+        QVERIFY(!list.model()->setData(list.model()->index(1, 0), QString::fromLatin1(broken), Qt::EditRole));
+    QCOMPARE(list.itemText(1), QByteArray("/b.mp3"));
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
 }
