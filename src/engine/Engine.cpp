@@ -550,6 +550,10 @@ bool Engine::decodeStep()
         qCWarning(lcEngine, "%s: the sample rate changes after %.2f s; the song ends there", in.path().c_str(),
                   static_cast<double>(outFrames_) / kOutputRate);
         end = true;
+    } else if (end && outFrames_ + kOutputRate / 2 < outLimit_) {
+        // The file shrank since it was opened, or damage swallowed a stretch.
+        qCWarning(lcEngine, "%s: the stream ends after %.2f s of %.2f s", in.path().c_str(),
+                  static_cast<double>(outFrames_) / kOutputRate, static_cast<double>(outLimit_) / kOutputRate);
     }
     if (end)
         inputEnd_ = true;

@@ -283,7 +283,8 @@ private slots:
     // A stretch longer than the decoder's search limit, damaged after the
     // song was opened (the file rewritten in place): the error is logged
     // with libmpg123's reason and the place, and the song goes on behind
-    // it to its own end instead of ending there as if it had finished.
+    // it to its own end instead of ending there as if it had finished;
+    // that it came short of its length is logged too.
     void decodeErrorMidSongIsLoggedAndPlaysOn()
     {
         const QString song = orlixtest::makeMp3(dir.path(), "overwritten", 10.5, {"-b", "128"}, {"sine", "200-2000"});
@@ -315,6 +316,7 @@ private slots:
                      && errors.first().contains("searching on"),
                  qPrintable(errors.first()));
         QCOMPARE(log.matching("the stream goes on at").size(), 1);
+        QCOMPARE(log.matching(song + ": the stream ends after 7.").size(), 1);
         // The song's last seconds are heard, in step with its end, and the
         // damaged stretch is not. (Past the damage libmpg123's filter state
         // runs a step apart, which moves a sample by one now and then: a
