@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 #include "engine/EngineDetail.h"
+#include "engine/EngineLog.h"
 #include "engine/FrameRing.h"
 
 #include <SDL.h>
@@ -24,19 +25,23 @@ Engine::Engine(Notify notify)
 
     // SDL must leave SIGINT/SIGTERM to the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return;
-    sdlUp_ = true;
-    if (!openDevice())
-        return;
-    outputOk_ = true;
-    deviceCount_ = std::max(1, SDL_GetNumAudioDevices(0));
-    playedAt_ = std::chrono::steady_clock::now();
+    // Without a device the engine still runs: Play tries again.
+    tryDevice();
+    playedAt_ = deviceTriedAt_ = std::chrono::steady_clock::now();
     thread_ = std::thread(&Engine::decoderMain, this);
 }
 
+// Opens the device, bringing up SDL's audio first if it is not up: a
+// driver that failed may be there now (a sound server started later).
 bool Engine::openDevice()
 {
+    if (!sdlUp_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            deviceError_ = SDL_GetError();
+            return false;
+        }
+        sdlUp_ = true;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
@@ -45,11 +50,31 @@ bool Engine::openDevice()
     want.callback = &Engine::audioCallback;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0)
+    if (device_ == 0) {
+        deviceError_ = SDL_GetError();
         return false;
+    }
+    if (deviceCount_.load(std::memory_order_relaxed) == 0)
+        deviceCount_.store(std::max(1, SDL_GetNumAudioDevices(0)), std::memory_order_relaxed);
+    outputOk_.store(true, std::memory_order_release);
     peaks_.setLatencyNs(static_cast<std::int64_t>(have.samples) * 1000000000LL / kOutputRate);
     SDL_PauseAudioDevice(device_, 0); // silence until something plays
     return true;
+}
+
+// Logs a failure once, not at every retry of a device that stays away.
+bool Engine::tryDevice()
+{
+    if (openDevice()) {
+        if (deviceFailing_)
+            qCInfo(lcEngine, "the sound output has opened");
+        deviceFailing_ = false;
+        return true;
+    }
+    if (!deviceFailing_)
+        qCWarning(lcEngine, "cannot open the sound output: %s", deviceError_.c_str());
+    deviceFailing_ = true;
+    return false;
 }
 
 // Everything handed to the device has sounded by now, and its last blocks
@@ -76,7 +101,7 @@ Engine::~Engine()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int Engine::outputDeviceCount() const { return outputOpen() ? deviceCount_ : 0; }
+int Engine::outputDeviceCount() const { return outputOpen() ? deviceCount_.load(std::memory_order_relaxed) : 0; }
 
 void Engine::post(Command c)
 {
@@ -193,7 +218,7 @@ void Engine::decoderMain()
             // the song waits for it, and it is tried again now and then.
             if (!device_ && now - deviceTriedAt_ >= std::chrono::milliseconds(kDeviceRetryMs)) {
                 deviceTriedAt_ = now;
-                openDevice();
+                tryDevice();
             }
         } else if (device_ && now - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs)) {
             closeDevice();
@@ -303,12 +328,18 @@ void Engine::doPlay()
         return;
     if (!device_) {
         deviceTriedAt_ = std::chrono::steady_clock::now();
-        openDevice();
+        // No output has ever opened: say so and stay as we are; the next
+        // Play tries again. One that worked before is waited for (the sound
+        // server restarting, say) and tried again while playing.
+        if (!tryDevice() && !outputOk_.load(std::memory_order_relaxed)) {
+            Notification e{Notification::OutputError, 0, {}, deviceError_};
+            outbox_.push_back(std::move(e));
+            return;
+        }
     }
     if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
-        restart(0);
-        reportPlace(0, true, true);
+        reportPlace(static_cast<std::uint64_t>(restart(0) * kOutputRate / input_->rate()), true, true);
     }
     transport_ = Transport::Playing;
     run_.store(true, std::memory_order_release);
@@ -336,10 +367,8 @@ void Engine::doStop()
         notify(Notification::State, 0, {0});
     }
     seekHeld_ = false;
-    if (input_->isOpen()) {
-        restart(0);
-        reportPlace(0, true, true);
-    }
+    if (input_->isOpen())
+        reportPlace(static_cast<std::uint64_t>(restart(0) * kOutputRate / input_->rate()), true, true);
 }
 
 // The places of a fast drag that the callback has not reached yet fill the
@@ -366,8 +395,8 @@ void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
     offset = std::min(offset, range);
     const std::int64_t sample
         = range ? static_cast<std::int64_t>(len / range * offset + len % range * offset / range) : 0;
-    restart(sample);
-    reportPlace(static_cast<std::uint64_t>(sample * kOutputRate / input_->rate()), true, false);
+    const std::int64_t at = restart(sample);
+    reportPlace(static_cast<std::uint64_t>(at * kOutputRate / input_->rate()), true, false);
 }
 
 // Priority 0..4 to the decoder thread's nice value: 0 lowest (+10), 1 low
@@ -390,8 +419,9 @@ void Engine::sendStreamInfo()
 }
 
 // Drops what is queued and decodes from `sample` on; the callback skips the
-// stale frames when it sees the new marker.
-void Engine::restart(std::int64_t sample)
+// stale frames when it sees the new marker. Returns where it decodes from:
+// a seek that fails goes to the start, and failing that the input ends.
+std::int64_t Engine::restart(std::int64_t sample)
 {
     if (joined_) {
         // The next input's audio goes with the rest; it is joined again at
@@ -419,7 +449,17 @@ void Engine::restart(std::int64_t sample)
         SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
     std::uint64_t base = 0;
     if (input_->isOpen()) {
-        input_->seek(sample);
+        if (!input_->seek(sample)) {
+            qCWarning(lcEngine, "%s: cannot seek to sample %lld: %s", input_->path().c_str(),
+                      static_cast<long long>(sample), input_->error().c_str());
+            const bool startOk = sample != 0 && input_->seek(0);
+            if (!startOk) {
+                qCWarning(lcEngine, "%s: cannot go back to the start either; the song ends here",
+                          input_->path().c_str());
+                inputEnd_ = true;
+            }
+            sample = 0;
+        }
         base = static_cast<std::uint64_t>(sample * kOutputRate / input_->rate());
     }
     outFrames_ = base;
@@ -436,6 +476,7 @@ void Engine::restart(std::int64_t sample)
     primedAt_ = at + kPrimeFrames;
     if (!device_)
         applyMarker(); // no callback to take it
+    return sample;
 }
 
 bool Engine::decodeStep()
@@ -505,8 +546,15 @@ bool Engine::decodeStep()
     }
     outFrames_ += pendingFrames_;
     // A stream whose rate changes midway is not one we play on.
-    if (rateChanged)
+    if (rateChanged) {
+        qCWarning(lcEngine, "%s: the sample rate changes after %.2f s; the song ends there", in.path().c_str(),
+                  static_cast<double>(outFrames_) / kOutputRate);
         end = true;
+    } else if (end && outFrames_ + kOutputRate / 2 < outLimit_) {
+        // The file shrank since it was opened, or damage swallowed a stretch.
+        qCWarning(lcEngine, "%s: the stream ends after %.2f s of %.2f s", in.path().c_str(),
+                  static_cast<double>(outFrames_) / kOutputRate, static_cast<double>(outLimit_) / kOutputRate);
+    }
     if (end)
         inputEnd_ = true;
     return true;

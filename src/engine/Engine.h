@@ -22,10 +22,10 @@ class FrameRing;
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding } kind;
+    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError } kind;
     unsigned gen = 0;
     int v[5] = {};
-    std::string text; // InputError: why the input did not open
+    std::string text; // InputError, OutputError: why, in the libraries' words
 };
 
 // Decoding and output: a decoder thread reads the input with libmpg123 into
@@ -49,9 +49,11 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // Whether there is an output at all. The device itself is closed while
-    // nothing has played for a while and opened again by Play.
-    bool outputOpen() const { return outputOk_; }
+    // Whether an output has opened since the engine was made. The device
+    // itself is closed while nothing has played for a while and opened
+    // again by Play. An engine made while no device opens works all the
+    // same; Play tries the device, and one that opens later is used.
+    bool outputOpen() const { return outputOk_.load(std::memory_order_acquire); }
     int outputDeviceCount() const;
     const PeakSource* peakSource() const { return outputOpen() ? &peaks_ : nullptr; }
 
@@ -98,13 +100,14 @@ private:
     void applyHeldSeek();
     void doPriority(int priority);
     void doEqualizer(const Command& c);
-    void restart(std::int64_t sample);
+    std::int64_t restart(std::int64_t sample);
     bool decodeStep();
     void poll();
     void reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition);
     void sendStreamInfo();
     void notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v);
     bool openDevice();
+    bool tryDevice();
     void closeDevice();
 
     static void audioCallback(void* self, std::uint8_t* stream, int len);
@@ -115,9 +118,11 @@ private:
     Notify notify_;
     std::vector<Notification> outbox_; // decoder thread
     std::uint32_t device_ = 0; // constructor, then decoder thread
-    bool outputOk_ = false;
-    bool sdlUp_ = false;
-    int deviceCount_ = 0;
+    std::atomic<bool> outputOk_{false};
+    bool sdlUp_ = false;        // constructor, then decoder thread
+    std::atomic<int> deviceCount_{0};
+    std::string deviceError_;   // why the last open failed (SDL's words)
+    bool deviceFailing_ = false; // logged once per run of failed opens
     PeakTap peaks_;
     std::unique_ptr<FrameRing> ring_;
 

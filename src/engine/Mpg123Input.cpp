@@ -1,4 +1,5 @@
 #include "engine/Mpg123Input.h"
+#include "engine/EngineLog.h"
 #include "engine/Gains.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/types.h>
@@ -41,6 +43,17 @@ std::string systemError(int err)
     case EPERM: return "permission denied";
     default: return std::strerror(err);
     }
+}
+
+// A place in the song for the log: m:ss.cc and the byte of the stream.
+std::string place(mpg123_handle* mh, long rate)
+{
+    const off_t sample = std::max<off_t>(mpg123_tell(mh), 0);
+    const long long cs = rate > 0 ? static_cast<long long>(sample) * 100 / rate : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%02lld (byte %lld)", cs / 6000, cs / 100 % 60, cs % 100,
+                  static_cast<long long>(mpg123_tell_stream(mh)));
+    return text;
 }
 } // namespace
 
@@ -118,6 +131,8 @@ void Mpg123Input::close()
     if (source_)
         *source_ = {};
     open_ = false;
+    damaged_ = false;
+    damagedAt_ = -1;
     foreign_ = false;
     foreignSamples_ = 0;
     rate_ = 0;
@@ -129,6 +144,7 @@ bool Mpg123Input::open(const std::string& path)
 {
     close();
     error_.clear();
+    path_ = path;
     examined_ = 0;
     if (!mh_) {
         error_ = "no decoder";
@@ -153,9 +169,9 @@ bool Mpg123Input::open(const std::string& path)
     source_->end = st.st_size;
     open_ = true;
     if (mpg123_open_handle(mh_, source_.get()) != MPG123_OK) {
+        error_ = std::string("cannot be read: ") + mpg123_strerror(mh_);
         open_ = false;
         close();
-        error_ = "cannot be read";
         return false;
     }
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
@@ -178,6 +194,9 @@ bool Mpg123Input::open(const std::string& path)
     // A very short file may end before the probe does; garbage errors out.
     const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
     examined_ = mpg123_tell_stream(mh_);
+    // libmpg123's word on why, where it gave up with an error of its own.
+    if (!probeOk && rc == MPG123_ERR && st.st_size > 0)
+        error_ += std::string(": ") + mpg123_strerror(mh_);
 
     long rate = 0;
     int channels = 0, enc = 0;
@@ -199,6 +218,8 @@ bool Mpg123Input::open(const std::string& path)
     mpg123_scan(mh_);
     const off_t length = mpg123_length(mh_);
     if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+        if (mpg123_errcode(mh_) != MPG123_OK)
+            error_ += std::string(": ") + mpg123_strerror(mh_);
         close();
         return false;
     }
@@ -278,10 +299,28 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
             foreignRate_ = rate;
             foreignSamples_ = 0;
         }
-    } else if (rc != MPG123_OK) {
-        // The end, or a stream that broke down: stop here rather than
-        // decode noise.
+    } else if (rc == MPG123_DONE) {
         *end = true;
+    } else if (rc != MPG123_OK) {
+        // Damage longer than the resync limit: libmpg123 gives up for this
+        // read, and the next one searches on from where it stopped. Once
+        // the search stands still (a read error, say), the song ends here.
+        const std::int64_t at = mpg123_tell_stream(mh_);
+        if (rc == MPG123_ERR && at > damagedAt_) {
+            if (!damaged_)
+                qCWarning(lcEngine, "%s: decode error at %s: %s; searching on for the stream", path_.c_str(),
+                          place(mh_, rate_).c_str(), mpg123_strerror(mh_));
+            damaged_ = true;
+            damagedAt_ = at;
+        } else {
+            qCWarning(lcEngine, "%s: decode error at %s: %s; the song ends there", path_.c_str(),
+                      place(mh_, rate_).c_str(), mpg123_strerror(mh_));
+            *end = true;
+        }
+    }
+    if (damaged_ && done > 0 && (rc == MPG123_OK || rc == MPG123_NEW_FORMAT)) {
+        damaged_ = false;
+        qCInfo(lcEngine, "%s: the stream goes on at %s", path_.c_str(), place(mh_, rate_).c_str());
     }
     if (foreign_) {
         // A quarter of a second at another rate is no stray frame.
@@ -298,7 +337,17 @@ bool Mpg123Input::seek(std::int64_t sample)
     // Still at another rate after the jump: libmpg123 reports no new
     // format, so the count starts again here.
     foreignSamples_ = 0;
-    return open_ && mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) >= 0;
+    damaged_ = false;
+    damagedAt_ = -1;
+    if (!open_) {
+        error_ = "no input open";
+        return false;
+    }
+    if (mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) < 0) {
+        error_ = mpg123_strerror(mh_);
+        return false;
+    }
+    return true;
 }
 
 void Mpg123Input::setEqualizer(const std::uint8_t* bands64)

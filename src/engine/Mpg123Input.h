@@ -30,9 +30,11 @@ public:
     // must decode in a sane format. The song ends with its last real frame:
     // junk after it is neither counted nor played. Leaves the input at its
     // first sample.
-    // On failure, error() says why in a few plain words.
+    // On failure, error() says why in a few plain words, with libmpg123's
+    // own reason where it gave one.
     bool open(const std::string& path);
     const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
     // How far into the file the last open read (a refused file included).
     std::int64_t bytesExamined() const { return examined_; }
     void close();
@@ -44,7 +46,10 @@ public:
 
     // Reads up to maxFrames stereo frames. Returns frames read; sets *end
     // when the input has no more. *rateChanged when the stream changed rate.
+    // A decode error is logged and the stream searched on behind it; it
+    // ends the input only where the search makes no headway.
     std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged);
+    // On failure, error() says why.
     bool seek(std::int64_t sample);
 
     // Null resets the equalizer (bit-identical to none).
@@ -59,6 +64,10 @@ private:
     std::unique_ptr<Source> source_;
     bool open_ = false;
     std::string error_;
+    std::string path_;
+    // A damaged stretch being searched through: logged once, at its start.
+    bool damaged_ = false;
+    std::int64_t damagedAt_ = -1; // stream byte of the last decode error
     std::int64_t examined_ = 0;
     // Frames at a rate other than the stream's: dropped while they last
     // (damage decoded as a stray frame); many in a row are a real change.

@@ -1,16 +1,16 @@
 #include "engine/XaudioPlayer.h"
 
 #include "engine/Engine.h"
+#include "engine/EngineLog.h"
 #include "engine/Gains.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaObject>
 
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcEngine, "orlix.engine")
+using orlix::lcEngine;
 
 namespace {
 TXaudioPlayer::MessageHandler& messageHandler()
@@ -28,12 +28,18 @@ void TXaudioPlayer::showMessage(const QString& text)
         messageHandler()(text);
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        // The text breaks its lines with carriage returns; Qt's label wants
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // Shown, not run: the box may come before the event loop does, and
+        // a signal or a second launch's files must still get through. The
+        // text breaks its lines with carriage returns; Qt's label wants
         // line feeds.
-        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString(text).replace('\r', '\n'));
-    else
+        auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                                    QString(text).replace('\r', '\n'), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    } else {
         qWarning("%s", qPrintable(text));
+    }
 }
 
 TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
@@ -45,11 +51,9 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
 
     engine_ = std::make_unique<orlix::Engine>(
         [this](std::vector<orlix::Notification>&& batch) { takeReports(std::move(batch)); });
-    if (!engine_->outputOpen()) {
-        engine_.reset();
+    // The engine has logged why; it stays, and Play tries the device again.
+    if (!engine_->outputOpen())
         showMessage(QStringLiteral("Cannot Start Xaudio Player"));
-        return;
-    }
     // The output's levels as it opens, so that the mixer shows the truth.
     QMetaObject::invokeMethod(this, [this, m = masterLevel_, p = pcmLevel_, b = balance_] {
         emit OnNotifyOutputMasterLevel(m);
@@ -142,12 +146,15 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         break;
     case orlix::Notification::InputError: {
         const QString reason = QString::fromStdString(n.text);
-        qCWarning(lcEngine).noquote() << "cannot open" << QString::fromLocal8Bit(path_) << "-" << reason;
+        qCWarning(lcEngine).noquote() << QString::fromLocal8Bit(path_) + ": cannot open: " + reason;
         emit OnNotifyInputError(path_, reason);
         break;
     }
     case orlix::Notification::InputEnding:
         emit OnNotifyInputEnding();
+        break;
+    case orlix::Notification::OutputError:
+        emit OnNotifyOutputError(QString::fromStdString(n.text));
         break;
     }
 }

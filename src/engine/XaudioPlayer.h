@@ -66,8 +66,9 @@ public:
     virtual int outputChannels() const;
     virtual const orlix::PeakSource* peakSource() const;
 
-    // The engine's error messages go through this; by default a modal error
-    // box (or a warning on the console when there is no GUI). Tests install
+    // The engine's error messages go through this; by default an error box
+    // that is shown without waiting for it (or a warning on the console
+    // when there is no GUI). Tests install
     // their own to read the text instead. An empty handler restores the box.
     using MessageHandler = std::function<void(const QString&)>;
     static void setMessageHandler(MessageHandler handler);
@@ -88,6 +89,9 @@ signals:
     // The current input has been decoded to its end while playing; its
     // tail is still to be heard. Once per input.
     void OnNotifyInputEnding();
+    // Play found no sound output to open, and none has opened since the
+    // engine was made; the state stays as it was. The reason is SDL's.
+    void OnNotifyOutputError(const QString& reason);
 
 protected:
     // For test doubles: no engine, no audio output.

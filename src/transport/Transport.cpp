@@ -15,6 +15,7 @@ Transport::Transport(TXaudioPlayer* engine, TVumeter* meter, QObject* parent)
     connect(engine_, &TXaudioPlayer::OnNotifyInputError, this,
             [this](const QByteArray& path, const QString&) { inputFailed(path); });
     connect(engine_, &TXaudioPlayer::OnNotifyInputEnding, this, &Transport::queueNext);
+    connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
 }
 
 // The song has been decoded to its end: hand the engine the entry the
@@ -152,6 +153,17 @@ void Transport::inputFailed(const QByteArray& path)
         AdvanceAtEnd();
         return;
     }
+    if (state_ != PlayState::Stopped) {
+        setState(PlayState::Stopped);
+        meter_->CloseMeter();
+    }
+}
+
+// Play found no sound output: the engine stayed where it was, and so does
+// the player; Play tries again.
+void Transport::outputFailed()
+{
+    advancing_ = false;
     if (state_ != PlayState::Stopped) {
         setState(PlayState::Stopped);
         meter_->CloseMeter();

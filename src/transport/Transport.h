@@ -76,6 +76,7 @@ private:
     void setState(PlayState s);
     void showState();
     void inputFailed(const QByteArray& path);
+    void outputFailed();
     void queueNext();
 
     TXaudioPlayer* engine_;

@@ -252,18 +252,25 @@ def case_signals(folder):
                 check(not o.stderr().strip(), f"{sig.name}: nothing on stderr: {o.stderr()!r}")
             finally:
                 o.finish()
-        # Without a sound device the engine's error box holds the start-up;
-        # a second signal ends the program at once and leaves the list alone.
-        run_dir = os.path.join(folder, "held")
+        # Without a sound device the engine's box comes up beside the window
+        # and holds nothing: one signal ends the program and saves the list;
+        # the log says why in SDL's words, once.
+        run_dir = os.path.join(folder, "no-device")
         exe, list_txt = program_copy(run_dir, [old])
-        o = Orlix(display, [new], exe, run_dir, env={"SDL_AUDIODRIVER": "no-such-driver"}, wait=False)
+        o = Orlix(display, [new], exe, run_dir, env={"SDL_AUDIODRIVER": "no-such-driver"})
         try:
-            o.wait_window("Orlix")
+            x = dict(os.environ, DISPLAY=display.name)
+            def shown():
+                r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(o.proc.pid), "--name", "^Orlix$"],
+                                   env=x, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                return len(r.stdout.split())
+            check(wait_for(lambda: shown() >= 2, 10), f"the player window and the error box are shown: {shown()}")
+            logged = [l for l in o.stderr().splitlines() if l.startswith("orlix.engine: ")]
+            check(logged == ["orlix.engine: cannot open the sound output: Audio target 'no-such-driver' not available"],
+                  f"the reason is logged once: {logged}")
             o.proc.send_signal(signal.SIGTERM)
-            time.sleep(0.5)
-            o.proc.send_signal(signal.SIGTERM)
-            check(o.wait_exit(3) == -signal.SIGTERM, "a second signal ends it at once")
-            check(read(list_txt) == entries(old), "list.txt untouched when ended at once")
+            check(o.wait_exit(10) == -signal.SIGTERM, "one SIGTERM ends it, by that signal")
+            check(read(list_txt) == entries(old, new), "list.txt saved with the command line's file")
         finally:
             o.finish()
 

@@ -173,4 +173,34 @@ struct Messages {
     QStringList texts;
 };
 
+// The engine's log lines (category orlix.engine), captured for the length
+// of a test; other messages go on as before.
+struct EngineLog {
+    EngineLog()
+    {
+        current() = this;
+        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& c, const QString& m) {
+            if (c.category && QByteArray(c.category) == "orlix.engine" && current())
+                current()->lines << m;
+            else if (current() && current()->previous_)
+                current()->previous_(type, c, m);
+        });
+    }
+    ~EngineLog()
+    {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    QStringList matching(const QString& part) const { return lines.filter(part); }
+    QStringList lines;
+
+private:
+    static EngineLog*& current()
+    {
+        static EngineLog* log = nullptr;
+        return log;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 } // namespace enginetest

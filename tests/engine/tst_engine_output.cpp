@@ -2,6 +2,8 @@
 // what mpg123 decodes from the same file.
 #include "EngineHarness.h"
 
+#include <QRegularExpression>
+
 using namespace enginetest;
 
 class EngineOutputTest : public QObject {
@@ -231,6 +233,101 @@ private slots:
         const Pcm cap = withoutSilence(readCapture(out));
         QCOMPARE(cap.size(), ref.size());
         QVERIFY(cap == ref);
+    }
+
+    // Made while no sound output opens (no such driver): the box is shown,
+    // the log says why in SDL's words, and the engine takes the song. Play
+    // stays stopped and reports why, logged once however often it is tried;
+    // once a driver is there, Play uses it and the song plays whole.
+    void noOutputAtStartPlaysOnceOneOpens()
+    {
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
+        const QString out = capturePath();
+        EngineLog log;
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            QSignalSpy outputErrors(&player, &TXaudioPlayer::OnNotifyOutputError);
+            QCOMPARE(messages.texts, QStringList{"Cannot Start Xaudio Player"});
+            QCOMPARE(log.matching("cannot open the sound output: ").size(), 1);
+            QVERIFY2(log.lines.first().contains("no-such-driver"), qPrintable(log.lines.first()));
+            QCOMPARE(player.outputDeviceCount(), 0);
+            QVERIFY(player.peakSource() == nullptr);
+            player.InputOpen(cbr.toLocal8Bit());
+            QTRY_COMPARE(spies.duration.size(), 1);
+            for (int i = 1; i <= 2; ++i) {
+                player.Play();
+                QTRY_COMPARE(outputErrors.size(), i);
+                QVERIFY(outputErrors.last().at(0).toString().contains("no-such-driver"));
+            }
+            QVERIFY(spies.state.isEmpty());
+            QCOMPARE(log.matching("cannot open the sound output").size(), 1);
+
+            routeOutput(out, false); // SDL reads the driver's name again as it comes up
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QCOMPARE(spies.states(), QList<int>({1, 3}));
+            QCOMPARE(outputErrors.size(), 2);
+            QVERIFY(player.outputDeviceCount() >= 1);
+            QVERIFY(player.peakSource() != nullptr);
+            QTest::qWait(300); // the last block onto the disk
+        }
+        QCOMPARE(messages.texts.size(), 1);
+        QCOMPARE(log.matching("the sound output has opened").size(), 1);
+        const Pcm cap = withoutSilence(readCapture(out));
+        QCOMPARE(cap.size(), ref.size());
+        QVERIFY(cap == ref);
+    }
+
+    // A stretch longer than the decoder's search limit, damaged after the
+    // song was opened (the file rewritten in place): the error is logged
+    // with libmpg123's reason and the place, and the song goes on behind
+    // it to its own end instead of ending there as if it had finished;
+    // that it came short of its length is logged too.
+    void decodeErrorMidSongIsLoggedAndPlaysOn()
+    {
+        const QString song = orlixtest::makeMp3(dir.path(), "overwritten", 10.5, {"-b", "128"}, {"sine", "200-2000"});
+        QVERIFY(!song.isEmpty());
+        const Pcm ref = samples(orlixtest::decodeWithMpg123(song));
+        const std::size_t refFrames = ref.size() / 2;
+        const QString out = capturePath();
+        routeOutput(out, false);
+        EngineLog log;
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(song.toLocal8Bit());
+            QTRY_COMPARE(spies.duration.size(), 1);
+            QFile f(song);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() * 4 / 10));
+            f.write(QByteArray(48 * 1024, '\0'));
+            f.close();
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QTest::qWait(300);
+        }
+        const QStringList errors = log.matching("decode error at");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(song) + ": decode error at 0:0[34]\\.")
+                     .match(errors.first()).hasMatch()
+                     && errors.first().contains("Failed to find valid MPEG data within limit on resync")
+                     && errors.first().contains("searching on"),
+                 qPrintable(errors.first()));
+        QCOMPARE(log.matching("the stream goes on at").size(), 1);
+        QCOMPARE(log.matching(song + ": the stream ends after 7.").size(), 1);
+        // The song's last seconds are heard, in step with its end, and the
+        // damaged stretch is not. (Past the damage libmpg123's filter state
+        // runs a step apart, which moves a sample by one now and then: a
+        // short stretch is compared.)
+        const Pcm cap = withoutSilence(readCapture(out));
+        const std::size_t capFrames = cap.size() / 2, back = 3 * 44100 / 2;
+        const long at = findFrames(cap, ref, refFrames - back, 400);
+        QVERIFY2(at >= 0, qPrintable(QString("%1 of %2 frames").arg(capFrames).arg(refFrames)));
+        QVERIFY2(std::abs(static_cast<long>(capFrames) - at - static_cast<long>(back)) <= 2 * 1152,
+                 qPrintable(QString::number(capFrames - static_cast<std::size_t>(at))));
+        QVERIFY(capFrames + 44100 * 2 < refFrames);
     }
 
     // A seek while playing: the audio runs on from the new place without a

@@ -259,7 +259,15 @@ void TstMpris::statusAndMetadata()
     QCOMPARE(runClient("playerctl", {"-p", "orlix", "metadata", "--format", "{{title}}|{{artist}}|{{status}}"}),
              QString("Erste|Künstler|Stopped"));
 
+    // Play that finds no sound output leaves the engine stopped, and the
+    // player and the desktop with it; the next Play tries again.
     click(Form2->ImgBtn5);
+    emit set.engine->OnNotifyOutputError("no sound output");
+    QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Stopped"));
+    QCOMPARE(harness::transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
+    set.engine->take();
+    click(Form2->ImgBtn5);
+    QCOMPARE(set.engine->take(), QStringList{"Play"});
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Playing"));
     click(Form2->ImgBtn3);
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Paused"));
