@@ -4,6 +4,9 @@
 # use SDL's disk or dummy driver.
 set -eu
 cd "$(dirname "$0")/.."
+# Test songs are tagged with non-ASCII text through lame's arguments, which
+# it reads in the locale's encoding.
+export LANG="${LANG:-C.UTF-8}"
 tools/deps.sh test
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
