@@ -36,6 +36,8 @@ void TXaudioPlayer::showMessage(const QString& text)
         auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
                                     QString(text).replace('\r', '\n'), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // one still open when the program ends goes with it
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, [box] { delete box; });
         box->show();
     } else {
         qWarning("%s", qPrintable(text));
