@@ -53,49 +53,51 @@ QLabel* creditsLabel(TScrollingCreditsBox* box, const QRect& place, const QStrin
 
 } // namespace
 
+namespace L = orlix::layout::about;
+
 TForm5::TForm5(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("Orlix About"));
-    setFixedSize(orlix::layout::about::kSize);
+    setFixedSize(L::kSize);
     setFont(windowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Indicator1 = new TIndicator(this, QRect(6, 6, 32, 168));
+    Indicator1 = new TIndicator(this, L::Indicator1);
     Indicator1->setPosition(0);
     Indicator1->setBackground(Qt::black);
     Indicator1->setForeground(kLime);
     Indicator1->setToolTip(QStringLiteral("Click here to stop counter !"));
     connect(Indicator1, &TIndicator::OnMouseDown, this, &TForm5::Indicator1MouseDown);
 
-    ScrollingCreditsBox1 = new TScrollingCreditsBox(this, QRect(47, 26, 425, 144));
+    ScrollingCreditsBox1 = new TScrollingCreditsBox(this, L::ScrollingCreditsBox1);
     ScrollingCreditsBox1->setCompSpace(1);
     ScrollingCreditsBox1->setScrollStep(1);
     ScrollingCreditsBox1->setTimeDelay(100);
     connect(ScrollingCreditsBox1, &TScrollingCreditsBox::OnClick, this, &TForm5::ScrollingCreditsBox1Click);
 
     TScrollingCreditsBox* box = ScrollingCreditsBox1;
-    Label1 = creditsLabel(box, QRect(9, 0, 58, 13), QStringLiteral("About me:"), kLime, true);
-    Label2 = creditsLabel(box, QRect(9, 0, 112, 52),
+    Label1 = creditsLabel(box, L::Label1, QStringLiteral("About me:"), kLime, true);
+    Label2 = creditsLabel(box, L::Label2,
                           QStringLiteral("Arno Kessel\nAnytown, Anyland\nNovember 2ooo\narno@example.org"),
                           Qt::white, false);
-    Label3 = creditsLabel(box, QRect(7, 0, 104, 13), QStringLiteral("About this player :"), kLime, true);
-    Label4 = creditsLabel(box, QRect(9, 0, 339, 39),
+    Label3 = creditsLabel(box, L::Label3, QStringLiteral("About this player :"), kLime, true);
+    Label4 = creditsLabel(box, L::Label4,
                           QStringLiteral("I made this player in two days, just as an exercise. I am not a "
                                          "programmer at all, I only like to play a little with my "
                                          "development tool."),
                           Qt::white, false);
-    Label5 = creditsLabel(box, QRect(11, 0, 78, 13), QStringLiteral("Known bugs :"), kLime, true);
-    Label6 = creditsLabel(box, QRect(10, 0, 334, 65),
+    Label5 = creditsLabel(box, L::Label5, QStringLiteral("Known bugs :"), kLime, true);
+    Label6 = creditsLabel(box, L::Label6,
                           QStringLiteral("On some PCI sound cards the oscilloscope and the left and right "
                                          "peak meters do not show any level.\n"
                                          "I did not find why, I tried the player only on three computers.\n"
                                          "If you have some idea, please write me !"),
                           Qt::white, false);
-    Label7 = creditsLabel(box, QRect(10, 0, 59, 13), QStringLiteral("Thanx to :"), kLime, true);
-    Label8 = creditsLabel(box, QRect(12, 0, 326, 130),
+    Label7 = creditsLabel(box, L::Label7, QStringLiteral("Thanx to :"), kLime, true);
+    Label8 = creditsLabel(box, L::Label8,
                           QStringLiteral("The maker of my development tool, for version 3.0 (my processor "
                                          "is weak, so I took this one)\n"
                                          "The web site of free components\n"
@@ -103,10 +105,10 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner, Qt::FramelessWindowHint)
                                          "My friends, for installing this player\n"
                                          "and telling me what is wrong"),
                           Qt::white, false);
-    Label9 = creditsLabel(box, QRect(15, 0, 197, 13), QStringLiteral("At the end : Sorry for bad english !"),
+    Label9 = creditsLabel(box, L::Label9, QStringLiteral("At the end : Sorry for bad english !"),
                           Qt::yellow, true);
 
-    LedScroll1 = new TLedScroll(this, QRect(47, 6, 425, 27));
+    LedScroll1 = new TLedScroll(this, L::LedScroll1);
     LedScroll1->setText(QStringLiteral("Orlix ver 1.o.a") + QString(23, QLatin1Char(' ')));
     LedScroll1->setAniTimes(5);
     LedScroll1->setPixelSize(1);

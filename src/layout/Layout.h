@@ -89,6 +89,19 @@ inline constexpr QRect GlowLabel1{454, 14, 8, 16};
 
 namespace about {
 inline constexpr QSize kSize{484, 182};
+inline constexpr QRect Indicator1{6, 6, 32, 168};
+inline constexpr QRect ScrollingCreditsBox1{47, 26, 425, 144};
+inline constexpr QRect LedScroll1{47, 6, 425, 27};
+// The credits, in the box: left edge and size (the box stacks them).
+inline constexpr QRect Label1{9, 0, 58, 13};
+inline constexpr QRect Label2{9, 0, 112, 52};
+inline constexpr QRect Label3{7, 0, 104, 13};
+inline constexpr QRect Label4{9, 0, 339, 39};
+inline constexpr QRect Label5{11, 0, 78, 13};
+inline constexpr QRect Label6{10, 0, 334, 65};
+inline constexpr QRect Label7{10, 0, 59, 13};
+inline constexpr QRect Label8{12, 0, 326, 130};
+inline constexpr QRect Label9{15, 0, 197, 13};
 } // namespace about
 
 } // namespace orlix::layout
