@@ -3,21 +3,21 @@
 #include "app/CommandLine.h"
 #include "app/WindowSet.h"
 
-#include <QCheckBox>
 #include <QDBusConnection>
 #include <QLoggingCategory>
 
-#include "controls/MixerWindow.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
 #include "mpris/Mpris.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
-#include "widgets/TAdvListView.h"
 
 Q_LOGGING_CATEGORY(lcMpris, "orlix.mpris")
 
 orlix::Mpris* StartMediaControls()
 {
-    if (!Form2 || !Form1 || !Form3)
+    if (!Form2 || !Form1)
         return nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -36,12 +36,10 @@ orlix::Mpris* StartMediaControls()
         if (!refusal.isEmpty() || !Form1)
             return refusal;
         Form1->AddSongs({path});
-        Form2->transport->OpenAndPlay(Form1->list->count() - 1);
+        Form2->transport->OpenAndPlay(Form2->core->playlist()->count() - 1);
         return QString();
     };
-    hooks.muted = [] { return Form3 && Form3->CheckBox1->isChecked(); };
-    auto* mpris = new orlix::Mpris(Form2->transport, Form2->player, Form3->SlideBar1, Form2->slidebar1, hooks, Form2);
-    QObject::connect(Form3->CheckBox1, &QCheckBox::toggled, mpris, &orlix::Mpris::muteChanged);
+    auto* mpris = new orlix::Mpris(Form2->core, hooks, Form2);
     if (!mpris->registerOn(bus)) {
         qCWarning(lcMpris, "the session bus refused the media player's name: media controls are off");
         delete mpris;

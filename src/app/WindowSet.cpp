@@ -5,7 +5,9 @@
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistWindow.h"
-#include "transport/Transport.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
@@ -14,8 +16,8 @@
 void CreateWindowSet(TXaudioPlayer* engine)
 {
     Form2 = new TForm2(engine);
-    Form1 = new TForm1(Form2->transport, Form2->scrol1, Form2->scrol2, Form2);
-    Form3 = new TForm3(Form2->player, Form2);
+    Form1 = new TForm1(Form2->core, Form2->scrol1, Form2->scrol2, Form2);
+    Form3 = new TForm3(Form2->core->volume(), Form2);
     Form4 = new TForm4(Form2->player, Form2->left, Form2->right, Form2);
     Form5 = new TForm5(Form2);
 }
@@ -38,7 +40,7 @@ void PlayAddedSongs(const QVector<QByteArray>& paths)
 {
     if (paths.isEmpty() || !Form1 || !Form2)
         return;
-    const int first = Form1->list->count();
+    const int first = Form2->core->playlist()->count();
     Form1->AddSongs(paths);
     Form2->transport->OpenAndPlay(first);
 }

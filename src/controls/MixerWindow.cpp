@@ -1,6 +1,6 @@
 #include "controls/MixerWindow.h"
 
-#include "engine/XaudioPlayer.h"
+#include "core/Volume.h"
 #include "layout/Layout.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TLEDIndicator.h"
@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -73,9 +74,6 @@ QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, con
 } // namespace orlixskin
 
 namespace {
-// In a volume command 255 leaves that setting as it is.
-constexpr quint8 kUnchanged = 255;
-
 TSlideBar* makeSlider(QWidget* face, const QRect& place, TSlideBar::Orientation o, int position)
 {
     auto* s = new TSlideBar(face, place, o);
@@ -90,8 +88,8 @@ TSlideBar* makeSlider(QWidget* face, const QRect& place, TSlideBar::Orientation 
 
 namespace L = orlix::layout::mixer;
 
-TForm3::TForm3(TXaudioPlayer* engine, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), engine_(engine)
+TForm3::TForm3(orlix::Volume* volume, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), volume_(volume)
 {
     setWindowTitle("Orlix Mixer");
     PlasmaForm1 = new TPlasmaForm(this);
@@ -125,93 +123,54 @@ TForm3::TForm3(TXaudioPlayer* engine, QWidget* owner)
     connect(SlideBar3, &TSlideBar::OnChange, this, &TForm3::SlideBar3Change);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm3::CheckBox1Click);
     connect(GlowLabel1, &TGlowLabel::OnClick, this, &TForm3::GlowLabel1Click);
+    // The sliders start where they were designed; they follow the levels
+    // once those change.
+    connect(volume_, &orlix::Volume::levelChanged, this,
+            [this](orlix::Volume::Channel c, int value) { showLevel(int(c), value); });
+    connect(volume_, &orlix::Volume::mutedChanged, this, &TForm3::showMuted);
     hide();
 }
 
 void TForm3::SlideBar1Change()
 {
-    if (auto* player = engine_)
-        player->SetOutputVolume(kUnchanged, kUnchanged, quint8(SlideBar1->position()));
-    sendLevel(1);
+    volume_->setLevel(orlix::Volume::Master, SlideBar1->position());
     lcd1->setValue(SlideBar1->position());
 }
 
 void TForm3::SlideBar2Change()
 {
-    if (auto* player = engine_)
-        player->SetOutputVolume(kUnchanged, quint8(SlideBar2->position()), kUnchanged);
-    sendLevel(2);
+    volume_->setLevel(orlix::Volume::Pcm, SlideBar2->position());
     lcd2->setValue(SlideBar2->position());
 }
 
 void TForm3::SlideBar3Change()
 {
-    if (auto* player = engine_)
-        player->SetOutputVolume(quint8(SlideBar3->position()), kUnchanged, kUnchanged);
-    sendLevel(3);
+    volume_->setLevel(orlix::Volume::Balance, SlideBar3->position());
     lcd3->setValue(SlideBar3->position());
-}
-
-void TForm3::sendLevel(int slideBar)
-{
-    const TSlideBar* const sliders[3] = {SlideBar1, SlideBar2, SlideBar3};
-    const int i = slideBar - 1;
-    const int value = sliders[i]->position();
-    // The engine reports a level only when it changes: a report sent back
-    // is what it holds already, a move to a new level comes back as an echo.
-    if (value != engineLevel_[i]) {
-        unechoed_[i].push_back(value);
-        if (unechoed_[i].size() > 64)   // echoes that never came: forget the oldest
-            unechoed_[i].pop_front();
-    }
-    engineLevel_[i] = value;
 }
 
 void TForm3::CheckBox1Click()
 {
-    auto* player = engine_;
-    if (!player)
-        return;
-    if (CheckBox1->isChecked())
-        player->OutputMute();
-    else
-        player->OutputUnmute();
+    volume_->setMuted(CheckBox1->isChecked());
 }
 
-void TForm3::ReportLevel(int slideBar, int value)
+void TForm3::showLevel(int channel, int value)
 {
-    if (slideBar < 1 || slideBar > 3)
-        return;
-    const int i = slideBar - 1;
-    std::deque<int>& sent = unechoed_[i];
-    const auto echo = std::find(sent.begin(), sent.end(), value);
-    if (echo != sent.end()) {
-        // Ours: the slider already shows it or a newer move. Values sent
-        // before it will not be echoed any more; a change made elsewhere
-        // that arrived before it is older than this one.
-        sent.erase(sent.begin(), echo + 1);
-        reported_[i] = -1;
-        return;
-    }
-    reported_[i] = value;
-    if (!reportsPosted_) {
-        reportsPosted_ = true;
-        QMetaObject::invokeMethod(this, &TForm3::ApplyReports, Qt::QueuedConnection);
-    }
-}
-
-void TForm3::ApplyReports()
-{
-    reportsPosted_ = false;
     TSlideBar* const sliders[3] = {SlideBar1, SlideBar2, SlideBar3};
-    for (int i = 0; i < 3; ++i) {
-        const int value = reported_[i];
-        reported_[i] = -1;
-        if (value < 0)
-            continue;
-        engineLevel_[i] = value;
-        sliders[i]->setPosition(value);   // its change handler sends it back
+    TLEDIndicator* const readOuts[3] = {lcd1, lcd2, lcd3};
+    if (channel < 0 || channel > 2)
+        return;
+    {
+        const QSignalBlocker quiet(sliders[channel]);
+        sliders[channel]->setPosition(value);
     }
+    readOuts[channel]->setValue(value);
+}
+
+void TForm3::showMuted(bool muted)
+{
+    const QSignalBlocker quiet(CheckBox1);
+    CheckBox1->setChecked(muted);
 }
 
 void TForm3::GlowLabel1Click()

@@ -1,21 +1,20 @@
 #pragma once
 #include <QWidget>
 
-#include <deque>
-
 class QCheckBox;
 class QLabel;
 class TPlasmaForm;
 class TSlideBar;
 class TLEDIndicator;
 class TGlowLabel;
-class TXaudioPlayer;
+namespace orlix { class Volume; }
 
-// The mixer window: master, PCM and balance sliders with LED read-outs, mute.
+// The mixer window: master, PCM and balance sliders with LED read-outs,
+// mute; a view of the player core's levels.
 class TForm3 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm3(TXaudioPlayer* engine, QWidget* owner = nullptr);
+    explicit TForm3(orlix::Volume* volume, QWidget* owner = nullptr);
 
     TPlasmaForm* PlasmaForm1;
     TSlideBar* SlideBar1;   // master
@@ -38,25 +37,12 @@ public slots:
     void CheckBox1Click();
     void GlowLabel1Click();
 
-public:
-    // An engine report for SlideBar1 (master), 2 (PCM) or 3 (balance).
-    // A report that echoes a value this mixer sent is consumed: the user may
-    // have moved on since. Any other report is a change made elsewhere;
-    // those that arrive together are applied as one, the newest, on the
-    // next turn of the event loop: applying each stale report would send it
-    // back, change the engine again and never settle.
-    void ReportLevel(int slideBar, int value);
-
 private:
-    void ApplyReports();
-    TXaudioPlayer* engine_;
-    void sendLevel(int slideBar);
-    int reported_[3] = {-1, -1, -1};
-    bool reportsPosted_ = false;
-    // Per slider: values sent whose echo has not come back yet, oldest
-    // first, and the level the engine holds once it has taken them all.
-    std::deque<int> unechoed_[3];
-    int engineLevel_[3] = {-1, -1, -1};
+    // A level set elsewhere (keys, media controls, the engine): shown
+    // without running the slider's handler.
+    void showLevel(int channel, int value);
+    void showMuted(bool muted);
+    orlix::Volume* volume_;
 };
 
 extern TForm3* Form3;

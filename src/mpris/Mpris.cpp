@@ -10,10 +10,11 @@
 #include <limits>
 #include <cstdio>
 
-#include "engine/XaudioPlayer.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Position.h"
+#include "core/Volume.h"
 #include "mpris/MprisAdaptors.h"
-#include "widgets/TSlideBar.h"
-#include "widgets/TTrackBar.h"
 
 namespace orlix {
 
@@ -22,32 +23,29 @@ constexpr const char* kPlayerIface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 }  // namespace
 
-Mpris::Mpris(Transport* transport, TXaudioPlayer* engine, TSlideBar* masterVolume, TTrackBar* seekBar,
-             MprisHooks hooks, QObject* parent)
-    : QObject(parent), transport_(transport), engine_(engine), volume_(masterVolume), hooks_(std::move(hooks)),
+Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
+    : QObject(parent), core_(core), transport_(core->transport()), hooks_(std::move(hooks)),
       trackId_(QString::fromLatin1(kNoTrack))
 {
     new MprisRootAdaptor(this, this);
     player_ = new MprisPlayerAdaptor(this, this);
     state_ = transport_->state();
-    since_.start();
     connect(transport_, &Transport::stateChanged, this, &Mpris::onStateChanged);
-    connect(transport_, &Transport::songOpened, this, &Mpris::onSongOpened);
-    connect(engine_, &TXaudioPlayer::OnNotifyInputTimecode, this, &Mpris::onTimecode);
-    connect(engine_, &TXaudioPlayer::OnNotifyInputDuration, this, &Mpris::onDuration);
-    if (seekBar)   // only the user's moves: each is a seek
-        connect(seekBar, &TTrackBar::OnChange, this, [this] { seekPending_ = true; });
-    if (volume_) {
-        lastVolume_ = volume_->position();
-        connect(volume_, &TSlideBar::OnChange, this, [this] {
-            if (volume_->position() != lastVolume_) {
-                lastVolume_ = volume_->position();
-                announce("Volume");
-            }
-        });
-    }
+    connect(core_, &Player::songChanged, this, &Mpris::onSongChanged);
+    connect(core_->position(), &Position::seeked, this, [this](qint64 ms) { emit seeked(ms * 1000); });
+    connect(core_->position(), &Position::lengthChanged, this, [this] { announce("Metadata"); });
+    lastVolume_ = qRound(volume() * 1e6);
+    auto volumeMoved = [this] {
+        const int now = qRound(volume() * 1e6);
+        if (now != lastVolume_) {
+            lastVolume_ = now;
+            announce("Volume");
+        }
+    };
+    connect(core_->volume(), &Volume::levelChanged, this, volumeMoved);
+    connect(core_->volume(), &Volume::mutedChanged, this, volumeMoved);
     if (!transport_->openedPath().isEmpty())
-        takeSong(transport_->openedPath());
+        trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
 }
 
 Mpris::~Mpris()
@@ -94,29 +92,31 @@ QVariantMap Mpris::metadata() const
 {
     QVariantMap m;
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId_)));
-    if (path_.isEmpty())
+    const QByteArray path = transport_->openedPath();
+    if (path.isEmpty())
         return m;
-    if (lengthUs_ > 0)
-        m.insert(QStringLiteral("mpris:length"), qlonglong(lengthUs_));
-    m.insert(QStringLiteral("xesam:title"), tags_.title);
-    if (!tags_.artist.isEmpty())
-        m.insert(QStringLiteral("xesam:artist"), QStringList{tags_.artist});
-    if (!tags_.album.isEmpty())
-        m.insert(QStringLiteral("xesam:album"), tags_.album);
+    const SongTags& tags = core_->song();
+    if (lengthUs() > 0)
+        m.insert(QStringLiteral("mpris:length"), qlonglong(lengthUs()));
+    m.insert(QStringLiteral("xesam:title"), tags.title);
+    if (!tags.artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
+    if (!tags.album.isEmpty())
+        m.insert(QStringLiteral("xesam:album"), tags.album);
     // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
     m.insert(QStringLiteral("xesam:url"),
-             QString::fromLatin1("file://" + path_.toPercentEncoding("/")));
+             QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     return m;
 }
 
 qint64 Mpris::positionUs() const
 {
-    qint64 us = baseUs_;
-    if (state_ == PlayState::Playing)
-        us += since_.nsecsElapsed() / 1000;
-    if (lengthUs_ > 0)
-        us = qMin(us, lengthUs_);
-    return qMax<qint64>(0, us);
+    return core_->position()->positionMs() * 1000;
+}
+
+qint64 Mpris::lengthUs() const
+{
+    return core_->position()->lengthMs() * 1000;
 }
 
 // Level L plays at 10^((L - 100) / 40) of full amplitude; the volume v
@@ -137,22 +137,15 @@ double Mpris::volumeForLevel(int level)
 
 double Mpris::volume() const
 {
-    if (hooks_.muted && hooks_.muted())
-        return 0.0;
-    return volume_ ? volumeForLevel(volume_->position()) : 1.0;
-}
-
-void Mpris::muteChanged()
-{
-    announce("Volume");
+    const Volume* volume = core_->volume();
+    return volume->muted() ? 0.0 : volumeForLevel(volume->level(Volume::Master));
 }
 
 void Mpris::setVolume(double v)
 {
-    if (!volume_ || std::isnan(v))
+    if (std::isnan(v))
         return;
-    // Through the slider, so the mixer, its read-out and the engine follow.
-    volume_->setPosition(levelForVolume(v));
+    core_->volume()->setLevel(Volume::Master, levelForVolume(v));
 }
 
 // ----------------------------------------------------------- methods ----
@@ -171,13 +164,7 @@ void Mpris::pause()
         transport_->Pause();
 }
 
-void Mpris::playPause()
-{
-    if (transport_->state() == PlayState::Stopped)
-        transport_->Play();
-    else
-        transport_->Pause();
-}
+void Mpris::playPause() { transport_->PlayPause(); }
 
 void Mpris::stop() { transport_->Stop(); }
 void Mpris::next() { transport_->Step(+1); }
@@ -185,7 +172,7 @@ void Mpris::previous() { transport_->Step(-1); }
 
 bool Mpris::songOpen() const
 {
-    return !path_.isEmpty() && !transport_->openFailed() && lengthUs_ > 0;
+    return !transport_->openedPath().isEmpty() && !transport_->openFailed() && lengthUs() > 0;
 }
 
 void Mpris::seek(qint64 offsetUs)
@@ -194,32 +181,21 @@ void Mpris::seek(qint64 offsetUs)
         return;
     const qint64 now = positionUs();
     // Saturating: an offset near the limits must not wrap round.
-    const qint64 target = offsetUs > 0 && now > std::numeric_limits<qint64>::max() - offsetUs ? lengthUs_ + 1
+    const qint64 target = offsetUs > 0 && now > std::numeric_limits<qint64>::max() - offsetUs ? lengthUs() + 1
                           : offsetUs < 0 && now < std::numeric_limits<qint64>::min() - offsetUs ? 0
                                                                                                  : now + offsetUs;
-    if (target > lengthUs_)
+    if (target > lengthUs())
         next();   // past the end: as Next
     else
-        seekTo(qMax<qint64>(0, target));
+        core_->position()->seekTo(qMax<qint64>(0, target) / 1000);
 }
 
 void Mpris::setPosition(const QString& trackId, qint64 positionUs)
 {
     // Only for the song playing now, and only within it.
-    if (!songOpen() || trackId != trackId_ || positionUs < 0 || positionUs > lengthUs_)
+    if (!songOpen() || trackId != trackId_ || positionUs < 0 || positionUs > lengthUs())
         return;
-    seekTo(positionUs);
-}
-
-void Mpris::seekTo(qint64 us)
-{
-    const qint64 rangeMs = lengthUs_ / 1000;
-    if (rangeMs <= 0 || rangeMs > std::numeric_limits<quint32>::max())
-        return;
-    seekPending_ = true;
-    baseUs_ = us;
-    since_.restart();
-    engine_->InputSeek(quint32(us / 1000), quint32(rangeMs));
+    core_->position()->seekTo(positionUs / 1000);
 }
 
 QString Mpris::openUri(const QString& uri)
@@ -248,55 +224,15 @@ void Mpris::raise()
 
 void Mpris::onStateChanged(PlayState s)
 {
-    if (state_ == PlayState::Playing)
-        baseUs_ = positionUs();   // the clock stops moving it
-    since_.restart();
-    if (s == PlayState::Stopped)
-        baseUs_ = 0;   // the next Play starts from the beginning
     if (s == state_)
         return;
     state_ = s;
     announce("PlaybackStatus");
 }
 
-void Mpris::takeSong(const QByteArray& path)
+void Mpris::onSongChanged()
 {
-    path_ = path;
-    tags_ = ReadSongTags(path);
-    lengthUs_ = tags_.lengthMs * 1000;
     trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
-    baseUs_ = 0;
-    since_.restart();
-}
-
-void Mpris::onSongOpened(const QByteArray& path)
-{
-    takeSong(path);
-    seekPending_ = true;   // a new song is a jump to its start
-    announce("Metadata");
-}
-
-void Mpris::onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths)
-{
-    const qint64 expected = positionUs();
-    baseUs_ = ((qint64(h) * 3600 + m * 60 + s) * 100 + hundredths) * 10000;
-    since_.restart();
-    // A report far from where the clock had got to is a jump made elsewhere
-    // (the player's arrow keys, say); the seek bar and our own seeks are
-    // known beforehand, whatever their size.
-    constexpr qint64 kJumpUs = 1500000;
-    if (seekPending_ || qAbs(baseUs_ - expected) > kJumpUs) {
-        seekPending_ = false;
-        emit seeked(positionUs());
-    }
-}
-
-void Mpris::onDuration(quint32 seconds)
-{
-    // The tag's length is finer; the engine's is there when the file gave none.
-    if (lengthUs_ > 0 || seconds == 0 || path_.isEmpty())
-        return;
-    lengthUs_ = qint64(seconds) * 1000000;
     announce("Metadata");
 }
 

@@ -2,16 +2,15 @@
 // button or slider that does the same.
 #include "playback/PlayerWindow.h"
 
-#include "controls/MixerWindow.h"
-#include "engine/XaudioPlayer.h"
-#include "transport/Transport.h"
-#include "widgets/TSlideBar.h"
+#include "core/Player.h"
+#include "core/Position.h"
+#include "core/Transport.h"
+#include "core/Volume.h"
 
 #include <QKeyEvent>
-#include <algorithm>
 
 namespace {
-constexpr quint32 kSeekStepSeconds = 5;
+constexpr qint64 kSeekStepMs = 5000;
 constexpr int kVolumeStep = 5;
 } // namespace
 
@@ -23,10 +22,7 @@ void TForm2::keyPressEvent(QKeyEvent* e)
     }
     switch (e->key()) {
     case Qt::Key_Space:
-        if (transport->state() == orlix::PlayState::Stopped)
-            ImgBtn5Click();
-        else
-            ImgBtn3Click();
+        transport->PlayPause();
         break;
     case Qt::Key_Z: ImgBtn6Click(); break;
     case Qt::Key_X: ImgBtn5Click(); break;
@@ -35,22 +31,17 @@ void TForm2::keyPressEvent(QKeyEvent* e)
     case Qt::Key_B: ImgBtn4Click(); break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        // A place in whole seconds of the song, as the time line shows it.
-        if (durationSeconds_ > 0) {
-            const quint32 at = e->key() == Qt::Key_Right
-                                   ? std::min(playedSeconds_ + kSeekStepSeconds, durationSeconds_)
-                                   : playedSeconds_ - std::min(playedSeconds_, kSeekStepSeconds);
-            player->InputSeek(at, durationSeconds_);
-        }
+        // From where the song really is, not the second shown.
+        core->position()->seekBy(e->key() == Qt::Key_Right ? kSeekStepMs : -kSeekStepMs);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (Form3) {
-            TSlideBar* master = Form3->SlideBar1;
-            const int step = e->key() == Qt::Key_Up ? kVolumeStep : -kVolumeStep;
-            master->setPosition(std::clamp(master->position() + step, master->min(), master->max()));
-        }
+    {
+        orlix::Volume* volume = core->volume();
+        const int step = e->key() == Qt::Key_Up ? kVolumeStep : -kVolumeStep;
+        volume->setLevel(orlix::Volume::Master, volume->level(orlix::Volume::Master) + step);
         break;
+    }
     default:
         QWidget::keyPressEvent(e);
         return;

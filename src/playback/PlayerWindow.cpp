@@ -7,7 +7,10 @@
 #include "levels/WaveMixer.h"
 #include "engine/XaudioPlayer.h"
 #include "layout/Layout.h"
-#include "transport/Transport.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Position.h"
+#include "core/Transport.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
@@ -161,12 +164,10 @@ TForm2::TForm2(TXaudioPlayer* engine)
         [p = QPointer(player)] { return p ? p->peakSource() : nullptr; },
     });
     Vumeter1 = new TVumeter(this);
-    transport = new orlix::Transport(player, Vumeter1, this);
-    transport->attachButtons(ImgBtn5, ImgBtn3, ImgBtn2);
-    connect(transport, &orlix::Transport::stateChanged, this, [this](orlix::PlayState s) {
-        if (s == orlix::PlayState::Playing)
-            Scope1->setActive(true);
-    });
+    core = new orlix::Player(player, this);
+    transport = core->transport();
+    showState(transport->state());
+    connect(transport, &orlix::Transport::stateChanged, this, &TForm2::showState);
     connect(transport, &orlix::Transport::listEnded, this, [this] {
         infotext->setText(QStringLiteral("End"));
         Scope1->setActive(false);
@@ -199,9 +200,6 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(player, &TXaudioPlayer::OnNotifyInputTimecode, this, &TForm2::playerNotifyInputTimecode);
     connect(player, &TXaudioPlayer::OnNotifyInputDuration, this, &TForm2::playerNotifyInputDuration);
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
-    connect(player, &TXaudioPlayer::OnNotifyOutputBalance, this, &TForm2::playerNotifyOutputBalance);
-    connect(player, &TXaudioPlayer::OnNotifyOutputPcmLevel, this, &TForm2::playerNotifyOutputPcmLevel);
-    connect(player, &TXaudioPlayer::OnNotifyOutputMasterLevel, this, &TForm2::playerNotifyOutputMasterLevel);
 
     move(L::kPlace);
 }
@@ -212,6 +210,22 @@ TForm2::~TForm2()
     Vumeter1->CloseMeter();
     if (Form2 == this)
         Form2 = nullptr;
+}
+
+// The buttons (Play while stopped, Pause while playing or paused, Stop
+// always), the level meter and the scope follow the transport.
+void TForm2::showState(orlix::PlayState s)
+{
+    ImgBtn5->setEnabled(s == orlix::PlayState::Stopped);
+    ImgBtn3->setEnabled(s != orlix::PlayState::Stopped);
+    ImgBtn2->setEnabled(true);
+    if (s == orlix::PlayState::Playing) {
+        if (!Vumeter1->IsOpen())
+            Vumeter1->OpenMeter();
+        Scope1->setActive(true);
+    } else if (s == orlix::PlayState::Stopped) {
+        Vumeter1->CloseMeter();
+    }
 }
 
 void TForm2::ImgBtn5Click() { transport->Play(); }
@@ -238,7 +252,7 @@ void TForm2::scrol2Click() { scrol2->setActive(!scrol2->active()); }
 // Only user moves reach here; a position report never seeks.
 void TForm2::SlideBar1Change()
 {
-    player->InputSeek(quint32(slidebar1->position()), quint32(slidebar1->max()));
+    core->position()->seekFraction(quint32(slidebar1->position()), quint32(slidebar1->max()));
 }
 
 void TForm2::FormActivate()
@@ -265,7 +279,6 @@ void TForm2::playerNotifyPlayerState(int State)
         // engine after "End" is shown; the end stays in view.
         if (!transport->endShown())
             infotext->setText(QStringLiteral("Stopped"));
-        player->InputSeek(0, 1);
         break;
     case 1:
         infotext->setText(QStringLiteral("Playing"));
@@ -273,9 +286,6 @@ void TForm2::playerNotifyPlayerState(int State)
         break;
     case 2:
         infotext->setText(QStringLiteral("Paused"));
-        break;
-    case 3:
-        transport->AdvanceAtEnd();
         break;
     default:
         break;
@@ -289,13 +299,11 @@ void TForm2::playerNotifyInputPosition(quint32 Offset, quint32)
 
 void TForm2::playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8)
 {
-    playedSeconds_ = Hours * 3600u + Minutes * 60u + Seconds;
     curent->setCaption("Current position : " + clockText(Hours, Minutes, Seconds));
 }
 
 void TForm2::playerNotifyInputDuration(quint32 Duration)
 {
-    durationSeconds_ = Duration;
     total->setCaption("Total length : "
                       + clockText(Duration / 3600, (Duration % 3600) / 60, Duration % 60));
 }
@@ -308,15 +316,15 @@ void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bit
                            .toLatin1());
 }
 
-// Stops the engine, then writes the playlist beside the program.
+// Stops, then writes the playlist beside the program.
 void TForm2::SavePlaylist()
 {
-    player->Stop();
-    if (!Form1)
-        return;
-    Form1->list->finishEditing();
-    orlix::playlistfile::write(orlix::playlistfile::location(), Form1->list->items());
-    Form1->list->selectItem(0);
+    transport->Stop();
+    if (Form1)
+        Form1->list->finishEditing();
+    orlix::Playlist* list = core->playlist();
+    orlix::playlistfile::write(orlix::playlistfile::location(), list->entries());
+    list->select(list->count() > 0 ? 0 : -1);
 }
 
 void TForm2::CloseWithoutSlide()

@@ -2,7 +2,7 @@
 #include <QByteArray>
 #include <QWidget>
 
-#include "transport/Transport.h"   // IsPlaying
+#include "core/Transport.h"   // IsPlaying
 #include "widgets/FrameTimer.h"
 
 class TPlasmaForm;
@@ -14,7 +14,10 @@ class TALProgressBar;
 class TImgBtn;
 class TVumeter;
 class TXaudioPlayer;
-namespace orlix { class Transport; }
+namespace orlix {
+class Player;
+class Transport;
+}
 
 // The player window, the main window. It owns the engine component.
 class TForm2 : public QWidget {
@@ -47,7 +50,8 @@ public:
     TXaudioPlayer* player;
     TVumeter* Vumeter1 = nullptr;
     FrameTimer* Timer1 = nullptr;   // level polling, while the meter is open and the window shown
-    orlix::Transport* transport = nullptr;
+    orlix::Player* core = nullptr;              // the player core, over `player`
+    orlix::Transport* transport = nullptr;      // core's transport
 
     void SavePlaylist();
     // Closes as the close button does, without the slide: the program was
@@ -76,10 +80,6 @@ public slots:
     void playerNotifyInputDuration(quint32 Duration);
     void playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
                                      quint16 Frequency, quint8 Mode);
-    // volume reports move the mixer's sliders (PlayerVolume.cpp)
-    void playerNotifyOutputBalance(quint8 Balance);
-    void playerNotifyOutputPcmLevel(quint8 PcmLevel);
-    void playerNotifyOutputMasterLevel(quint8 MasterLevel);
 
     // level bars and scope (PlayerLevels.cpp)
     void Timer1Timer();
@@ -92,12 +92,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override;  // the keys users try first (PlayerKeys.cpp)
 
 private:
+    void showState(orlix::PlayState s);
     void StopLevelTimer();   // and the engine's reports come by themselves again
     bool closing_ = false;
     bool slide_ = true;
-    // From the reports, for seeking by keys.
-    quint32 durationSeconds_ = 0;
-    quint32 playedSeconds_ = 0;
 };
 
 extern TForm2* Form2;

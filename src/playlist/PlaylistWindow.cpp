@@ -1,8 +1,12 @@
 #include "playlist/PlaylistWindow.h"
 
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
 #include "fileinfo/AudioInfo.h"
 #include "layout/Layout.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistRows.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
@@ -29,10 +33,10 @@ QString shown(const QByteArray& entry) { return QFile::decodeName(entry); }
 
 namespace L = orlix::layout::playlist;
 
-TForm1::TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel* streamCaption,
+TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* streamCaption,
                QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
-      transport_(transport),
+      player_(player),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
@@ -44,6 +48,7 @@ TForm1::TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel*
     QWidget* face = PlasmaForm1;
 
     list = new TAdvListView(face, L::list);
+    list->setRows(new PlaylistRows(player_->playlist(), this));
 
     const QColor lime(0, 255, 0);
     RxLabel1 = new TRxLabel(face, L::RxLabel1, QStringLiteral("Previous :"), Qt::black, true, lime);
@@ -74,8 +79,17 @@ TForm1::TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel*
     };
     for (const auto& [button, tip] : tips)
         button->setToolTip(QString::fromUtf8(tip));
-    transport_->attachButtons(ImgBtn3, ImgBtn4, ImgBtn5);
-    transport_->setSongList(this);
+    orlix::Transport* transport = player_->transport();
+    showState(transport->state());
+    connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
+    connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
+    // The selection is the list's: a click selects there, and the view
+    // shows where the list's selection goes (an open, a removal).
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!player_->playlist()->changing())
+            player_->playlist()->select(list->selectedIndex());
+    });
+    connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
 
     sad = new TSkinLabel(face, L::sad, QStringLiteral(":/skins/font_caption.png"));
     sad->setScrollBy(2);
@@ -106,7 +120,6 @@ TForm1::TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel*
 
 TForm1::~TForm1()
 {
-    transport_->setSongList(nullptr);
     if (Form1 == this) {
         Form1 = nullptr;
         delete InfoReader;
@@ -128,22 +141,48 @@ void TForm1::LoadPlaylist()
     bool complete = true;
     if (!orlix::playlistfile::read(orlix::playlistfile::location(), &entries, &complete))
         return;
-    list->addItems(entries);
-    if (complete && list->count() > 0)
-        list->selectItem(0);
+    orlix::Playlist* playlist = player_->playlist();
+    playlist->append(entries);
+    if (complete && playlist->count() > 0)
+        playlist->select(0);
 }
 
 void TForm1::OpenSelectedSong()
 {
-    ShowSongInfo();
-    const int i = list->selectedIndex();
-    if (list->count() == 0 || i < 0)
+    const int i = player_->playlist()->selected();
+    if (i < 0)
         return;
-    const QByteArray entry = list->itemText(i);
-    transport_->Open(entry);
-    sad->setCaption(entry);
-    pre->setCaption(i > 0 ? shown(list->itemText(i - 1)) : QStringLiteral("NONE !"));
-    posle->setCaption(i + 1 < list->count() ? shown(list->itemText(i + 1)) : QStringLiteral("NONE !"));
+    player_->transport()->Open(i);
+}
+
+// A song was opened, from here or anywhere else: its captions.
+void TForm1::showOpenedSong(int index)
+{
+    const orlix::Playlist* playlist = player_->playlist();
+    ShowSongInfo();
+    sad->setCaption(playlist->at(index));
+    const int before = playlist->neighbour(-1);
+    const int after = playlist->neighbour(+1);
+    pre->setCaption(before >= 0 ? shown(playlist->at(before)) : QStringLiteral("NONE !"));
+    posle->setCaption(after >= 0 ? shown(playlist->at(after)) : QStringLiteral("NONE !"));
+}
+
+void TForm1::followSelection(int index)
+{
+    if (list->selectedIndex() == index)
+        return;
+    if (index < 0)
+        list->clearSelection();
+    else
+        list->selectItem(index);
+}
+
+// Play while stopped, Pause while playing or paused, Stop always.
+void TForm1::showState(orlix::PlayState s)
+{
+    ImgBtn3->setEnabled(s == orlix::PlayState::Stopped);
+    ImgBtn4->setEnabled(s != orlix::PlayState::Stopped);
+    ImgBtn5->setEnabled(true);
 }
 
 void TForm1::GlowLabel7Click() { close(); }
@@ -154,21 +193,14 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers)
 {
     if (key != Qt::Key_Delete)
         return;
-    const int i = list->selectedIndex();
-    if (list->count() == 0 || i < 0)
-        return;
-    list->removeItem(i);
-    if (i < list->count())
-        list->selectItem(i);
-    else if (list->count() > 0)
-        list->selectItem(list->count() - 1);
+    player_->playlist()->remove(player_->playlist()->selected());
 }
 
-void TForm1::ImgBtn1Click() { transport_->Step(-1); }
-void TForm1::ImgBtn2Click() { transport_->Step(+1); }
-void TForm1::ImgBtn3Click() { transport_->Play(); }
-void TForm1::ImgBtn4Click() { transport_->Pause(); }
-void TForm1::ImgBtn5Click() { transport_->Stop(); }
+void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }
+void TForm1::ImgBtn2Click() { player_->transport()->Step(+1); }
+void TForm1::ImgBtn3Click() { player_->transport()->Play(); }
+void TForm1::ImgBtn4Click() { player_->transport()->Pause(); }
+void TForm1::ImgBtn5Click() { player_->transport()->Stop(); }
 
 // Add songs
 void TForm1::ImgBtn6Click()
@@ -199,7 +231,7 @@ void TForm1::AddSongs(const QVector<QByteArray>& paths)
         qCWarning(lcPlaylistWindow, "skipped %s: its name holds a line break, which the playlist cannot keep",
                   name.constData());
     }
-    list->addItems(kept);
+    player_->playlist()->append(kept);
 }
 
 QString TForm1::InitialFolder()
@@ -222,8 +254,3 @@ QFileDialog* TForm1::CreateOpenDialog()
     dialog->setDefaultSuffix(QStringLiteral("mp3"));
     return dialog;
 }
-
-int TForm1::count() const { return list->count(); }
-int TForm1::selectedIndex() const { return list->selectedIndex(); }
-bool TForm1::selectEntry(int index) { return list->selectItem(index); }
-QByteArray TForm1::entryText(int index) const { return list->itemText(index); }

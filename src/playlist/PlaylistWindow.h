@@ -3,7 +3,6 @@
 #include <QVector>
 #include <QWidget>
 
-#include "transport/Transport.h"
 
 class QFileDialog;
 class TPlasmaForm;
@@ -12,16 +11,20 @@ class TRxLabel;
 class TImgBtn;
 class TSkinLabel;
 class TGlowLabel;
-namespace orlix { class TAudioInfo; }
+namespace orlix {
+class TAudioInfo;
+class Player;
+enum class PlayState;
+}
 
-// The playlist window. The selected entry of `list` is the current song;
-// the transport steps through the list.
-class TForm1 : public QWidget, public orlix::SongList {
+// The playlist window: a view of the player core's list, its transport
+// buttons and the song captions.
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // Runs FormCreate. The song information goes to the player's song and
     // stream captions.
-    TForm1(orlix::Transport* transport, TSkinLabel* songCaption, TSkinLabel* streamCaption,
+    TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* streamCaption,
            QWidget* owner = nullptr);
     ~TForm1() override;
 
@@ -53,13 +56,6 @@ public:
     // else the user's music folder, else home.
     static QString InitialFolder();
 
-    // What the transport sees of the list.
-    int count() const override;
-    int selectedIndex() const override;
-    bool selectEntry(int index) override;
-    QByteArray entryText(int index) const override;
-    void openSelected() override { OpenSelectedSong(); }
-
 public slots:
     void FormCreate();
     void GlowLabel7Click();
@@ -73,7 +69,10 @@ public slots:
     void ImgBtn6Click();
 
 private:
-    orlix::Transport* transport_;
+    void showState(orlix::PlayState s);
+    void showOpenedSong(int index);
+    void followSelection(int index);
+    orlix::Player* player_;
     TSkinLabel* songCaption_;
     TSkinLabel* streamCaption_;
 };

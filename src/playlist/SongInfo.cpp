@@ -1,3 +1,5 @@
+#include "core/Player.h"
+#include "core/Playlist.h"
 #include "fileinfo/AudioInfo.h"
 #include "playlist/PlaylistWindow.h"
 #include "tags/SongTags.h"
@@ -11,14 +13,14 @@ namespace {
 QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
 } // namespace
 
-// Title and artist, and the MPEG format, of the selected song into the
+// Title and artist, and the MPEG format, of the current song into the
 // player's two scrolling captions.
 void TForm1::ShowSongInfo()
 {
-    const int i = list->selectedIndex();
+    const int i = player_->playlist()->current();
     if (i < 0 || !InfoReader)
         return;
-    const QByteArray entry = list->itemText(i);
+    const QByteArray entry = player_->playlist()->at(i);
     try {
         InfoReader->LoadFromFile(std::string(entry.constData(), size_t(entry.size())));
     } catch (const std::runtime_error&) {

@@ -25,71 +25,71 @@ constexpr int kColumnWidth = 250;
 // The entries as bytes; the view sees them decoded as file names, and an
 // edit is encoded back the same way, so bytes that are not valid in the
 // local encoding survive untouched unless the user edits that entry.
-class TAdvListView::Model : public QAbstractListModel {
+int TAdvListView::Rows::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : entryCount();
+}
+
+QVariant TAdvListView::Rows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= entryCount()) return {};
+    switch (role) {
+    // a row shows a screenful at most; the editor gets the whole entry
+    case Qt::DisplayRole: return shownText(QFile::decodeName(entry(index.row()).left(4 * kMaxShownChars + 4)));
+    case Qt::EditRole: return QFile::decodeName(entry(index.row()));
+    case Qt::SizeHintRole: return QSize(kColumnWidth, 13);
+    default: return {};
+    }
+}
+
+bool TAdvListView::Rows::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= entryCount()) return false;
+    const QString text = value.toString();
+    // An edit emptied and committed (Delete in the editor, say) would
+    // leave a blank entry; the entry keeps its path.
+    if (text.isEmpty()) return false;
+    // An editor closed without a change must not rewrite bytes that the
+    // local encoding cannot show.
+    if (text == QFile::decodeName(entry(index.row()))) return true;
+    // A pasted line break (or byte 26) would split or end the list file.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0x1a)))
+        return false;
+    return setEntry(index.row(), QFile::encodeName(text));
+}
+
+Qt::ItemFlags TAdvListView::Rows::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
+
+// The view's own rows, while no list kept elsewhere is shown.
+class TAdvListView::OwnRows : public Rows {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using Rows::Rows;
 
     QVector<QByteArray> items;
 
-    void append(const QVector<QByteArray>& texts) {
-        const int first = int(items.size());
-        beginInsertRows({}, first, first + int(texts.size()) - 1);
-        items += texts;
+    int entryCount() const override { return int(items.size()); }
+    QByteArray entry(int row) const override { return items.at(row); }
+    void insertEntries(int row, const QVector<QByteArray>& texts) override {
+        beginInsertRows({}, row, row + int(texts.size()) - 1);
+        items.insert(row, texts.size(), QByteArray());
+        std::copy(texts.begin(), texts.end(), items.begin() + row);
         endInsertRows();
     }
-
-    void remove(int row) {
+    void removeEntry(int row) override {
         beginRemoveRows({}, row, row);
         items.removeAt(row);
         endRemoveRows();
     }
-
-    void reset() {
+    bool setEntry(int row, const QByteArray& text) override {
+        items[row] = text;
+        const QModelIndex mi = index(row);
+        emit dataChanged(mi, mi, {Qt::DisplayRole, Qt::EditRole});
+        return true;
+    }
+    void clearEntries() override {
         beginResetModel();
         items.clear();
         endResetModel();
-    }
-
-    void changed(int row) {
-        const QModelIndex mi = index(row);
-        emit dataChanged(mi, mi, {Qt::DisplayRole, Qt::EditRole});
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(items.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= items.size()) return {};
-        switch (role) {
-        // a row shows a screenful at most; the editor gets the whole entry
-        case Qt::DisplayRole: return shownText(QFile::decodeName(items.at(index.row()).left(4 * kMaxShownChars + 4)));
-        case Qt::EditRole: return QFile::decodeName(items.at(index.row()));
-        case Qt::SizeHintRole: return QSize(kColumnWidth, 13);
-        default: return {};
-        }
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (role != Qt::EditRole || !index.isValid() || index.row() >= items.size()) return false;
-        const QString text = value.toString();
-        // An edit emptied and committed (Delete in the editor, say) would
-        // leave a blank entry; the entry keeps its path.
-        if (text.isEmpty()) return false;
-        // An editor closed without a change must not rewrite bytes that the
-        // local encoding cannot show.
-        if (text == QFile::decodeName(items.at(index.row()))) return true;
-        // A pasted line break (or byte 26) would split or end the list file.
-        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(QChar(0x1a)))
-            return false;
-        items[index.row()] = QFile::encodeName(text);
-        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-        return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid()) return Qt::NoItemFlags;
-        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
     }
 };
 
@@ -116,9 +116,9 @@ private:
 }  // namespace
 
 TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
-    : QListView(parent), model_(new Model(this)) {
+    : QListView(parent), rows_(new OwnRows(this)) {
     setGeometry(place);
-    setModel(model_);
+    setModel(rows_);
     setItemDelegate(new ColumnDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -156,19 +156,24 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
+void TAdvListView::setRows(Rows* rows) {
+    if (rows_->parent() == this && rows_ != rows) rows_->deleteLater();
+    rows_ = rows;
+    setModel(rows);
+}
+
 int TAdvListView::count() const {
-    return int(model_->items.size());
+    return rows_->entryCount();
 }
 
 QByteArray TAdvListView::itemText(int index) const {
-    if (index < 0 || index >= model_->items.size()) return {};
-    return model_->items.at(index);
+    if (index < 0 || index >= count()) return {};
+    return rows_->entry(index);
 }
 
 void TAdvListView::setItemText(int index, const QByteArray& text) {
-    if (index < 0 || index >= model_->items.size()) return;
-    model_->items[index] = text;
-    model_->changed(index);
+    if (index < 0 || index >= count()) return;
+    rows_->setEntry(index, text);
 }
 
 void TAdvListView::addItem(const QByteArray& text) {
@@ -177,20 +182,23 @@ void TAdvListView::addItem(const QByteArray& text) {
 
 void TAdvListView::addItems(const QVector<QByteArray>& texts) {
     if (texts.isEmpty()) return;
-    model_->append(texts);
+    rows_->insertEntries(count(), texts);
 }
 
 void TAdvListView::removeItem(int index) {
-    if (index < 0 || index >= model_->items.size()) return;
-    model_->remove(index);
+    if (index < 0 || index >= count()) return;
+    rows_->removeEntry(index);
 }
 
 void TAdvListView::clear() {
-    model_->reset();
+    rows_->clearEntries();
 }
 
 QVector<QByteArray> TAdvListView::items() const {
-    return model_->items;
+    QVector<QByteArray> all;
+    all.reserve(count());
+    for (int i = 0; i < count(); ++i) all.append(rows_->entry(i));
+    return all;
 }
 
 int TAdvListView::selectedIndex() const {
@@ -199,8 +207,8 @@ int TAdvListView::selectedIndex() const {
 }
 
 bool TAdvListView::selectItem(int index) {
-    if (index < 0 || index >= model_->items.size()) return false;
-    const QModelIndex mi = model_->index(index);
+    if (index < 0 || index >= count()) return false;
+    const QModelIndex mi = rows_->index(index);
     selectionModel()->setCurrentIndex(mi, QItemSelectionModel::ClearAndSelect);
     scrollTo(mi);
     return true;

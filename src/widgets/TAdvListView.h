@@ -12,7 +12,27 @@
 class TAdvListView : public QListView {
     Q_OBJECT
 public:
+    // Where the rows live: the view's own list, or one kept elsewhere
+    // (which then tells the view of its changes through the model signals).
+    class Rows : public QAbstractListModel {
+    public:
+        using QAbstractListModel::QAbstractListModel;
+        virtual int entryCount() const = 0;
+        virtual QByteArray entry(int row) const = 0;
+        virtual void insertEntries(int row, const QVector<QByteArray>& texts) = 0;
+        virtual void removeEntry(int row) = 0;
+        virtual bool setEntry(int row, const QByteArray& text) = 0;
+        virtual void clearEntries() = 0;
+
+        int rowCount(const QModelIndex& parent = {}) const override;
+        QVariant data(const QModelIndex& index, int role) const override;
+        bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+        Qt::ItemFlags flags(const QModelIndex& index) const override;
+    };
+
     TAdvListView(QWidget* parent, const QRect& place);
+    // Shows and edits rows kept elsewhere from now on (not taken).
+    void setRows(Rows* rows);
 
     int count() const;
     QByteArray itemText(int index) const;        // empty for an index outside
@@ -45,6 +65,6 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
-    class Model;
-    Model* model_;
+    class OwnRows;
+    Rows* rows_;
 };

@@ -109,7 +109,7 @@ void deliverReports()
 {
     do {
         theEngine->echo();
-        QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     } while (!theEngine->echoes.isEmpty());
 }
 
@@ -287,7 +287,7 @@ void TestMixerEqualizer::notificationsAreSentBackOnce()
     engine->take();
 
     engine->changeElsewhere(which, reported);
-    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 
     QCOMPARE(slider[which]->position(), shown);
     QCOMPARE(lcd[which]->value(), shown);
@@ -303,7 +303,7 @@ void TestMixerEqualizer::notificationsMoveHiddenSliders()
     engine->changeElsewhere(1, 100);
     engine->changeElsewhere(2, 100);
     engine->changeElsewhere(3, 50);
-    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(Form3->SlideBar1->position(), 100);
     QCOMPARE(Form3->SlideBar2->position(), 100);
     QCOMPARE(Form3->SlideBar3->position(), 50);
@@ -324,7 +324,7 @@ void TestMixerEqualizer::reportsArrivingTogetherApplyTheNewest()
     engine->changeElsewhere(1, 30);
     QCOMPARE(Form3->SlideBar1->position(), 20);
     QCOMPARE(engine->take(), QStringList{});
-    QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCOMPARE(Form3->SlideBar1->position(), 30);
     QCOMPARE(Form3->lcd1->value(), 30);
     QCOMPARE(Form3->SlideBar2->position(), 64);
@@ -379,7 +379,7 @@ void TestMixerEqualizer::stepsAheadOfTheirReportsStay()
         if (step % reportsEvery == 0)
             engine->echo();
         if (step % turnEvery == 0)
-            QCoreApplication::sendPostedEvents(Form3, QEvent::MetaCall);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
     deliverReports();
     QCOMPARE(master->position(), 20);

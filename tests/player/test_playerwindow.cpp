@@ -139,7 +139,7 @@ void TestPlayerWindow::transportTable_data()
     QTest::newRow("stop twice") << "S s" << QStringList{"Stop", "Stop"} << stopped << true;
     QTest::newRow("end of the list") << "P end" << QStringList{"Play", "InputSeek 0 1"} << stopped << false;
     QTest::newRow("end of the list while paused") << "P U end" << QStringList{"Play", "Pause", "InputSeek 0 1"}
-                                                  << "play:on,on pause:off,off stop:on,on playing:0" << false;
+                                                  << stopped << false;
     QTest::newRow("play after the end, from the player") << "P end P" << QStringList{"Play", "InputSeek 0 1", "Play"} << playing << true;
     QTest::newRow("stop from the playlist after the end") << "p end s" << QStringList{"Play", "InputSeek 0 1", "Stop"} << stopped << false;
 }
@@ -288,30 +288,40 @@ void TestPlayerWindow::userMoveSeeks()
     QCOMPARE(keyCalls.last(), QString("InputSeek %1 400").arg(bar->position()));
 }
 
+// The advance counts from the entry that played, wherever the selection
+// went meanwhile; the selection follows the song opened.
 void TestPlayerWindow::endOfSong_data()
 {
     QTest::addColumn<QByteArray>("list");
-    QTest::addColumn<int>("selected");   // before the end; -1 none
+    QTest::addColumn<int>("opened");     // entry opened before Play
+    QTest::addColumn<int>("selected");   // then selected by a click; -1 none
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("selectedAfter");
     QTest::addColumn<QString>("text");
-    QTest::newRow("next entry") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n") << 0
-                                << QStringList{"InputOpen /m/b.mp3", "Play"} << 1 << "Playing";
-    QTest::newRow("nothing selected") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << -1
-                                      << QStringList{"InputOpen /m/a.mp3", "Play"} << 0 << "Playing";
-    QTest::newRow("last entry") << QByteArray("/m/a.mp3\r\n/m/b.mp3\r\n") << 1
-                                << QStringList{"InputSeek 0 1"} << 1 << "End";
-    QTest::newRow("empty list") << QByteArray("") << -1 << QStringList{"InputSeek 0 1"} << -1 << "End";
+    const QByteArray abc = "/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n";
+    QTest::newRow("next entry") << abc << 0 << 0 << QStringList{"InputOpen /m/b.mp3", "Play"} << 1 << "Playing";
+    QTest::newRow("another entry selected") << abc << 0 << 2 << QStringList{"InputOpen /m/b.mp3", "Play"} << 1
+                                            << "Playing";
+    QTest::newRow("nothing selected") << abc << 1 << -1 << QStringList{"InputOpen /m/c.mp3", "Play"} << 2
+                                      << "Playing";
+    QTest::newRow("last entry") << abc << 2 << 2 << QStringList{"InputSeek 0 1"} << 2 << "End";
+    QTest::newRow("last entry, the first selected") << abc << 2 << 0 << QStringList{"InputSeek 0 1"} << 0 << "End";
+    QTest::newRow("empty list") << QByteArray("") << -1 << -1 << QStringList{"InputSeek 0 1"} << -1 << "End";
 }
 
 void TestPlayerWindow::endOfSong()
 {
     QFETCH(QByteArray, list);
+    QFETCH(int, opened);
     QFETCH(int, selected);
     QFETCH(QStringList, calls);
     QFETCH(int, selectedAfter);
     QFETCH(QString, text);
     harness::WindowSet set(list);
+    if (opened >= 0) {
+        Form1->list->selectItem(opened);
+        Form1->OpenSelectedSong();
+    }
     if (selected < 0)
         Form1->list->clearSelection();
     else
@@ -460,9 +470,11 @@ void TestPlayerWindow::keys_data()
     QTest::newRow("x c v: play, pause, stop") << "X C V" << QStringList{"Play", "Pause", "Stop"};
     QTest::newRow("b z: next, previous")
         << "B B Z" << QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3", "InputOpen /m/b.mp3"};
+    // from the place reported to the hundredth, in milliseconds of the song
     QTest::newRow("arrows seek five seconds")
-        << "at 42/100 Right Left at 3/100 Left at 98/100 Right"
-        << QStringList{"InputSeek 47 100", "InputSeek 37 100", "InputSeek 0 100", "InputSeek 100 100"};
+        << "at 42.85/100 Right Left at 3/100 Left at 98/100 Right"
+        << QStringList{"InputSeek 47850 100000", "InputSeek 42850 100000", "InputSeek 0 100000",
+                       "InputSeek 100000 100000"};
     QTest::newRow("no seek without a length") << "Left Right" << QStringList{};
     QTest::newRow("up and down move the master level")
         << "Up Down Down" << QStringList{"SetOutputVolume 255 255 55", "SetOutputVolume 255 255 50",
@@ -484,9 +496,10 @@ void TestPlayerWindow::keys()
     for (int i = 0; i < words.size(); ++i) {
         if (words[i] == "at") {
             const QStringList sd = words[++i].split('/');
-            const int sec = sd[0].toInt();
+            const int hundredths = qRound(sd[0].toDouble() * 100);
+            const int sec = hundredths / 100;
             emit set.engine->OnNotifyInputDuration(sd[1].toUInt());
-            emit set.engine->OnNotifyInputTimecode(sec / 3600, sec / 60 % 60, sec % 60, 0);
+            emit set.engine->OnNotifyInputTimecode(sec / 3600, sec / 60 % 60, sec % 60, hundredths % 100);
         } else {
             QTest::keyClick(Form2, keys.value(words[i]));
         }

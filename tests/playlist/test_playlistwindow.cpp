@@ -129,13 +129,16 @@ void TestPlaylistWindow::previousAndNext()
     QCOMPARE(captions().pre, QString("/m/a.mp3"));
     QCOMPARE(captions().posle, QString("/m/c.mp3"));
 
-    // with nothing selected, Previous does nothing and Next opens the first
+    // stepping counts from the song opened, not the selection, and the
+    // selection follows the song
     Form1->list->clearSelection();
     click(Form1->ImgBtn1);
-    QVERIFY(set.engine->calls.isEmpty());
-    click(Form1->ImgBtn2);
     QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/a.mp3"});
     QCOMPARE(Form1->list->selectedIndex(), 0);
+    Form1->list->selectItem(2);
+    click(Form1->ImgBtn2);
+    QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/b.mp3"});
+    QCOMPARE(Form1->list->selectedIndex(), 1);
     QCOMPARE(harness::transport(), QString("play:on,on pause:off,off stop:on,on playing:1"));
 }
 

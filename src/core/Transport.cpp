@@ -1,21 +1,33 @@
-#include "transport/Transport.h"
+#include "core/Transport.h"
 
+#include "core/Playlist.h"
 #include "engine/XaudioPlayer.h"
-#include "levels/VUMeter.h"
-
-#include <QWidget>
 
 bool IsPlaying = true;
 
 namespace orlix {
 
-Transport::Transport(TXaudioPlayer* engine, TVumeter* meter, QObject* parent)
-    : QObject(parent), engine_(engine), meter_(meter)
+Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
+    : QObject(parent), engine_(engine), list_(list)
 {
+    connect(engine_, &TXaudioPlayer::OnNotifyPlayerState, this, &Transport::engineState);
     connect(engine_, &TXaudioPlayer::OnNotifyInputError, this,
             [this](const QByteArray& path, const QString&) { inputFailed(path); });
     connect(engine_, &TXaudioPlayer::OnNotifyInputEnding, this, &Transport::queueNext);
     connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
+}
+
+void Transport::engineState(int state)
+{
+    if (state == 0)
+        rewind();   // the next Play starts from the beginning
+    else if (state == 3)
+        advanceAtEnd();
+}
+
+void Transport::rewind()
+{
+    engine_->InputSeek(0, 1);
 }
 
 // The song has been decoded to its end: hand the engine the entry the
@@ -23,35 +35,18 @@ Transport::Transport(TXaudioPlayer* engine, TVumeter* meter, QObject* parent)
 // advance still opens it when the join is heard.
 void Transport::queueNext()
 {
-    if (!list_ || state_ == PlayState::Stopped)
+    if (state_ == PlayState::Stopped)
         return;
-    const int next = list_->selectedIndex() + 1;
-    if (next >= 0 && next < list_->count())
-        engine_->InputQueueNext(list_->entryText(next));
-}
-
-void Transport::attachButtons(QWidget* play, QWidget* pause, QWidget* stop)
-{
-    buttons_.append({play, pause, stop});
-    showState();
-}
-
-// The one place where the transport buttons are set: Play while stopped,
-// Pause while playing or paused, Stop always.
-void Transport::showState()
-{
-    for (const Buttons& b : buttons_) {
-        b.play->setEnabled(state_ == PlayState::Stopped);
-        b.pause->setEnabled(state_ != PlayState::Stopped);
-        b.stop->setEnabled(true);
-    }
+    const int next = list_->neighbour(+1);
+    if (next >= 0)
+        engine_->InputQueueNext(list_->at(next));
 }
 
 void Transport::setState(PlayState s)
 {
     const bool changed = s != state_;
     state_ = s;
-    showState();
+    IsPlaying = s != PlayState::Paused;
     if (changed)
         emit stateChanged(s);
 }
@@ -66,8 +61,6 @@ void Transport::Play()
         return;
     ended_ = false;
     engine_->Play();
-    meter_->OpenMeter();
-    IsPlaying = true;
     setState(PlayState::Playing);
 }
 
@@ -75,12 +68,21 @@ void Transport::Pause()
 {
     if (state_ == PlayState::Stopped)
         return;
-    if (IsPlaying)
+    if (state_ == PlayState::Playing) {
         engine_->Pause();
-    else
+        setState(PlayState::Paused);
+    } else {
         engine_->Play();
-    IsPlaying = !IsPlaying;
-    setState(IsPlaying ? PlayState::Playing : PlayState::Paused);
+        setState(PlayState::Playing);
+    }
+}
+
+void Transport::PlayPause()
+{
+    if (state_ == PlayState::Stopped)
+        Play();
+    else
+        Pause();
 }
 
 void Transport::Stop()
@@ -89,21 +91,18 @@ void Transport::Stop()
     advancing_ = false;
     setState(PlayState::Stopped);
     engine_->Stop();
-    meter_->CloseMeter();
 }
 
 bool Transport::Step(int delta)
 {
-    if (!list_)
+    const int target = list_->neighbour(delta);
+    if (target < 0)
         return false;
-    const int target = list_->selectedIndex() + delta;
-    if (target < 0 || target >= list_->count() || !list_->selectEntry(target))
-        return false;
-    list_->openSelected();
+    Open(target);
     return true;
 }
 
-void Transport::AdvanceAtEnd()
+void Transport::advanceAtEnd()
 {
     inAdvance_ = true;
     const bool stepped = Step(+1);
@@ -114,27 +113,32 @@ void Transport::AdvanceAtEnd()
     }
     advancing_ = false;
     ended_ = true;
-    engine_->InputSeek(0, 1);
+    rewind();
     setState(PlayState::Stopped);
     emit listEnded();
 }
 
-void Transport::Open(const QByteArray& path)
+void Transport::Open(int index)
 {
+    if (index < 0 || index >= list_->count())
+        return;
+    const QByteArray path = list_->at(index);
+    list_->select(index);
+    list_->setCurrent(index);
     opened_ = path;
     openFailed_ = false;
     advancing_ = inAdvance_;
     if (!inAdvance_)
         ended_ = false;
     engine_->InputOpen(path);
-    emit songOpened(path);
+    emit songOpened(index, path);
 }
 
 void Transport::OpenAndPlay(int index)
 {
-    if (!list_ || !list_->selectEntry(index))
+    if (index < 0 || index >= list_->count())
         return;
-    list_->openSelected();
+    Open(index);
     if (state_ == PlayState::Stopped)
         Play();
     else if (state_ == PlayState::Paused)
@@ -150,13 +154,10 @@ void Transport::inputFailed(const QByteArray& path)
         return;
     openFailed_ = true;
     if (advancing_) {
-        AdvanceAtEnd();
+        advanceAtEnd();
         return;
     }
-    if (state_ != PlayState::Stopped) {
-        setState(PlayState::Stopped);
-        meter_->CloseMeter();
-    }
+    setState(PlayState::Stopped);
 }
 
 // Play found no sound output: the engine stayed where it was, and so does
@@ -164,10 +165,7 @@ void Transport::inputFailed(const QByteArray& path)
 void Transport::outputFailed()
 {
     advancing_ = false;
-    if (state_ != PlayState::Stopped) {
-        setState(PlayState::Stopped);
-        meter_->CloseMeter();
-    }
+    setState(PlayState::Stopped);
 }
 
 } // namespace orlix

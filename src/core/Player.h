@@ -1,0 +1,47 @@
+#pragma once
+#include <QObject>
+
+#include "tags/SongTags.h"
+
+class TXaudioPlayer;
+
+namespace orlix {
+
+class Playlist;
+class Position;
+class Transport;
+class Volume;
+
+// The player core: one owner each for the list, the transport, the levels
+// and the position, over one engine. The windows and the media controls
+// call it and follow its signals; none of them keeps a copy.
+class Player : public QObject {
+    Q_OBJECT
+public:
+    // Does not take the engine.
+    explicit Player(TXaudioPlayer* engine, QObject* parent = nullptr);
+
+    TXaudioPlayer* engine() const { return engine_; }
+    Playlist* playlist() const { return playlist_; }
+    Transport* transport() const { return transport_; }
+    Volume* volume() const { return volume_; }
+    Position* position() const { return position_; }
+
+    // What was read about the song last opened, once, when it opened.
+    const SongTags& song() const { return song_; }
+
+signals:
+    void songChanged();
+
+private:
+    void readSong(const QByteArray& path);
+
+    TXaudioPlayer* engine_;
+    Playlist* playlist_;
+    Transport* transport_;
+    Volume* volume_;
+    Position* position_;
+    SongTags song_;
+};
+
+} // namespace orlix

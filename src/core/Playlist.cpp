@@ -1,0 +1,156 @@
+#include "core/Playlist.h"
+
+#include <algorithm>
+
+namespace orlix {
+
+namespace {
+struct Changing {
+    int& depth;
+    explicit Changing(int& d) : depth(d) { ++depth; }
+    ~Changing() { --depth; }
+};
+} // namespace
+
+Playlist::Playlist(QObject* parent) : QObject(parent) {}
+
+QByteArray Playlist::at(int index) const
+{
+    return index >= 0 && index < count() ? entries_.at(index) : QByteArray();
+}
+
+void Playlist::insert(int at, const QVector<QByteArray>& texts)
+{
+    if (texts.isEmpty())
+        return;
+    at = std::clamp(at, 0, count());
+    const int n = int(texts.size());
+    {
+        Changing c(changing_);
+        entries_.insert(at, n, QByteArray());
+        std::copy(texts.begin(), texts.end(), entries_.begin() + at);
+        emit inserted(at, n);
+    }
+    if (current_ >= at)
+        current_ += n;
+    if (selected_ >= at)
+        setSelected(selected_ + n);
+}
+
+void Playlist::remove(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    {
+        Changing c(changing_);
+        emit aboutToRemove(index);
+        entries_.removeAt(index);
+        emit removed(index);
+    }
+    if (current_ == index && !currentGone_) {
+        currentGone_ = true;   // "next" is now the entry in its row
+        emit currentChanged(-1);
+    } else if (current_ > index) {
+        --current_;
+    }
+    if (selected_ > index)
+        setSelected(selected_ - 1);
+    else if (selected_ == index) {
+        selected_ = -2;   // so the same row counts as a change
+        setSelected(index < count() ? index : count() - 1);
+    }
+}
+
+void Playlist::move(int from, int to)
+{
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
+        return;
+    {
+        Changing c(changing_);
+        entries_.move(from, to);
+        emit moved(from, to);
+    }
+    auto follow = [from, to](int i) {
+        if (i == from)
+            return to;
+        if (from < i && i <= to)
+            return i - 1;
+        if (to <= i && i < from)
+            return i + 1;
+        return i;
+    };
+    if (current_ >= 0 && !currentGone_)
+        current_ = follow(current_);
+    else if (currentGone_ && current_ >= 0)
+        current_ = std::min(follow(current_), count());
+    if (selected_ >= 0)
+        setSelected(follow(selected_));
+}
+
+bool Playlist::replace(int index, const QByteArray& text)
+{
+    if (index < 0 || index >= count())
+        return false;
+    if (entries_.at(index) == text)
+        return true;
+    entries_[index] = text;
+    emit replaced(index);
+    return true;
+}
+
+void Playlist::clear()
+{
+    {
+        Changing c(changing_);
+        emit aboutToClear();
+        entries_.clear();
+        emit cleared();
+    }
+    const bool hadCurrent = current() >= 0;
+    current_ = -1;
+    currentGone_ = false;
+    if (hadCurrent)
+        emit currentChanged(-1);
+    setSelected(-1);
+}
+
+bool Playlist::select(int index)
+{
+    if (index < -1 || index >= count())
+        return false;
+    setSelected(index);
+    return true;
+}
+
+void Playlist::setSelected(int index)
+{
+    if (index == selected_)
+        return;
+    selected_ = index;
+    emit selectedChanged(index);
+}
+
+void Playlist::setCurrent(int index)
+{
+    if (index < 0 || index >= count())
+        index = -1;
+    const bool changed = index != current();
+    current_ = index;
+    currentGone_ = false;
+    if (changed)
+        emit currentChanged(index);
+}
+
+int Playlist::neighbour(int delta) const
+{
+    int target;
+    if (currentGone_)
+        target = delta > 0 ? current_ + delta - 1 : current_ + delta;
+    else if (current_ >= 0)
+        target = current_ + delta;
+    else
+        target = selected_ + delta;   // no entry selected: one before the first
+    return target >= 0 && target < count() ? target : -1;
+}
+
+} // namespace orlix

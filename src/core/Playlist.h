@@ -1,0 +1,65 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QVector>
+
+namespace orlix {
+
+// The list of songs: entries as bytes (a path that is not valid UTF-8 keeps
+// its bytes), the selected entry and the entry last opened (the current
+// song). Both indexes follow the entries through inserts, removals and
+// moves. Views repaint from the change signals, which name the rows.
+class Playlist : public QObject {
+    Q_OBJECT
+public:
+    explicit Playlist(QObject* parent = nullptr);
+
+    int count() const { return int(entries_.size()); }
+    QByteArray at(int index) const;   // empty outside the list
+    const QVector<QByteArray>& entries() const { return entries_; }
+
+    void insert(int at, const QVector<QByteArray>& texts);
+    void append(const QVector<QByteArray>& texts) { insert(count(), texts); }
+    // The selection moves to the entry now in the removed one's row, or the
+    // last entry when it was the last.
+    void remove(int index);
+    void move(int from, int to);
+    bool replace(int index, const QByteArray& text);
+    void clear();
+    // True while an edit is under way: a view's own reactions to it are not
+    // the user's.
+    bool changing() const { return changing_ > 0; }
+
+    int selected() const { return selected_; }   // -1 when none
+    // False for an index outside the list (nothing changes); -1 clears.
+    bool select(int index);
+
+    // The entry last opened; -1 when none, or when it has been removed.
+    int current() const { return currentGone_ ? -1 : current_; }
+    void setCurrent(int index);
+    // The entry `delta` steps from the current one (from the place of a
+    // removed current entry; with none, from the selection): -1 when
+    // there is none. The one place that decides what comes next.
+    int neighbour(int delta) const;
+
+signals:
+    void inserted(int first, int count);
+    void aboutToRemove(int index);
+    void removed(int index);
+    void moved(int from, int to);
+    void replaced(int index);
+    void aboutToClear();
+    void cleared();
+    void selectedChanged(int index);
+    void currentChanged(int index);
+
+private:
+    void setSelected(int index);
+    QVector<QByteArray> entries_;
+    int selected_ = -1;
+    int current_ = -1;
+    bool currentGone_ = false;   // removed: current_ is the place it had
+    int changing_ = 0;
+};
+
+} // namespace orlix

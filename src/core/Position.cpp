@@ -1,0 +1,117 @@
+#include "core/Position.h"
+
+#include "core/Transport.h"
+#include "engine/XaudioPlayer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace orlix {
+
+Position::Position(TXaudioPlayer* engine, Transport* transport, QObject* parent)
+    : QObject(parent), engine_(engine), transport_(transport)
+{
+    since_.start();
+    connect(engine_, &TXaudioPlayer::OnNotifyInputTimecode, this, &Position::onTimecode);
+    connect(engine_, &TXaudioPlayer::OnNotifyInputDuration, this, &Position::onDuration);
+    connect(transport_, &Transport::stateChanged, this, &Position::onState);
+    connect(transport_, &Transport::songOpened, this, &Position::onSongOpened);
+    running_ = transport_->state() == PlayState::Playing;
+}
+
+qint64 Position::positionMs() const
+{
+    qint64 ms = baseMs_;
+    if (running_)
+        ms += since_.elapsed();
+    if (lengthMs_ > 0)
+        ms = std::min(ms, lengthMs_);
+    return std::max<qint64>(0, ms);
+}
+
+void Position::setLength(qint64 ms)
+{
+    lengthFromFile_ = ms > 0;
+    if (ms > 0 && ms != lengthMs_) {
+        lengthMs_ = ms;
+        emit lengthChanged(ms);
+    }
+}
+
+bool Position::seekTo(qint64 ms)
+{
+    if (lengthMs_ <= 0 || lengthMs_ > std::numeric_limits<quint32>::max())
+        return false;
+    ms = std::clamp<qint64>(ms, 0, lengthMs_);
+    baseMs_ = ms;
+    since_.restart();
+    jumpPending_ = true;
+    engine_->InputSeek(quint32(ms), quint32(lengthMs_));
+    return true;
+}
+
+bool Position::seekBy(qint64 deltaMs)
+{
+    const qint64 now = positionMs();
+    // Saturating: a step near the limits must not wrap round.
+    const qint64 target = deltaMs > 0 && now > std::numeric_limits<qint64>::max() - deltaMs ? lengthMs_
+                          : deltaMs < 0 && now < std::numeric_limits<qint64>::min() - deltaMs ? 0
+                                                                                               : now + deltaMs;
+    return seekTo(target);
+}
+
+void Position::seekFraction(quint32 offset, quint32 range)
+{
+    jumpPending_ = true;
+    if (range > 0 && lengthMs_ > 0) {
+        baseMs_ = qint64(double(std::min(offset, range)) / range * lengthMs_);
+        since_.restart();
+    }
+    engine_->InputSeek(offset, range);
+}
+
+void Position::onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths)
+{
+    const qint64 expected = positionMs();
+    baseMs_ = ((qint64(h) * 3600 + m * 60 + s) * 100 + hundredths) * 10;
+    since_.restart();
+    // A report far from where the clock had got to is a jump made
+    // elsewhere; seeks made here are known beforehand, whatever their size.
+    constexpr qint64 kJumpMs = 1500;
+    if (jumpPending_ || std::abs(baseMs_ - expected) > kJumpMs) {
+        jumpPending_ = false;
+        emit seeked(positionMs());
+    }
+}
+
+void Position::onDuration(quint32 seconds)
+{
+    // The file's length is finer; the engine's is there when the file gave none.
+    if (lengthFromFile_ || seconds == 0)
+        return;
+    const qint64 ms = qint64(seconds) * 1000;
+    if (ms != lengthMs_) {
+        lengthMs_ = ms;
+        emit lengthChanged(ms);
+    }
+}
+
+void Position::onState(PlayState s)
+{
+    baseMs_ = positionMs();   // the clock stops or starts moving it
+    since_.restart();
+    if (s == PlayState::Stopped)
+        baseMs_ = 0;   // the next Play starts from the beginning
+    running_ = s == PlayState::Playing;
+}
+
+void Position::onSongOpened()
+{
+    baseMs_ = 0;
+    since_.restart();
+    lengthMs_ = 0;
+    lengthFromFile_ = false;
+    jumpPending_ = true;   // a new song is a jump to its start
+}
+
+} // namespace orlix

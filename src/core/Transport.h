@@ -1,0 +1,78 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+
+class TXaudioPlayer;
+
+// Playing (true) or paused (false), for the handlers that read it: follows
+// the transport's state and is written nowhere else.
+extern bool IsPlaying;
+
+namespace orlix {
+
+class Playlist;
+
+enum class PlayState { Stopped, Playing, Paused };
+
+// The one owner of play, pause, stop and stepping through the playlist,
+// over the engine. Every entry point (both windows' buttons, keys, the
+// command line, a second launch, media controls) calls these actions, and
+// every view follows stateChanged().
+class Transport : public QObject {
+    Q_OBJECT
+public:
+    Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent = nullptr);
+
+    PlayState state() const { return state_; }
+    TXaudioPlayer* engine() const { return engine_; }
+    Playlist* playlist() const { return list_; }
+    // The path last handed to the engine, and whether it failed to open.
+    QByteArray openedPath() const { return opened_; }
+    bool openFailed() const { return openFailed_; }
+    // The list has ended and nothing has been done since: the player keeps
+    // showing "End" over the stop that may follow.
+    bool endShown() const { return ended_; }
+
+    // Actions. Play acts only while stopped, Pause only while playing or
+    // paused; Stop always, and the next Play starts from the beginning.
+    void Play();
+    void Pause();
+    void Stop();
+    // Play while stopped, else Pause (the space key, the media key).
+    void PlayPause();
+    // Opens the entry `delta` after the current one (see
+    // Playlist::neighbour); false when there is none.
+    bool Step(int delta);
+    // Opens the entry at index: it becomes the current entry and the
+    // selection follows it.
+    void Open(int index);
+    // Opens the entry at index and plays it.
+    void OpenAndPlay(int index);
+
+signals:
+    void stateChanged(orlix::PlayState state);
+    // The end of the list: no entry after the one that ended.
+    void listEnded();
+    // A song was handed to the engine.
+    void songOpened(int index, const QByteArray& path);
+
+private:
+    void setState(PlayState s);
+    void engineState(int state);
+    void advanceAtEnd();
+    void rewind();
+    void inputFailed(const QByteArray& path);
+    void outputFailed();
+    void queueNext();
+
+    TXaudioPlayer* engine_;
+    Playlist* list_;
+    PlayState state_ = PlayState::Stopped;
+    QByteArray opened_;
+    bool openFailed_ = false;
+    bool advancing_ = false;   // the song opened last came from the end-of-song advance
+    bool inAdvance_ = false;
+    bool ended_ = false;
+};
+
+} // namespace orlix
