@@ -55,9 +55,16 @@ void Transport::Play()
 {
     if (state_ != PlayState::Stopped)
         return;
+    // An entry that cannot be opened: on to the next one that can.
+    if (openFailed_ && !opened_.isEmpty()) {
+        ended_ = false;
+        if (openFollowing())
+            setState(PlayState::Playing);
+        return;
+    }
     // Nothing to play: stay stopped rather than show a playing player that
     // plays nothing.
-    if (opened_.isEmpty() || openFailed_)
+    if (opened_.isEmpty())
         return;
     ended_ = false;
     engine_->Play();
@@ -102,18 +109,36 @@ bool Transport::Step(int delta)
     return true;
 }
 
-void Transport::advanceAtEnd()
+// Opens the next entry and plays it; an entry that fails to open passes
+// the turn on to the one after it.
+bool Transport::openFollowing()
 {
     inAdvance_ = true;
     const bool stepped = Step(+1);
     inAdvance_ = false;
-    if (stepped) {
+    if (stepped)
         engine_->Play();
-        return;
+    return stepped;
+}
+
+void Transport::advanceAtEnd()
+{
+    if (!openFailed_) {   // the song that ended was heard
+        lastPlayed_ = opened_;
+        lastPlayedIndex_ = list_->current();
     }
+    if (openFollowing())
+        return;
     advancing_ = false;
     ended_ = true;
-    rewind();
+    // Ended on entries that cannot be opened: the song heard last is
+    // current again, from its start, so Play plays it.
+    if (openFailed_ && !lastPlayed_.isEmpty() && list_->at(lastPlayedIndex_) == lastPlayed_) {
+        Open(lastPlayedIndex_);
+        ended_ = true;
+    } else {
+        rewind();
+    }
     setState(PlayState::Stopped);
     emit listEnded();
 }

@@ -33,7 +33,8 @@ public:
     // showing "End" over the stop that may follow.
     bool endShown() const { return ended_; }
 
-    // Actions. Play acts only while stopped, Pause only while playing or
+    // Actions. Play acts only while stopped (on an entry that cannot be
+    // opened it plays the next one that can), Pause only while playing or
     // paused; Stop always, and the next Play starts from the beginning.
     void Play();
     void Pause();
@@ -60,6 +61,7 @@ private:
     void setState(PlayState s);
     void engineState(int state);
     void advanceAtEnd();
+    bool openFollowing();
     void rewind();
     void inputFailed(const QByteArray& path);
     void outputFailed();
@@ -73,6 +75,10 @@ private:
     bool advancing_ = false;   // the song opened last came from the end-of-song advance
     bool inAdvance_ = false;
     bool ended_ = false;
+    // The song last heard, for the end of a list whose last entries cannot
+    // be opened: it is opened again, ready for Play.
+    QByteArray lastPlayed_;
+    int lastPlayedIndex_ = -1;
 };
 
 } // namespace orlix

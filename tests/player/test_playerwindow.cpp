@@ -395,16 +395,27 @@ void TestPlayerWindow::unplayableEntries_data()
     QTest::newRow("advance passes a missing song")
         << abc << "P end fail" << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputOpen /m/c.mp3", "Play"}
         << 2 << "Playing" << playing;
+    // the song heard last is current again, from its start, and Play plays it
     QTest::newRow("advance onto a missing last song ends the list")
         << QByteArray("/m/a.mp3\r\n/x/b.mp3\r\n") << "P end fail"
-        << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputSeek 0 1", "InputSeek 0 1"} << 1 << "End" << stopped;
+        << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputOpen /m/a.mp3"} << 0 << "End" << stopped;
+    QTest::newRow("play after the list ended on missing songs")
+        << QByteArray("/m/a.mp3\r\n/x/b.mp3\r\n/x/c.mp3\r\n") << "P end fail fail P"
+        << QStringList{"Play", "InputOpen /x/b.mp3", "Play", "InputOpen /x/c.mp3", "Play", "InputOpen /m/a.mp3", "Play"}
+        << 0 << "Playing" << playing;
     QTest::newRow("next onto a missing song while playing stops")
         << abc << "P N fail" << QStringList{"Play", "InputOpen /x/b.mp3", "InputSeek 0 1"} << 1 << "Stopped" << stopped;
     QTest::newRow("play refused on a missing song, next then play")
         << abc << "N fail P N P" << QStringList{"InputOpen /x/b.mp3", "InputSeek 0 1", "InputOpen /m/c.mp3", "Play"}
         << 2 << "Playing" << playing;
-    QTest::newRow("missing first song at start-up")
-        << QByteArray("/x/a.mp3\r\n/m/b.mp3\r\n") << "fail P" << QStringList{"InputSeek 0 1"} << 0 << "Stopped" << stopped;
+    // Play on an entry that cannot be opened plays the next one that can
+    QTest::newRow("missing first song at start-up, Play")
+        << QByteArray("/x/a.mp3\r\n/m/b.mp3\r\n") << "fail P" << QStringList{"InputSeek 0 1", "InputOpen /m/b.mp3", "Play"}
+        << 1 << "Playing" << playing;
+    QTest::newRow("Play over two missing songs")
+        << QByteArray("/x/a.mp3\r\n/x/b.mp3\r\n/m/c.mp3\r\n") << "fail P fail"
+        << QStringList{"InputSeek 0 1", "InputOpen /x/b.mp3", "Play", "InputOpen /m/c.mp3", "Play"} << 2 << "Playing"
+        << playing;
 }
 
 void TestPlayerWindow::unplayableEntries()

@@ -1,0 +1,296 @@
+// The player core on its own: a table of actions and engine reports against
+// the state, the engine calls and the signals that follow.
+#include "RecordingPlayer.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Position.h"
+#include "core/Transport.h"
+#include "core/Volume.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using orlix::PlayState;
+using orlix::Volume;
+
+namespace {
+
+QVector<QByteArray> entries(int n)
+{
+    QVector<QByteArray> e;
+    for (int i = 0; i < n; ++i)
+        e.append("/m/" + QByteArray(1, char('a' + i)) + ".mp3");
+    return e;
+}
+
+QString stateName(PlayState s)
+{
+    return s == PlayState::Playing ? "playing" : s == PlayState::Paused ? "paused" : "stopped";
+}
+
+// One core over a recording engine.
+struct Core {
+    RecordingPlayer engine;
+    orlix::Player player{&engine};
+    orlix::Playlist* list = player.playlist();
+    orlix::Transport* transport = player.transport();
+};
+
+} // namespace
+
+class TestCore : public QObject {
+    Q_OBJECT
+private slots:
+    void playlistFollowsEdits_data();
+    void playlistFollowsEdits();
+    void playlistSignalsNameTheRows();
+    void transport_data();
+    void transport();
+    void volume_data();
+    void volume();
+    void position();
+};
+
+// Start: five entries a..e, the entry at `current` opened, the one at
+// `selected` selected; then the edits.
+void TestCore::playlistFollowsEdits_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("currentAfter");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QString>("next");       // entry text of neighbour(+1), "-" none
+    QTest::addColumn<QString>("previous");
+    QTest::newRow("remove before the current") << 2 << 2 << "remove 0" << 1 << 1 << "d" << "b";
+    QTest::newRow("remove the current") << 2 << 2 << "remove 2" << -1 << 2 << "d" << "b";
+    QTest::newRow("remove the current, the last") << 4 << 4 << "remove 4" << -1 << 3 << "-" << "d";
+    QTest::newRow("remove the current, then the next") << 1 << 1 << "remove 1,remove 1" << -1 << 1 << "d" << "a";
+    QTest::newRow("remove after the current") << 2 << 0 << "remove 3" << 2 << 0 << "e" << "b";
+    QTest::newRow("insert before the current") << 2 << 3 << "insert 0" << 3 << 4 << "d" << "b";
+    QTest::newRow("move the current down") << 1 << 1 << "move 1 3" << 3 << 3 << "e" << "d";
+    QTest::newRow("move another across it") << 2 << 0 << "move 0 4" << 1 << 4 << "d" << "b";
+    QTest::newRow("nothing opened: from the selection") << -1 << 3 << "" << -1 << 3 << "e" << "c";
+    QTest::newRow("nothing opened or selected") << -1 << -1 << "" << -1 << -1 << "a" << "-";
+    QTest::newRow("clear") << 2 << 2 << "clear" << -1 << -1 << "-" << "-";
+}
+
+void TestCore::playlistFollowsEdits()
+{
+    QFETCH(int, current);
+    QFETCH(int, selected);
+    QFETCH(QString, edits);
+    QFETCH(int, currentAfter);
+    QFETCH(int, selectedAfter);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+    orlix::Playlist list;
+    list.append(entries(5));
+    list.setCurrent(current);
+    list.select(selected);
+    for (const QString& edit : edits.split(',', Qt::SkipEmptyParts)) {
+        const QStringList w = edit.split(' ');
+        if (w[0] == "remove")
+            list.remove(w[1].toInt());
+        else if (w[0] == "insert")
+            list.insert(w[1].toInt(), {"/m/new.mp3"});
+        else if (w[0] == "move")
+            list.move(w[1].toInt(), w[2].toInt());
+        else if (w[0] == "clear")
+            list.clear();
+    }
+    auto name = [&](int i) {
+        return i < 0 ? QString("-") : QString::fromLatin1(list.at(i).mid(3, 1));
+    };
+    QCOMPARE(list.current(), currentAfter);
+    QCOMPARE(list.selected(), selectedAfter);
+    QCOMPARE(name(list.neighbour(+1)), next);
+    QCOMPARE(name(list.neighbour(-1)), previous);
+}
+
+void TestCore::playlistSignalsNameTheRows()
+{
+    orlix::Playlist list;
+    QStringList seen;
+    connect(&list, &orlix::Playlist::inserted, [&](int f, int n) { seen << QString("inserted %1 %2").arg(f).arg(n); });
+    connect(&list, &orlix::Playlist::removed, [&](int i) { seen << QString("removed %1").arg(i); });
+    connect(&list, &orlix::Playlist::moved, [&](int f, int t) { seen << QString("moved %1 %2").arg(f).arg(t); });
+    connect(&list, &orlix::Playlist::replaced, [&](int i) { seen << QString("replaced %1").arg(i); });
+    list.append(entries(3));
+    list.insert(1, entries(2));
+    list.replace(4, "/m/z.mp3");
+    list.replace(4, "/m/z.mp3");   // the same text: no change
+    list.move(0, 2);
+    list.remove(3);
+    list.remove(9);   // outside: nothing
+    QCOMPARE(seen, (QStringList{"inserted 0 3", "inserted 1 2", "replaced 4", "moved 0 2", "removed 3"}));
+    QCOMPARE(list.entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3", "/m/a.mp3", "/m/z.mp3"}));
+}
+
+// Four entries a..d, a opened. Actions: P play, U pause, S stop, N next,
+// Z previous, sel<i> a click on entry i, del<i> removing entry i, open<i>
+// opening entry i, end (the song ended), ending (decoded to its end), fail
+// (the song last opened cannot be opened), playing (the engine plays).
+void TestCore::transport_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("isPlaying");
+    QTest::addColumn<int>("current");
+    QTest::newRow("play pause resume") << "P U U" << QStringList{"Play", "Pause", "Play"} << "playing" << true << 0;
+    QTest::newRow("paused") << "P U" << QStringList{"Play", "Pause"} << "paused" << false << 0;
+    QTest::newRow("stop while paused") << "P U S" << QStringList{"Play", "Pause", "Stop"} << "stopped" << true << 0;
+    QTest::newRow("end advances") << "P end" << QStringList{"Play", "InputOpen /m/b.mp3", "Play"} << "playing" << true << 1;
+    QTest::newRow("a click only selects") << "P sel2 end" << QStringList{"Play", "InputOpen /m/b.mp3", "Play"}
+                                          << "playing" << true << 1;
+    QTest::newRow("playing entry removed, next is the one after it")
+        << "P del0 N" << QStringList{"Play", "InputOpen /m/b.mp3"} << "playing" << true << 0;
+    QTest::newRow("playing entry removed, the end plays the one after it")
+        << "P del0 end" << QStringList{"Play", "InputOpen /m/b.mp3", "Play"} << "playing" << true << 0;
+    QTest::newRow("playing entry removed, the one after it is queued")
+        << "P del0 ending" << QStringList{"Play", "InputQueueNext /m/b.mp3"} << "playing" << true << -1;
+    QTest::newRow("entry before removed, previous")
+        << "open2 P del0 Z" << QStringList{"InputOpen /m/c.mp3", "Play", "InputOpen /m/b.mp3"} << "playing" << true << 0;
+    QTest::newRow("end of the list rewinds")
+        << "open3 P end" << QStringList{"InputOpen /m/d.mp3", "Play", "InputSeek 0 1"} << "stopped" << true << 3;
+    QTest::newRow("the end passes an entry that cannot be opened")
+        << "P end fail" << QStringList{"Play", "InputOpen /m/b.mp3", "Play", "InputOpen /m/c.mp3", "Play"}
+        << "playing" << true << 2;
+    QTest::newRow("ends on entries that cannot be opened: the last song heard again")
+        << "open2 P end fail" << QStringList{"InputOpen /m/c.mp3", "Play", "InputOpen /m/d.mp3", "Play", "InputOpen /m/c.mp3"}
+        << "stopped" << true << 2;
+    QTest::newRow("play on an entry that cannot be opened plays the next")
+        << "N fail P" << QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3", "Play"} << "playing" << true << 2;
+    QTest::newRow("opened by hand, a failure stops")
+        << "P N fail" << QStringList{"Play", "InputOpen /m/b.mp3"} << "stopped" << true << 1;
+    QTest::newRow("stopped report rewinds") << "P stopped" << QStringList{"Play", "InputSeek 0 1"} << "playing" << true << 0;
+}
+
+void TestCore::transport()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, state);
+    QFETCH(bool, isPlaying);
+    QFETCH(int, current);
+    Core c;
+    c.list->append(entries(4));
+    c.transport->Open(0);
+    c.engine.calls.clear();
+    QSignalSpy opened(c.transport, &orlix::Transport::songOpened);
+    for (const QString& a : actions.split(' ')) {
+        if (a == "P") c.transport->Play();
+        else if (a == "U") c.transport->Pause();
+        else if (a == "S") c.transport->Stop();
+        else if (a == "N") c.transport->Step(+1);
+        else if (a == "Z") c.transport->Step(-1);
+        else if (a.startsWith("sel")) c.list->select(a.mid(3).toInt());
+        else if (a.startsWith("del")) c.list->remove(a.mid(3).toInt());
+        else if (a.startsWith("open")) c.transport->Open(a.mid(4).toInt());
+        else if (a == "end") emit c.engine.OnNotifyPlayerState(3);
+        else if (a == "ending") emit c.engine.OnNotifyInputEnding();
+        else if (a == "stopped") emit c.engine.OnNotifyPlayerState(0);
+        else if (a == "fail") emit c.engine.OnNotifyInputError(c.transport->openedPath(), "no such file");
+        else QFAIL(qPrintable("unknown action " + a));
+    }
+    QCOMPARE(c.engine.calls, calls);
+    QCOMPARE(stateName(c.transport->state()), state);
+    QCOMPARE(IsPlaying, isPlaying);
+    QCOMPARE(c.list->current(), current);
+    // every open is announced, and the selection follows it
+    QCOMPARE(opened.size(), int(calls.filter("InputOpen").size()));
+    if (!opened.isEmpty())
+        QCOMPARE(c.list->selected(), opened.last().at(0).toInt());
+}
+
+// Actions: "m 40" sets the master level (p PCM, b balance), "mute"/"unmute",
+// "report m 40" the engine's report, "turn" a turn of the event loop.
+void TestCore::volume_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("signals_");
+    QTest::newRow("a level is sent, its change heard once")
+        << "m 40;m 40" << QStringList{"SetOutputVolume 255 255 40", "SetOutputVolume 255 255 40"}
+        << QStringList{"master 40"};
+    QTest::newRow("out of range is clamped") << "p 150;b -3"
+        << QStringList{"SetOutputVolume 255 100 255", "SetOutputVolume 0 255 255"} << QStringList{"balance 0"};
+    QTest::newRow("our own report is no news") << "m 40;report m 40;turn" << QStringList{"SetOutputVolume 255 255 40"}
+                                               << QStringList{"master 40"};
+    QTest::newRow("reports lagging behind the moves")
+        << "m 1;m 2;report m 1;m 3;turn;report m 2;report m 3;turn"
+        << QStringList{"SetOutputVolume 255 255 1", "SetOutputVolume 255 255 2", "SetOutputVolume 255 255 3"}
+        << QStringList{"master 1", "master 2", "master 3"};
+    QTest::newRow("a change made elsewhere is taken and sent back once")
+        << "report m 30;report m 20;turn" << QStringList{"SetOutputVolume 255 255 20"} << QStringList{"master 20"};
+    QTest::newRow("mute and unmute") << "mute;mute;unmute" << QStringList{"OutputMute", "OutputMute", "OutputUnmute"}
+                                     << QStringList{"muted 1", "muted 0"};
+}
+
+void TestCore::volume()
+{
+    QFETCH(QString, actions);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, signals_);
+    Core c;
+    Volume* v = c.player.volume();
+    QStringList seen;
+    const char* names[] = {"master", "pcm", "balance"};
+    connect(v, &Volume::levelChanged, [&](Volume::Channel ch, int value) { seen << QString("%1 %2").arg(names[ch]).arg(value); });
+    connect(v, &Volume::mutedChanged, [&](bool m) { seen << QString("muted %1").arg(m ? 1 : 0); });
+    const QMap<QString, Volume::Channel> channel{{"m", Volume::Master}, {"p", Volume::Pcm}, {"b", Volume::Balance}};
+    for (const QString& a : actions.split(';')) {
+        const QStringList w = a.split(' ');
+        if (w[0] == "mute" || w[0] == "unmute") {
+            v->setMuted(w[0] == "mute");
+        } else if (w[0] == "turn") {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        } else if (w[0] == "report") {
+            const quint8 value = quint8(w[2].toInt());
+            if (w[1] == "m") emit c.engine.OnNotifyOutputMasterLevel(value);
+            else if (w[1] == "p") emit c.engine.OnNotifyOutputPcmLevel(value);
+            else emit c.engine.OnNotifyOutputBalance(value);
+        } else {
+            v->setLevel(channel.value(w[0]), w[1].toInt());
+        }
+    }
+    QCOMPARE(c.engine.calls, calls);
+    QCOMPARE(seen, signals_);
+}
+
+void TestCore::position()
+{
+    Core c;
+    orlix::Position* p = c.player.position();
+    QSignalSpy seeked(p, &orlix::Position::seeked);
+    QVERIFY(!p->seekBy(5000));   // no length yet: nothing to seek in
+    QVERIFY(c.engine.calls.isEmpty());
+
+    emit c.engine.OnNotifyInputDuration(100);
+    emit c.engine.OnNotifyInputTimecode(0, 0, 42, 85);
+    QCOMPARE(p->positionMs(), 42850);
+    QCOMPARE(seeked.size(), 1);   // from 0 to 42.85 s: a jump made elsewhere
+    QVERIFY(p->seekBy(5000));
+    QVERIFY(p->seekBy(-60000));
+    QCOMPARE(c.engine.take(), (QStringList{"InputSeek 47850 100000", "InputSeek 0 100000"}));
+    emit c.engine.OnNotifyInputTimecode(0, 0, 0, 10);
+    QCOMPARE(seeked.size(), 2);   // our seek, said once its place is reported
+    emit c.engine.OnNotifyInputTimecode(0, 0, 1, 10);
+    QCOMPARE(seeked.size(), 2);   // playing on is no jump
+
+    // a length read from the file is finer than the engine's seconds
+    p->setLength(123456);
+    emit c.engine.OnNotifyInputDuration(124);
+    QCOMPARE(p->lengthMs(), 123456);
+    QVERIFY(p->seekTo(1 << 30));
+    QCOMPARE(c.engine.take(), QStringList{"InputSeek 123456 123456"});
+
+    // the seek bar places by its own range
+    p->seekFraction(200, 400);
+    QCOMPARE(c.engine.take(), QStringList{"InputSeek 200 400"});
+    QCOMPARE(p->positionMs(), 61728);
+}
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"
