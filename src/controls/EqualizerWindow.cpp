@@ -24,17 +24,12 @@ constexpr int kSliderHitMargin = 4;
 } // namespace
 
 TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+    : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Equalizer"), QStringLiteral("equalizer"), L::kPlace,
+                    L::kSize),
       engine_(engine),
       leftBar_(leftBar),
       rightBar_(rightBar)
 {
-    setWindowTitle("Orlix Equalizer");
-    PlasmaForm1 = new TPlasmaForm(this);
-    PlasmaForm1->LoadSkin("equalizer");
-    orlixskin::fitFace(this, PlasmaForm1, L::kSize);
-    move(L::kPlace);
-
     for (int i = 0; i < 16; ++i) {
         auto* s = new TSlideBar(PlasmaForm1, L::slideBar(i + 1), TSlideBar::orVertical);
         s->setMin(0);
@@ -70,9 +65,7 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
     Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2.topLeft(), "Q", lime, 16);
     Label2->resize(L::Label2.size());
 
-    GlowLabel1 = new TGlowLabel(PlasmaForm1, L::GlowLabel1, "x", QColor(255, 0, 0), 13, true,
-                                QColor(255, 255, 0));
-    GlowLabel1->setToolTip(QStringLiteral("Close"));
+    GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
 
     void (TForm4::*const changed[16])() = {
         &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,

@@ -1,16 +1,17 @@
 #pragma once
 #include <QWidget>
 
+#include "widgets/SkinnedWindow.h"
+
 class QCheckBox;
 class QLabel;
-class TPlasmaForm;
 class TSlideBar;
 class TGlowLabel;
 class TALProgressBar;
 class TXaudioPlayer;
 
 // The equalizer window: sixteen band sliders and the on/off box.
-class TForm4 : public QWidget {
+class TForm4 : public SkinnedWindow {
     Q_OBJECT
 public:
     // The equalizer acts on the engine; switching it on widens the player's
@@ -18,7 +19,6 @@ public:
     TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar,
            QWidget* owner = nullptr);
 
-    TPlasmaForm* PlasmaForm1;
     TSlideBar *SlideBar1, *SlideBar2, *SlideBar3, *SlideBar4, *SlideBar5, *SlideBar6,
               *SlideBar7, *SlideBar8, *SlideBar9, *SlideBar10, *SlideBar11, *SlideBar12,
               *SlideBar13, *SlideBar14, *SlideBar15, *SlideBar16;

@@ -32,14 +32,6 @@ protected:
 
 namespace orlixskin {
 
-void fitFace(QWidget* window, TPlasmaForm* face, const QSize& designedSize)
-{
-    const QSize size = face->pictureSize().isValid() ? face->pictureSize() : designedSize;
-    if (window->size() != size)
-        window->resize(size);
-    face->setGeometry(QRect(QPoint(0, 0), size));
-}
-
 QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litColor)
 {
     auto* box = new QCheckBox(parent);
@@ -89,14 +81,9 @@ TSlideBar* makeSlider(QWidget* face, const QRect& place, TSlideBar::Orientation 
 namespace L = orlix::layout::mixer;
 
 TForm3::TForm3(orlix::Volume* volume, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), volume_(volume)
+    : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Mixer"), QStringLiteral("mixer"), L::kPlace, L::kSize),
+      volume_(volume)
 {
-    setWindowTitle("Orlix Mixer");
-    PlasmaForm1 = new TPlasmaForm(this);
-    PlasmaForm1->LoadSkin("mixer");
-    orlixskin::fitFace(this, PlasmaForm1, L::kSize);
-    move(L::kPlace);
-
     SlideBar1 = makeSlider(PlasmaForm1, L::SlideBar1, TSlideBar::orVertical, 1);
     SlideBar2 = makeSlider(PlasmaForm1, L::SlideBar2, TSlideBar::orVertical, 1);
     SlideBar3 = makeSlider(PlasmaForm1, L::SlideBar3, TSlideBar::orHorizontal, 50);
@@ -114,9 +101,7 @@ TForm3::TForm3(orlix::Volume* volume, QWidget* owner)
     Label3 = orlixskin::makeLabel(PlasmaForm1, L::Label3, "t", yellow, 11);
     Label4 = orlixskin::makeLabel(PlasmaForm1, L::Label4, "e", yellow, 11);
 
-    GlowLabel1 = new TGlowLabel(PlasmaForm1, L::GlowLabel1, "x", QColor(255, 0, 0), 13, true,
-                                QColor(255, 255, 0));
-    GlowLabel1->setToolTip(QStringLiteral("Close"));
+    GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
 
     connect(SlideBar1, &TSlideBar::OnChange, this, &TForm3::SlideBar1Change);
     connect(SlideBar2, &TSlideBar::OnChange, this, &TForm3::SlideBar2Change);

@@ -1,9 +1,10 @@
 #pragma once
 #include <QWidget>
 
+#include "widgets/SkinnedWindow.h"
+
 class QCheckBox;
 class QLabel;
-class TPlasmaForm;
 class TSlideBar;
 class TLEDIndicator;
 class TGlowLabel;
@@ -11,12 +12,11 @@ namespace orlix { class Volume; }
 
 // The mixer window: master, PCM and balance sliders with LED read-outs,
 // mute; a view of the player core's levels.
-class TForm3 : public QWidget {
+class TForm3 : public SkinnedWindow {
     Q_OBJECT
 public:
     explicit TForm3(orlix::Volume* volume, QWidget* owner = nullptr);
 
-    TPlasmaForm* PlasmaForm1;
     TSlideBar* SlideBar1;   // master
     TSlideBar* SlideBar2;   // PCM
     TSlideBar* SlideBar3;   // balance
@@ -49,9 +49,6 @@ extern TForm3* Form3;
 
 // Standard controls styled for the dark skin faces, shared with the equalizer.
 namespace orlixskin {
-// Sizes the window and its face to the face picture, or to designedSize
-// while no picture is loaded.
-void fitFace(QWidget* window, TPlasmaForm* face, const QSize& designedSize);
 // A captionless 12x12 check box lit in litColor when checked.
 QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litColor);
 // A transparent bold label sized to its caption.

@@ -61,15 +61,17 @@ void showWindow(QWidget* w)
 namespace L = orlix::layout::player;
 
 TForm2::TForm2(TXaudioPlayer* engine)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    : SkinnedWindow(nullptr, Qt::Window, QStringLiteral("Orlix"), QStringLiteral("player"), L::kPlace, L::kSize)
 {
-    setWindowTitle(QStringLiteral("Orlix"));
+    makeDisplays();
+    makeButtons();
+    startCore(engine);
+    connectHandlers();
+}
 
-    PlasmaForm1 = new TPlasmaForm(this);
-    PlasmaForm1->LoadSkin(QStringLiteral("player"));
-    PlasmaForm1->Moveable = true;
+void TForm2::makeDisplays()
+{
     QWidget* face = PlasmaForm1;
-
     scrol1 = new TSkinLabel(face, L::scrol1, kCaptionFont);
     scrol1->setScrollBy(1);
     scrol1->setInterval(50);
@@ -123,38 +125,28 @@ TForm2::TForm2(TXaudioPlayer* engine)
         bar->setBorderColors(Qt::black, Qt::black);
         bar->setBackgroundColor(btnFace);
     }
+}
 
-    struct ButtonPlace {
-        TImgBtn** button;
-        const char* name;
-        QRect place;
-    };
-    const ButtonPlace buttons[] = {
-        {&ImgBtn5, "ImgBtn5", L::ImgBtn5},   // play
-        {&ImgBtn3, "ImgBtn3", L::ImgBtn3},    // pause
-        {&ImgBtn2, "ImgBtn2", L::ImgBtn2},    // stop
-        {&ImgBtn4, "ImgBtn4", L::ImgBtn4},   // next
-        {&ImgBtn6, "ImgBtn6", L::ImgBtn6},   // previous
-        {&ImgBtn7, "ImgBtn7", L::ImgBtn7},    // playlist
-        {&ImgBtn8, "ImgBtn8", L::ImgBtn8},    // mixer
-        {&ImgBtn9, "ImgBtn9", L::ImgBtn9},    // equalizer
-        {&ImgBtn1, "ImgBtn1", L::ImgBtn1},     // close
-    };
-    for (const ButtonPlace& b : buttons) {
-        *b.button = new TImgBtn(face, b.place);
-        (*b.button)->LoadSkin(QStringLiteral("player"), QString::fromLatin1(b.name));
-    }
-    ImgBtn10 = new TImgBtn(face, L::ImgBtn10);   // hot area over the logo
+void TForm2::makeButtons()
+{
+    SkinnedWindow::makeButtons({
+        {&ImgBtn5, "ImgBtn5", L::ImgBtn5, "Play"},
+        {&ImgBtn3, "ImgBtn3", L::ImgBtn3, "Pause"},
+        {&ImgBtn2, "ImgBtn2", L::ImgBtn2, "Stop"},
+        {&ImgBtn4, "ImgBtn4", L::ImgBtn4, "Next song"},
+        {&ImgBtn6, "ImgBtn6", L::ImgBtn6, "Previous song"},
+        {&ImgBtn7, "ImgBtn7", L::ImgBtn7, "Show playlist"},
+        {&ImgBtn8, "ImgBtn8", L::ImgBtn8, "Mixer"},
+        {&ImgBtn9, "ImgBtn9", L::ImgBtn9, "Equalizer"},
+        {&ImgBtn1, "ImgBtn1", L::ImgBtn1, "Close"},
+        {&ImgBtn10, nullptr, L::ImgBtn10, "About"},   // hot area over the logo
+    });
     ImgBtn10->setCursor(Qt::PointingHandCursor);
-    const std::pair<TImgBtn*, const char*> tips[] = {
-        {ImgBtn5, "Play"},        {ImgBtn3, "Pause"},          {ImgBtn2, "Stop"},
-        {ImgBtn4, "Next song"},   {ImgBtn6, "Previous song"},  {ImgBtn7, "Show playlist"},
-        {ImgBtn8, "Mixer"},       {ImgBtn9, "Equalizer"},      {ImgBtn10, "About"},
-        {ImgBtn1, "Close"},
-    };
-    for (const auto& [button, tip] : tips)
-        button->setToolTip(QString::fromUtf8(tip));
+}
 
+// The engine, the player core over it, and the level meter.
+void TForm2::startCore(TXaudioPlayer* engine)
+{
     player = engine ? engine : new TXaudioPlayer();
     player->setParent(this);
     player->setPriority(4);
@@ -179,7 +171,10 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(Timer1, &FrameTimer::timeout, this, &TForm2::Timer1Timer);
     connect(Vumeter1, &TVumeter::OnOpen, this, &TForm2::SyncLevelTimer);
     connect(&CoverWatch::instance(), &CoverWatch::changed, this, &TForm2::SyncLevelTimer);
+}
 
+void TForm2::connectHandlers()
+{
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm2::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm2::ImgBtn2Click);
     connect(ImgBtn3, &TImgBtn::OnClick, this, &TForm2::ImgBtn3Click);
@@ -200,8 +195,6 @@ TForm2::TForm2(TXaudioPlayer* engine)
     connect(player, &TXaudioPlayer::OnNotifyInputTimecode, this, &TForm2::playerNotifyInputTimecode);
     connect(player, &TXaudioPlayer::OnNotifyInputDuration, this, &TForm2::playerNotifyInputDuration);
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
-
-    move(L::kPlace);
 }
 
 TForm2::~TForm2()

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include "widgets/SkinnedWindow.h"
+
 #include "core/Transport.h"   // IsPlaying
 #include "widgets/FrameTimer.h"
 
@@ -20,14 +22,13 @@ class Transport;
 }
 
 // The player window, the main window. It owns the engine component.
-class TForm2 : public QWidget {
+class TForm2 : public SkinnedWindow {
     Q_OBJECT
 public:
     // Takes ownership of the engine; null creates the real one.
     explicit TForm2(TXaudioPlayer* engine = nullptr);
     ~TForm2() override;
 
-    TPlasmaForm* PlasmaForm1;
     TSkinLabel* scrol1;
     TSkinLabel* scrol2;
     TSkinLabel* total;
@@ -92,6 +93,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override;  // the keys users try first (PlayerKeys.cpp)
 
 private:
+    void makeDisplays();
+    void makeButtons();
+    void startCore(TXaudioPlayer* engine);
+    void connectHandlers();
     void showState(orlix::PlayState s);
     void StopLevelTimer();   // and the engine's reports come by themselves again
     bool closing_ = false;

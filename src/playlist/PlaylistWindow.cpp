@@ -35,18 +35,21 @@ namespace L = orlix::layout::playlist;
 
 TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* streamCaption,
                QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+    : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Playlist"), QStringLiteral("playlist"), L::kPlace,
+                    L::kSize),
       player_(player),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
-    setWindowTitle(QStringLiteral("Orlix Playlist"));
+    makeControls();
+    followCore();
+    Form1 = this;
+    FormCreate();
+}
 
-    PlasmaForm1 = new TPlasmaForm(this);
-    PlasmaForm1->LoadSkin(QStringLiteral("playlist"));
-    PlasmaForm1->Moveable = true;
+void TForm1::makeControls()
+{
     QWidget* face = PlasmaForm1;
-
     list = new TAdvListView(face, L::list);
     list->setRows(new PlaylistRows(player_->playlist(), this));
 
@@ -56,40 +59,14 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     RxLabel3 = new TRxLabel(face, L::RxLabel3, QStringLiteral("Next :"), Qt::black, true, lime);
     posle = new TRxLabel(face, L::posle, QString(), lime, false);
 
-    struct ButtonPlace {
-        TImgBtn** button;
-        const char* name;
-        QRect place;
-    };
-    const ButtonPlace buttons[] = {
-        {&ImgBtn1, "ImgBtn1", L::ImgBtn1},    // previous
-        {&ImgBtn2, "ImgBtn2", L::ImgBtn2},    // next
-        {&ImgBtn3, "ImgBtn3", L::ImgBtn3},   // play
-        {&ImgBtn4, "ImgBtn4", L::ImgBtn4},   // pause
-        {&ImgBtn5, "ImgBtn5", L::ImgBtn5},   // stop
-        {&ImgBtn6, "ImgBtn6", L::ImgBtn6},   // add songs
-    };
-    for (const ButtonPlace& b : buttons) {
-        *b.button = new TImgBtn(face, b.place);
-        (*b.button)->LoadSkin(QStringLiteral("playlist"), QString::fromLatin1(b.name));
-    }
-    const std::pair<TImgBtn*, const char*> tips[] = {
-        {ImgBtn1, "Previous song"}, {ImgBtn2, "Next song"}, {ImgBtn3, "Play"},
-        {ImgBtn4, "Pause"},         {ImgBtn5, "Stop"},      {ImgBtn6, "Add songs…"},
-    };
-    for (const auto& [button, tip] : tips)
-        button->setToolTip(QString::fromUtf8(tip));
-    orlix::Transport* transport = player_->transport();
-    showState(transport->state());
-    connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
-    connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
-    // The selection is the list's: a click selects there, and the view
-    // shows where the list's selection goes (an open, a removal).
-    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!player_->playlist()->changing())
-            player_->playlist()->select(list->selectedIndex());
+    makeButtons({
+        {&ImgBtn1, "ImgBtn1", L::ImgBtn1, "Previous song"},
+        {&ImgBtn2, "ImgBtn2", L::ImgBtn2, "Next song"},
+        {&ImgBtn3, "ImgBtn3", L::ImgBtn3, "Play"},
+        {&ImgBtn4, "ImgBtn4", L::ImgBtn4, "Pause"},
+        {&ImgBtn5, "ImgBtn5", L::ImgBtn5, "Stop"},
+        {&ImgBtn6, "ImgBtn6", L::ImgBtn6, "Add songs…"},
     });
-    connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
 
     sad = new TSkinLabel(face, L::sad, QStringLiteral(":/skins/font_caption.png"));
     sad->setScrollBy(2);
@@ -99,8 +76,7 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     sad->setCaption("Welcome to Orlix ver 1.0a..................ENJOY !..........................");
     sad->setActive(true);
 
-    GlowLabel7 = new TGlowLabel(face, L::GlowLabel7, QStringLiteral("x"), Qt::red, 11, true, Qt::yellow);
-    GlowLabel7->setToolTip(QStringLiteral("Close"));
+    GlowLabel7 = makeCloseLabel(L::GlowLabel7, 11);
 
     connect(GlowLabel7, &TGlowLabel::OnClick, this, &TForm1::GlowLabel7Click);
     connect(list, &TAdvListView::OnDblClick, this, &TForm1::listDblClick);
@@ -112,10 +88,23 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     connect(ImgBtn4, &TImgBtn::OnClick, this, &TForm1::ImgBtn4Click);
     connect(ImgBtn5, &TImgBtn::OnClick, this, &TForm1::ImgBtn5Click);
     connect(ImgBtn6, &TImgBtn::OnClick, this, &TForm1::ImgBtn6Click);
+}
 
-    move(L::kPlace);
-    Form1 = this;
-    FormCreate();
+// The buttons follow the transport, the captions the song opened, the view
+// the list's selection.
+void TForm1::followCore()
+{
+    orlix::Transport* transport = player_->transport();
+    showState(transport->state());
+    connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
+    connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
+    // The selection is the list's: a click selects there, and the view
+    // shows where the list's selection goes (an open, a removal).
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!player_->playlist()->changing())
+            player_->playlist()->select(list->selectedIndex());
+    });
+    connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
 }
 
 TForm1::~TForm1()

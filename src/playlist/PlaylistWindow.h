@@ -3,6 +3,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include "widgets/SkinnedWindow.h"
+
 
 class QFileDialog;
 class TPlasmaForm;
@@ -19,7 +21,7 @@ enum class PlayState;
 
 // The playlist window: a view of the player core's list, its transport
 // buttons and the song captions.
-class TForm1 : public QWidget {
+class TForm1 : public SkinnedWindow {
     Q_OBJECT
 public:
     // Runs FormCreate. The song information goes to the player's song and
@@ -28,7 +30,6 @@ public:
            QWidget* owner = nullptr);
     ~TForm1() override;
 
-    TPlasmaForm* PlasmaForm1;
     TAdvListView* list;
     TRxLabel* RxLabel1;
     TRxLabel* pre;
@@ -69,6 +70,8 @@ public slots:
     void ImgBtn6Click();
 
 private:
+    void makeControls();
+    void followCore();
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
     void followSelection(int index);
