@@ -5,6 +5,9 @@
 #include "core/Transport.h"
 #include "core/Volume.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace orlix {
 
 Player::Player(TXaudioPlayer* engine, QObject* parent)
@@ -21,8 +24,13 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
 
 void Player::readSong(const QByteArray& path)
 {
-    song_ = ReadSongTags(path);
-    position_->setLength(song_.lengthMs);
+    try {
+        info_.LoadFromFile(std::string(path.constData(), size_t(path.size())));
+        infoRead_ = true;
+    } catch (const std::runtime_error&) {
+        infoRead_ = false;
+    }
+    song_ = ReadSongTags(path, false);
     emit songChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include "fileinfo/AudioInfo.h"
 #include "tags/SongTags.h"
 
 class TXaudioPlayer;
@@ -27,8 +28,11 @@ public:
     Volume* volume() const { return volume_; }
     Position* position() const { return position_; }
 
-    // What was read about the song last opened, once, when it opened.
+    // What was read about the song last opened, once, when it opened: its
+    // tags, and its first frame and ID3v1 tag (null when the file could
+    // not be read). Its length comes from the engine (Position).
     const SongTags& song() const { return song_; }
+    const TAudioInfo* songInfo() const { return infoRead_ ? &info_ : nullptr; }
 
 signals:
     void songChanged();
@@ -42,6 +46,8 @@ private:
     Volume* volume_;
     Position* position_;
     SongTags song_;
+    TAudioInfo info_;
+    bool infoRead_ = false;
 };
 
 } // namespace orlix

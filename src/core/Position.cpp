@@ -14,6 +14,7 @@ Position::Position(TXaudioPlayer* engine, Transport* transport, QObject* parent)
     since_.start();
     connect(engine_, &TXaudioPlayer::OnNotifyInputTimecode, this, &Position::onTimecode);
     connect(engine_, &TXaudioPlayer::OnNotifyInputDuration, this, &Position::onDuration);
+    connect(engine_, &TXaudioPlayer::OnNotifyInputLength, this, &Position::onLength);
     connect(transport_, &Transport::stateChanged, this, &Position::onState);
     connect(transport_, &Transport::songOpened, this, &Position::onSongOpened);
     running_ = transport_->state() == PlayState::Playing;
@@ -27,15 +28,6 @@ qint64 Position::positionMs() const
     if (lengthMs_ > 0)
         ms = std::min(ms, lengthMs_);
     return std::max<qint64>(0, ms);
-}
-
-void Position::setLength(qint64 ms)
-{
-    lengthFromFile_ = ms > 0;
-    if (ms > 0 && ms != lengthMs_) {
-        lengthMs_ = ms;
-        emit lengthChanged(ms);
-    }
 }
 
 bool Position::seekTo(qint64 ms)
@@ -86,10 +78,21 @@ void Position::onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths)
 
 void Position::onDuration(quint32 seconds)
 {
-    // The file's length is finer; the engine's is there when the file gave none.
-    if (lengthFromFile_ || seconds == 0)
+    // Whole seconds, until the length to the millisecond comes.
+    if (lengthExact_ || seconds == 0)
         return;
     const qint64 ms = qint64(seconds) * 1000;
+    if (ms != lengthMs_) {
+        lengthMs_ = ms;
+        emit lengthChanged(ms);
+    }
+}
+
+void Position::onLength(qint64 ms)
+{
+    if (ms <= 0)
+        return;
+    lengthExact_ = true;
     if (ms != lengthMs_) {
         lengthMs_ = ms;
         emit lengthChanged(ms);
@@ -110,7 +113,7 @@ void Position::onSongOpened()
     baseMs_ = 0;
     since_.restart();
     lengthMs_ = 0;
-    lengthFromFile_ = false;
+    lengthExact_ = false;
     jumpPending_ = true;   // a new song is a jump to its start
 }
 

@@ -19,9 +19,6 @@ public:
 
     qint64 positionMs() const;
     qint64 lengthMs() const { return lengthMs_; }
-    // A finer length than the engine's whole seconds, read from the file
-    // when it was opened; 0 keeps the engine's.
-    void setLength(qint64 ms);
 
     // To ms into the song (clamped to it); false without a length.
     bool seekTo(qint64 ms);
@@ -37,13 +34,14 @@ signals:
 private:
     void onTimecode(quint8 h, quint8 m, quint8 s, quint8 hundredths);
     void onDuration(quint32 seconds);
+    void onLength(qint64 ms);
     void onState(PlayState s);
     void onSongOpened();
 
     TXaudioPlayer* engine_;
     Transport* transport_;
     qint64 lengthMs_ = 0;
-    bool lengthFromFile_ = false;
+    bool lengthExact_ = false;   // to the millisecond, not whole seconds
     // The engine's last place report, moved on by the clock while playing.
     qint64 baseMs_ = 0;
     QElapsedTimer since_;

@@ -260,7 +260,8 @@ void Engine::doOpen(const Command& c)
         // current one as it plays on; its reports start now.
         adopted_ = true;
         const long rate = input_->rate();
-        notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate)});
+        notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate),
+                                              static_cast<int>(input_->lengthSamples() * 1000 / rate)});
         const std::uint64_t p = played_.load(std::memory_order_acquire);
         reportPlace((p >> 48) == (epoch_ & 0xFFFF) ? p & kFrameMask : 0, true, true);
         if (transport_ == Transport::Playing)
@@ -290,7 +291,8 @@ void Engine::doOpen(const Command& c)
     }
     if (transport_ == Transport::Ended)
         transport_ = Transport::Stopped;
-    notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate)});
+    notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate),
+                                          static_cast<int>(input_->lengthSamples() * 1000 / rate)});
     reportPlace(0, true, true);
     if (transport_ == Transport::Playing) {
         sendStreamInfo();

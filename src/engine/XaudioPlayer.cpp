@@ -140,6 +140,7 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         break;
     case orlix::Notification::Duration:
         emit OnNotifyInputDuration(static_cast<quint32>(v[0]));
+        emit OnNotifyInputLength(qint64(static_cast<quint32>(v[1])));
         break;
     case orlix::Notification::Stream:
         emit OnNotifyInputStreamInfo(static_cast<quint8>(v[0]), static_cast<quint8>(v[1]),

@@ -78,6 +78,9 @@ signals:
     void OnNotifyInputPosition(quint32 Offset, quint32 Range);
     void OnNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
     void OnNotifyInputDuration(quint32 Duration);
+    // The same length to the millisecond, right after it: counted by the
+    // decoder as it opened the input, so nobody else scans the file for it.
+    void OnNotifyInputLength(qint64 ms);
     void OnNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
                                  quint16 Frequency, quint8 Mode);
     void OnNotifyOutputBalance(quint8 Balance);

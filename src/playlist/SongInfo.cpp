@@ -6,7 +6,6 @@
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -21,11 +20,11 @@ void TForm1::ShowSongInfo()
     if (i < 0 || !InfoReader)
         return;
     const QByteArray entry = player_->playlist()->at(i);
-    try {
-        InfoReader->LoadFromFile(std::string(entry.constData(), size_t(entry.size())));
-    } catch (const std::runtime_error&) {
+    // Read once, by the core, when the song opened.
+    const orlix::TAudioInfo* info = player_->songInfo();
+    if (!info)
         return;
-    }
+    *InfoReader = *info;
     const orlix::TID3v1Tag& tag = InfoReader->Tag;
     if (tag.TagPresent) {
         const orlix::TMpegFrameHdr& h = InfoReader->Header;
@@ -36,7 +35,7 @@ void TForm1::ShowSongInfo()
         streamCaption_->setCaption(format);
     } else {
         // Most songs today carry only an ID3v2 tag; its title beats the path.
-        const QByteArray titled = orlix::Id3v2Caption(entry);
+        const QByteArray titled = orlix::Id3v2Caption(player_->song());
         songCaption_->setCaption(titled.isEmpty() ? entry : titled);
     }
 }

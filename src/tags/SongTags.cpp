@@ -386,7 +386,10 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength) {
 }
 
 QByteArray Id3v2Caption(const QByteArray& path) {
-    const SongTags t = ReadSongTags(path, false);
+    return Id3v2Caption(ReadSongTags(path, false));
+}
+
+QByteArray Id3v2Caption(const SongTags& t) {
     if (!t.titleFromId3v2) return {};
     const QString caption = t.artist.isEmpty() ? t.title : t.title + QStringLiteral(" - ") + t.artist;
     return caption.toUtf8();

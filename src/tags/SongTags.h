@@ -27,5 +27,7 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength = true);
 // its ID3v2 tag (the title alone when it names no artist), UTF-8. Empty when
 // the file has no ID3v2 title.
 QByteArray Id3v2Caption(const QByteArray& path);
+// The same, from tags already read.
+QByteArray Id3v2Caption(const SongTags& tags);
 
 } // namespace orlix

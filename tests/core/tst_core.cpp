@@ -279,8 +279,8 @@ void TestCore::position()
     emit c.engine.OnNotifyInputTimecode(0, 0, 1, 10);
     QCOMPARE(seeked.size(), 2);   // playing on is no jump
 
-    // a length read from the file is finer than the engine's seconds
-    p->setLength(123456);
+    // the length to the millisecond beats whole seconds, whichever comes first
+    emit c.engine.OnNotifyInputLength(123456);
     emit c.engine.OnNotifyInputDuration(124);
     QCOMPARE(p->lengthMs(), 123456);
     QVERIFY(p->seekTo(1 << 30));

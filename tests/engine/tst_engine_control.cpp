@@ -161,9 +161,13 @@ private slots:
         spies.duration.clear();
         spies.stream.clear();
 
+        QSignalSpy lengthMs(&player, &TXaudioPlayer::OnNotifyInputLength);
         player.InputOpen(vbr.toLocal8Bit());
         QTRY_COMPARE(spies.duration.size(), 1);
         QCOMPARE(spies.duration.first().at(0).toUInt(), 2u);
+        // and to the millisecond, counted by the decoder
+        QCOMPARE(lengthMs.size(), 1);
+        QCOMPARE(lengthMs.first().at(0).toLongLong(), 2500);   // a 2.5 s song
         QTRY_VERIFY(!spies.timecode.isEmpty() && !spies.position.isEmpty());
         const auto tc = spies.timecode.first();
         QCOMPARE(QList<int>({tc.at(0).toInt(), tc.at(1).toInt(), tc.at(2).toInt()}), QList<int>({0, 0, 0}));

@@ -245,6 +245,7 @@ void TstMpris::statusAndMetadata()
 {
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
+    emit set.engine->OnNotifyInputLength(2000);   // as the engine reports the song it opened
     Client c;
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Stopped"));
     QVariantMap m = c.metadata();
@@ -305,6 +306,7 @@ void TstMpris::seekAndPosition()
     }
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
+    emit set.engine->OnNotifyInputLength(2000);
     Client c;
     const QVariantMap m = c.metadata();
     const QString id = m.value("mpris:trackid").value<QDBusObjectPath>().path();
@@ -329,6 +331,7 @@ void TstMpris::seekAndPosition()
     c.call(kPlayer, "Seek", {std::numeric_limits<qlonglong>::max()});   // past the end: as Next
     QCOMPARE(Form1->list->selectedIndex(), 1);
     QVERIFY(set.engine->take().contains("InputOpen " + second));
+    emit set.engine->OnNotifyInputLength(3000);
     c.call(kPlayer, "SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), qlonglong(0)});
     QCOMPARE(set.engine->take(), QStringList{});   // the first song's id is stale now
     c.call(kPlayer, "Seek", {std::numeric_limits<qlonglong>::min()});
@@ -427,6 +430,7 @@ void TstMpris::signalsSeen()
     QTRY_COMPARE(changed("Metadata").size(), 1);
     const QVariantMap m = qdbus_cast<QVariantMap>(changed("Metadata").first());
     QCOMPARE(m.value("xesam:title").toString(), QString("second"));
+    emit set.engine->OnNotifyInputLength(3000);
     emit set.engine->OnNotifyInputTimecode(0, 0, 0, 0);   // the new song's first report
     QTRY_COMPARE(log.seeks, QList<qlonglong>{0});
 
