@@ -32,6 +32,7 @@ qint64 Position::positionMs() const
 
 bool Position::seekTo(qint64 ms)
 {
+    transport_->catchUp();   // a seek is in the song heard now
     if (lengthMs_ <= 0 || lengthMs_ > std::numeric_limits<quint32>::max())
         return false;
     ms = std::clamp<qint64>(ms, 0, lengthMs_);
@@ -44,6 +45,7 @@ bool Position::seekTo(qint64 ms)
 
 bool Position::seekBy(qint64 deltaMs)
 {
+    transport_->catchUp();
     const qint64 now = positionMs();
     // Saturating: a step near the limits must not wrap round.
     const qint64 target = deltaMs > 0 && now > std::numeric_limits<qint64>::max() - deltaMs ? lengthMs_
@@ -54,6 +56,7 @@ bool Position::seekBy(qint64 deltaMs)
 
 void Position::seekFraction(quint32 offset, quint32 range)
 {
+    transport_->catchUp();
     jumpPending_ = true;
     if (range > 0 && lengthMs_ > 0) {
         baseMs_ = qint64(double(std::min(offset, range)) / range * lengthMs_);

@@ -51,14 +51,21 @@ void Transport::setState(PlayState s)
         emit stateChanged(s);
 }
 
+void Transport::catchUp()
+{
+    if (state_ == PlayState::Playing && engine_->queuedInputHeard())
+        advanceAtEnd();
+}
+
 void Transport::Play()
 {
+    catchUp();
     if (state_ != PlayState::Stopped)
         return;
     // An entry that cannot be opened: on to the next one that can.
     if (openFailed_ && !opened_.isEmpty()) {
         ended_ = false;
-        if (openFollowing())
+        if (openFollowing(true))
             setState(PlayState::Playing);
         return;
     }
@@ -73,6 +80,7 @@ void Transport::Play()
 
 void Transport::Pause()
 {
+    catchUp();
     if (state_ == PlayState::Stopped)
         return;
     if (state_ == PlayState::Playing) {
@@ -94,6 +102,7 @@ void Transport::PlayPause()
 
 void Transport::Stop()
 {
+    catchUp();
     ended_ = false;
     advancing_ = false;
     setState(PlayState::Stopped);
@@ -102,6 +111,8 @@ void Transport::Stop()
 
 bool Transport::Step(int delta)
 {
+    if (!inAdvance_)
+        catchUp();
     const int target = list_->neighbour(delta);
     if (target < 0)
         return false;
@@ -109,14 +120,14 @@ bool Transport::Step(int delta)
     return true;
 }
 
-// Opens the next entry and plays it; an entry that fails to open passes
+// Opens the next entry (and plays it); an entry that fails to open passes
 // the turn on to the one after it.
-bool Transport::openFollowing()
+bool Transport::openFollowing(bool play)
 {
     inAdvance_ = true;
     const bool stepped = Step(+1);
     inAdvance_ = false;
-    if (stepped)
+    if (stepped && play)
         engine_->Play();
     return stepped;
 }
@@ -127,7 +138,9 @@ void Transport::advanceAtEnd()
         lastPlayed_ = opened_;
         lastPlayedIndex_ = list_->current();
     }
-    if (openFollowing())
+    // Stopped or paused since the song ended (the report came late): the
+    // next song is the engine's now, held as the user left it.
+    if (openFollowing(state_ == PlayState::Playing))
         return;
     advancing_ = false;
     ended_ = true;
@@ -161,6 +174,7 @@ void Transport::Open(int index)
 
 void Transport::OpenAndPlay(int index)
 {
+    catchUp();
     if (index < 0 || index >= list_->count())
         return;
     Open(index);

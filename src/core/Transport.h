@@ -49,6 +49,10 @@ public:
     void Open(int index);
     // Opens the entry at index and plays it.
     void OpenAndPlay(int index);
+    // The engine went on to the queued song without a gap and its report of
+    // that is still on the way: take the song heard now as current, so an
+    // action applies to it. Every action does this first.
+    void catchUp();
 
 signals:
     void stateChanged(orlix::PlayState state);
@@ -61,7 +65,7 @@ private:
     void setState(PlayState s);
     void engineState(int state);
     void advanceAtEnd();
-    bool openFollowing();
+    bool openFollowing(bool play);
     void rewind();
     void inputFailed(const QByteArray& path);
     void outputFailed();

@@ -64,6 +64,10 @@ public:
     // What to go on with, without a gap, when the current input's decode
     // ends (reported as InputEnding); empty clears.
     void queueNext(const std::string& path, unsigned gen);
+    // The generation of the queued input when the output has played past
+    // its join (it is what is heard now), else 0. Any thread; the report
+    // of the join may still be on its way.
+    unsigned heardJoinGen() const;
     void play();
     void pause();
     void stop();
@@ -187,6 +191,7 @@ private:
     std::atomic<std::uint32_t> joinSeq_{0};
     std::atomic<std::uint64_t> joinIndex_{0};
     std::atomic<std::uint32_t> joinEpochShared_{0};
+    std::atomic<unsigned> joinGenShared_{0};
     std::atomic<std::uint32_t> joinMarkerSeq_{0};
     // epoch << 48 | frames played into the device since the input's start.
     std::atomic<std::uint64_t> played_{0};

@@ -72,9 +72,27 @@ bool Engine::tryJoin()
     std::atomic_thread_fence(std::memory_order_release);
     joinIndex_.store(ring_->writeIndex(), std::memory_order_relaxed);
     joinEpochShared_.store(joinEpoch_, std::memory_order_relaxed);
+    joinGenShared_.store(nextGen_, std::memory_order_relaxed);
     joinMarkerSeq_.store(markerSeq_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     joinSeq_.store(s + 2, std::memory_order_release);
     return true;
+}
+
+unsigned Engine::heardJoinGen() const
+{
+    for (int tries = 0; tries < 4; ++tries) {
+        const std::uint32_t s = joinSeq_.load(std::memory_order_acquire);
+        if (s & 1)
+            continue;   // being published
+        const std::uint32_t epoch = joinEpochShared_.load(std::memory_order_relaxed);
+        const unsigned gen = joinGenShared_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (joinSeq_.load(std::memory_order_relaxed) != s)
+            continue;
+        const std::uint64_t p = played_.load(std::memory_order_acquire);
+        return epoch != 0 && (p >> 48) == (epoch & 0xFFFF) ? gen : 0;
+    }
+    return 0;
 }
 
 // The callback has played past the join: the old input has ended as at an

@@ -183,6 +183,11 @@ void TXaudioPlayer::InputOpen(const QByteArray& path)
     engine_->open(path.toStdString(), generation_);
 }
 
+bool TXaudioPlayer::queuedInputHeard() const
+{
+    return engine_ && queuedGeneration_ != 0 && engine_->heardJoinGen() == queuedGeneration_;
+}
+
 void TXaudioPlayer::InputQueueNext(const QByteArray& path)
 {
     if (!engine_ || path == queuedPath_)

@@ -66,6 +66,10 @@ public:
     virtual int outputChannels() const;
     virtual const orlix::PeakSource* peakSource() const;
 
+    // The input queued with InputQueueNext is being heard: the join has
+    // been played, though its report (state 3) may not have arrived yet.
+    virtual bool queuedInputHeard() const;
+
     // The engine's error messages go through this; by default an error box
     // that is shown without waiting for it (or a warning on the console
     // when there is no GUI). Tests install

@@ -8,9 +8,12 @@
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
+#include "widgets/TImgBtn.h"
 #include "widgets/TTrackBar.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QtTest>
 
 using namespace enginetest;
@@ -114,6 +117,77 @@ private slots:
         const Pcm song = samples(orlixtest::decodeWithMpg123(low));
         QVERIFY(heard.size() >= 4096 * 2);
         QVERIFY2(std::equal(song.begin(), song.begin() + 4096 * 2, heard.begin()), "heard from the first sample");
+    }
+
+    // An action just after the engine has gone on to the next song without
+    // a gap, before its report of that has arrived: it applies to the song
+    // heard, and the audio, the display and both windows agree.
+    void actionsJustAfterTheJoin_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("afterMs");
+        for (const char* action : {"stop", "pause", "previous"})
+            for (int ms : {0, 50, 150, 250})
+                QTest::addRow("%s at +%d ms", action, ms) << QString(action) << ms;
+    }
+    void actionsJustAfterTheJoin()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, afterMs);
+        const QString out = dir.filePath("join.raw");
+        if (!start({low, high}, out))
+            QSKIP("the engine has no output");
+        Form2->ImgBtn5Click();
+        QElapsedTimer waited;
+        waited.start();
+        while (!Form2->player->queuedInputHeard() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QVERIFY(Form2->player->queuedInputHeard());
+        QThread::msleep(afterMs);   // no events: the report of the join waits
+        if (action == "stop")
+            Form2->ImgBtn2Click();
+        else if (action == "pause")
+            Form2->ImgBtn3Click();
+        else
+            Form2->ImgBtn6Click();
+        QTest::qWait(300);
+
+        const QString stopped = "play:on,on pause:off,off stop:on,on";
+        const QString running = "play:off,off pause:on,on stop:on,on";
+        auto buttons = [] {
+            auto f = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+            return QStringLiteral("play:%1,%2 pause:%3,%4 stop:%5,%6")
+                .arg(f(Form2->ImgBtn5->isEnabled()), f(Form1->ImgBtn3->isEnabled()), f(Form2->ImgBtn3->isEnabled()),
+                     f(Form1->ImgBtn4->isEnabled()), f(Form2->ImgBtn2->isEnabled()), f(Form1->ImgBtn5->isEnabled()));
+        };
+        if (action == "previous") {
+            QCOMPARE(Form1->list->selectedIndex(), 0);   // back to the first song
+            QCOMPARE(Form2->infotext->text(), QString("Playing"));
+            QCOMPARE(buttons(), running);
+            waitForEnd();
+        } else {
+            QTest::qWait(1200);   // and it stays so
+            QCOMPARE(Form1->list->selectedIndex(), 1);   // the song heard when it was pressed
+            QCOMPARE(Form2->infotext->text(), action == "stop" ? QString("Stopped") : QString("Paused"));
+            QCOMPARE(buttons(), action == "stop" ? stopped : running);
+        }
+        DestroyWindowSet();
+
+        const Pcm heard = withoutSilence(readCapture(out));
+        const Pcm first = samples(orlixtest::decodeWithMpg123(low));
+        const std::size_t songFrames = first.size() / 2;
+        if (action == "previous") {
+            // the first song, then a little of the second, then the first again
+            const long again = findFrames(heard, first, songFrames / 4);
+            QVERIFY(again >= 0);
+            const Pcm rest(heard.begin() + std::min<std::size_t>(heard.size(), (again + songFrames) * 2), heard.end());
+            QVERIFY2(findFrames(rest, first, songFrames / 4) >= 0, "the first song is heard again");
+        } else {
+            // nothing of the second song after the action but the output's lag
+            const std::size_t frames = heard.size() / 2;
+            QVERIFY2(frames < songFrames + (afterMs + 500) * 441 / 10,
+                     qPrintable(QString("%1 frames heard").arg(frames)));
+        }
     }
 };
 
