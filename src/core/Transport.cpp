@@ -14,6 +14,12 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
     connect(engine_, &TXaudioPlayer::OnNotifyInputError, this,
             [this](const QByteArray& path, const QString&) { inputFailed(path); });
     connect(engine_, &TXaudioPlayer::OnNotifyInputEnding, this, &Transport::queueNext);
+    // An entry that cannot be opened is passed over before the join, so
+    // the one after it still follows without a gap.
+    connect(engine_, &TXaudioPlayer::OnNotifyQueuedInputRefused, this, [this](const QByteArray& path) {
+        if (path == queued_ && state_ != PlayState::Stopped)
+            queueAfter(queuedIndex_);
+    });
     connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
 }
 
@@ -37,9 +43,28 @@ void Transport::queueNext()
 {
     if (state_ == PlayState::Stopped)
         return;
-    const int next = list_->neighbour(+1);
+    queueAfter(-1);
+}
+
+// Queues the entry after `index` (-1: the one after the current entry).
+void Transport::queueAfter(int index)
+{
+    const int next = index < 0 ? list_->neighbour(+1) : index + 1 < list_->count() ? index + 1 : -1;
+    queuedIndex_ = next;
+    queued_ = list_->at(next);
     if (next >= 0)
-        engine_->InputQueueNext(list_->at(next));
+        engine_->InputQueueNext(queued_);
+}
+
+// What the end-of-song advance opens: the entry queued (the engine may be
+// playing it already), else the next one.
+int Transport::followingEntry()
+{
+    const int queued = queuedIndex_;
+    const bool valid = queued >= 0 && !queued_.isEmpty() && list_->at(queued) == queued_;
+    queuedIndex_ = -1;
+    queued_.clear();
+    return valid ? queued : list_->neighbour(+1);
 }
 
 void Transport::setState(PlayState s)
@@ -124,12 +149,15 @@ bool Transport::Step(int delta)
 // the turn on to the one after it.
 bool Transport::openFollowing(bool play)
 {
+    const int target = followingEntry();
+    if (target < 0)
+        return false;
     inAdvance_ = true;
-    const bool stepped = Step(+1);
+    Open(target);
     inAdvance_ = false;
-    if (stepped && play)
+    if (play)
         engine_->Play();
-    return stepped;
+    return true;
 }
 
 void Transport::advanceAtEnd()
@@ -166,8 +194,11 @@ void Transport::Open(int index)
     opened_ = path;
     openFailed_ = false;
     advancing_ = inAdvance_;
-    if (!inAdvance_)
+    if (!inAdvance_) {
         ended_ = false;
+        queued_.clear();   // the engine forgets it too
+        queuedIndex_ = -1;
+    }
     engine_->InputOpen(path);
     emit songOpened(index, path);
 }

@@ -70,6 +70,8 @@ private:
     void inputFailed(const QByteArray& path);
     void outputFailed();
     void queueNext();
+    void queueAfter(int index);
+    int followingEntry();
 
     TXaudioPlayer* engine_;
     Playlist* list_;
@@ -79,6 +81,9 @@ private:
     bool advancing_ = false;   // the song opened last came from the end-of-song advance
     bool inAdvance_ = false;
     bool ended_ = false;
+    // The entry handed to the engine to follow without a gap.
+    QByteArray queued_;
+    int queuedIndex_ = -1;
     // The song last heard, for the end of a list whose last entries cannot
     // be opened: it is opened again, ready for Play.
     QByteArray lastPlayed_;

@@ -22,7 +22,7 @@ class FrameRing;
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError } kind;
+    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused } kind;
     unsigned gen = 0;
     int v[5] = {};
     std::string text; // InputError, OutputError: why, in the libraries' words

@@ -51,10 +51,16 @@ bool Engine::tryJoin()
         return false;
     const std::string path = std::move(queuedPath_);
     queuedPath_.clear();
-    if (!next_->open(path))
-        return false; // ends as usual; reported if it is opened later
+    // The queued input cannot be joined: said at once, so that the owner
+    // can queue the one after it while there is time; else the current
+    // input ends as usual.
+    if (!next_->open(path)) {
+        notify(Notification::QueueRefused, queuedGen_, {});
+        return false;
+    }
     if (!useRate(next_->rate())) {
         next_->close();
+        notify(Notification::QueueRefused, queuedGen_, {});
         return false;
     }
     joined_ = true;

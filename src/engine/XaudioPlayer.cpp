@@ -124,6 +124,14 @@ void TXaudioPlayer::collectReports(int withinMs)
 
 void TXaudioPlayer::deliver(const orlix::Notification& n)
 {
+    if (n.kind == orlix::Notification::QueueRefused) {
+        if (n.gen != 0 && n.gen == queuedGeneration_) {
+            const QByteArray path = std::exchange(queuedPath_, QByteArray());
+            queuedGeneration_ = 0;
+            emit OnNotifyQueuedInputRefused(path);
+        }
+        return;
+    }
     if (n.gen != 0 && n.gen != generation_)
         return; // belongs to an input that has been replaced
     const int* v = n.v;

@@ -96,6 +96,9 @@ signals:
     // The current input has been decoded to its end while playing; its
     // tail is still to be heard. Once per input.
     void OnNotifyInputEnding();
+    // The input queued with InputQueueNext cannot be opened: the current
+    // one will end with nothing behind it unless another is queued.
+    void OnNotifyQueuedInputRefused(const QByteArray& path);
     // Play found no sound output to open, and none has opened since the
     // engine was made; the state stays as it was. The reason is SDL's.
     void OnNotifyOutputError(const QString& reason);

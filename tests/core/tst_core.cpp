@@ -164,6 +164,10 @@ void TestCore::transport_data()
         << "N fail P" << QStringList{"InputOpen /m/b.mp3", "InputOpen /m/c.mp3", "Play"} << "playing" << true << 2;
     QTest::newRow("opened by hand, a failure stops")
         << "P N fail" << QStringList{"Play", "InputOpen /m/b.mp3"} << "stopped" << true << 1;
+    QTest::newRow("a queued entry refused: the one after it is queued and opened")
+        << "P ending refused end"
+        << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/c.mp3", "InputOpen /m/c.mp3", "Play"}
+        << "playing" << true << 2;
     QTest::newRow("stopped report rewinds") << "P stopped" << QStringList{"Play", "InputSeek 0 1"} << "playing" << true << 0;
 }
 
@@ -190,6 +194,7 @@ void TestCore::transport()
         else if (a.startsWith("open")) c.transport->Open(a.mid(4).toInt());
         else if (a == "end") emit c.engine.OnNotifyPlayerState(3);
         else if (a == "ending") emit c.engine.OnNotifyInputEnding();
+        else if (a == "refused") emit c.engine.OnNotifyQueuedInputRefused(c.engine.calls.last().section(' ', 1).toLocal8Bit());
         else if (a == "stopped") emit c.engine.OnNotifyPlayerState(0);
         else if (a == "fail") emit c.engine.OnNotifyInputError(c.transport->openedPath(), "no such file");
         else QFAIL(qPrintable("unknown action " + a));

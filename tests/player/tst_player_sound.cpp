@@ -77,24 +77,34 @@ private slots:
         QVERIFY(heard == joined);
     }
 
-    // A missing song in the middle of the list is passed over: the songs on
-    // both sides of it are heard, and the list ends as usual.
-    void missingSongIsPassedOver()
+    // Songs that cannot be opened in the middle of the list (a missing file,
+    // random bytes) are passed over without a gap: the song after them
+    // follows the one before directly, and the list ends as usual.
+    void unopenableSongsArePassedOverWithoutAGap()
     {
         const QString out = dir.filePath("missing.raw");
-        if (!start({low, dir.filePath("gone.mp3"), high}, out))
+        const QString junk = dir.filePath("junk.mp3");
+        QFile j(junk);
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        QByteArray noise(300000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        j.write(noise);
+        j.close();
+        if (!start({low, dir.filePath("gone.mp3"), junk, high}, out))
             QSKIP("the engine has no output");
         Form2->ImgBtn5Click();
         waitForEnd();
-        QCOMPARE(Form1->list->selectedIndex(), 2);
+        QCOMPARE(Form1->list->selectedIndex(), 3);
         DestroyWindowSet();
 
         const Pcm heard = readCapture(out);
         const Pcm a = samples(orlixtest::decodeWithMpg123(low));
         const Pcm c = samples(orlixtest::decodeWithMpg123(high));
-        const long at = findFrames(heard, a, a.size() / 4);
-        const long ct = findFrames(heard, c, c.size() / 4);
+        const long at = findFrames(heard, a, a.size() / 4) - long(a.size() / 4);
+        const long ct = findFrames(heard, c, c.size() / 4) - long(c.size() / 4);
         QVERIFY2(at >= 0 && ct > at, "both songs are heard, in order");
+        QCOMPARE(ct, at + long(a.size() / 2));
     }
 
     // Stop means the next Play starts at the beginning, even when the place
