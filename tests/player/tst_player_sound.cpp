@@ -3,6 +3,10 @@
 // advance, a missing song passed over, and Stop meaning "from the start".
 #include "../engine/EngineHarness.h"
 #include "app/WindowSet.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Position.h"
+#include "core/Transport.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
@@ -14,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+
+#include <random>
 #include <QtTest>
 
 using namespace enginetest;
@@ -87,8 +93,9 @@ private slots:
         QFile j(junk);
         QVERIFY(j.open(QIODevice::WriteOnly));
         QByteArray noise(300000, '\0');
-        for (int i = 0; i < noise.size(); ++i)
-            noise[i] = char((i * 7919 + 13) % 251);
+        std::mt19937 random(7);
+        for (char& byte : noise)
+            byte = char(random() & 0xFF);
         j.write(noise);
         j.close();
         if (!start({low, dir.filePath("gone.mp3"), junk, high}, out))
@@ -127,6 +134,46 @@ private slots:
         const Pcm song = samples(orlixtest::decodeWithMpg123(low));
         QVERIFY(heard.size() >= 4096 * 2);
         QVERIFY2(std::equal(song.begin(), song.begin() + 4096 * 2, heard.begin()), "heard from the first sample");
+    }
+
+    // A click on another entry shortly before the end only selects it: the
+    // song after the one playing follows it without a gap, and both
+    // windows show it playing.
+    void clickBeforeTheEndOnlySelects_data()
+    {
+        QTest::addColumn<int>("beforeEndMs");
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("the last entry, 300 ms before") << 300 << 2;
+        QTest::newRow("the last entry, 600 ms before") << 600 << 2;
+        QTest::newRow("the first entry, 300 ms before") << 300 << 0;
+    }
+    void clickBeforeTheEndOnlySelects()
+    {
+        QFETCH(int, beforeEndMs);
+        QFETCH(int, clicked);
+        const QString out = dir.filePath("click.raw");
+        if (!start({low, high, low}, out))
+            QSKIP("the engine has no output");
+        Form2->ImgBtn5Click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->core->position()->lengthMs() > 0
+                                     && Form2->core->position()->positionMs()
+                                            >= Form2->core->position()->lengthMs() - beforeEndMs,
+                                 10000);
+        Form1->list->selectItem(clicked);
+        QTRY_COMPARE_WITH_TIMEOUT(Form2->core->playlist()->current(), 1, 5000);
+        QCOMPARE(Form2->infotext->text(), QString("Playing"));
+        QCOMPARE(Form2->transport->state(), orlix::PlayState::Playing);
+        QVERIFY(Form2->ImgBtn3->isEnabled() && Form1->ImgBtn4->isEnabled());
+        QCOMPARE(Form1->list->selectedIndex(), 1);   // the selection follows the song
+        DestroyWindowSet();
+
+        const Pcm heard = readCapture(out);
+        const Pcm a = samples(orlixtest::decodeWithMpg123(low));
+        const Pcm b = samples(orlixtest::decodeWithMpg123(high));
+        const long at = findFrames(heard, a, a.size() / 4) - long(a.size() / 4);
+        const long bt = findFrames(heard, b, 0, 1024);
+        QVERIFY2(at >= 0 && bt > at, "both songs are heard, in order");
+        QCOMPARE(bt, at + long(a.size() / 2));
     }
 
     // An action just after the engine has gone on to the next song without
