@@ -10,7 +10,7 @@ secs=${2:-10}
 cmake --build "$build" --target orlix orlix_engine_bench -j2 >/dev/null
 work=$(mktemp -d)
 . "$here/xvfb.sh"
-trap 'set +e; kill $opid 2>/dev/null; wait $opid 2>/dev/null; kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+trap 'set +e; if [ -n "$opid" ]; then kill $opid 2>/dev/null; wait $opid 2>/dev/null; fi; kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 opid=
 
 len=$((secs + 8))

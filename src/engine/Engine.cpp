@@ -107,6 +107,8 @@ void Engine::post(Command c)
 {
     if (!thread_.joinable())
         return;
+    if (c.hushes)
+        hush_.fetch_add(1, std::memory_order_release);
     {
         std::lock_guard lk(mutex_);
         queue_.push_back(std::move(c));
@@ -114,14 +116,17 @@ void Engine::post(Command c)
     wake_.notify_one();
 }
 
-void Engine::open(const std::string& path, unsigned gen) { post({Command::Open, path, gen, 0, 0, false, {}}); }
+void Engine::open(const std::string& path, unsigned gen, bool cut)
+{
+    post({Command::Open, path, gen, 0, 0, false, {}, cut});
+}
 void Engine::queueNext(const std::string& path, unsigned gen)
 {
     post({Command::QueueNext, path, gen, 0, 0, false, {}});
 }
 void Engine::play() { post({Command::Play, {}, 0, 0, 0, false, {}}); }
-void Engine::pause() { post({Command::Pause, {}, 0, 0, 0, false, {}}); }
-void Engine::stop() { post({Command::Stop, {}, 0, 0, 0, false, {}}); }
+void Engine::pause() { post({Command::Pause, {}, 0, 0, 0, false, {}, true}); }
+void Engine::stop() { post({Command::Stop, {}, 0, 0, 0, false, {}, true}); }
 void Engine::seek(std::uint32_t offset, std::uint32_t range)
 {
     post({Command::Seek, {}, 0, offset, range, false, {}});
@@ -208,6 +213,8 @@ void Engine::decoderMain()
                 && cmds[i + 1].kind == Command::Equalizer)
                 continue;
             handle(cmds[i]);
+            if (cmds[i].hushes)
+                hush_.fetch_sub(1, std::memory_order_release);
         }
         applyHeldSeek();
         poll();

@@ -59,8 +59,9 @@ public:
 
     // An open with the generation of the queued input that is being heard
     // after a gapless join takes it as the current input instead of opening
-    // the file again.
-    void open(const std::string& path, unsigned gen);
+    // the file again. `cut` silences the output from now until the open is
+    // done, so that nothing more of what played is heard.
+    void open(const std::string& path, unsigned gen, bool cut = false);
     // What to go on with, without a gap, when the current input's decode
     // ends (reported as InputEnding); empty clears.
     void queueNext(const std::string& path, unsigned gen);
@@ -85,6 +86,7 @@ private:
         std::uint32_t a = 0, b = 0;
         bool on = false;
         std::array<std::uint8_t, 64> bands{};
+        bool hushes = false; // counted in hush_ until handled
     };
     enum class Transport { Stopped, Playing, Paused, Ended };
 
@@ -177,6 +179,10 @@ private:
     // Shared with the audio callback (atomics only).
     std::atomic<bool> run_{false};
     std::atomic<bool> primed_{false};
+    // Stops, pauses and cutting opens posted but not handled yet: the
+    // callback plays silence meanwhile, so a press is heard at once even
+    // while the decoder thread is busy.
+    std::atomic<int> hush_{0};
     std::atomic<std::int32_t> gainL_{65536}, gainR_{65536};
     std::atomic<std::uint64_t> endIndex_{~0ull};
     // A seek or a new input: frames before markerIndex_ are stale, the

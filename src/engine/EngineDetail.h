@@ -14,7 +14,7 @@ namespace orlix::enginedetail {
 // queued, so a seek leaves no gap.
 constexpr std::size_t kRingFrames = 65536;
 constexpr std::size_t kLeadFrames = kRingFrames / 2; // ~740 ms ahead of the device
-constexpr int kDeviceFrames = 4096;         // one callback block, ~93 ms
+constexpr int kDeviceFrames = 2048;         // one callback block, ~46 ms
 constexpr int kPeakFrames = 1024;           // one peak-tap entry, ~23 ms
 constexpr std::size_t kChunkFrames = 2304;  // one read from the decoder
 constexpr std::uint64_t kPrimeFrames = 2048; // decoded before playing after a jump

@@ -70,7 +70,8 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
         played_.store(pack(cbEpoch_, cbPos_), std::memory_order_release);
     }
     std::size_t done = 0;
-    if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)) {
+    if (run_.load(std::memory_order_acquire) && primed_.load(std::memory_order_acquire)
+        && hush_.load(std::memory_order_acquire) == 0) {
         const std::uint64_t read = ring_->readIndex();
         const std::size_t want = std::min(ring_->available(), static_cast<std::size_t>(frames));
         const std::int64_t gl = gainL_.load(std::memory_order_relaxed);

@@ -167,6 +167,8 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
     case orlix::Notification::OutputError:
         emit OnNotifyOutputError(QString::fromStdString(n.text));
         break;
+    case orlix::Notification::QueueRefused:
+        break; // taken above
     }
 }
 
@@ -184,11 +186,13 @@ void TXaudioPlayer::InputOpen(const QByteArray& path)
         return;
     // The queued input keeps the generation it was queued with: if the
     // engine is already playing it, that is how it knows to take it on.
-    generation_ = !path.isEmpty() && path == queuedPath_ ? queuedGeneration_ : newGeneration();
+    const bool adopt = !path.isEmpty() && path == queuedPath_;
+    generation_ = adopt ? queuedGeneration_ : newGeneration();
     queuedPath_.clear();
     queuedGeneration_ = 0;
     path_ = path;
-    engine_->open(path.toStdString(), generation_);
+    // Any other open starts elsewhere: what plays now is not heard on.
+    engine_->open(path.toStdString(), generation_, !adopt);
 }
 
 bool TXaudioPlayer::queuedInputHeard() const

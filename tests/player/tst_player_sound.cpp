@@ -200,7 +200,10 @@ private slots:
         while (!Form2->player->queuedInputHeard() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QVERIFY(Form2->player->queuedInputHeard());
+        QElapsedTimer heardFor;
+        heardFor.start();
         QThread::msleep(afterMs);   // no events: the report of the join waits
+        const qint64 pressedAt = heardFor.elapsed();
         if (action == "stop")
             Form2->ImgBtn2Click();
         else if (action == "pause")
@@ -233,18 +236,22 @@ private slots:
         const Pcm heard = withoutSilence(readCapture(out));
         const Pcm first = samples(orlixtest::decodeWithMpg123(low));
         const std::size_t songFrames = first.size() / 2;
+        // How much of the second song was heard: all of what follows the
+        // first song, or, for Previous, what lies between its two plays.
+        long secondFrames = static_cast<long>(heard.size() / 2) - static_cast<long>(songFrames);
         if (action == "previous") {
-            // the first song, then a little of the second, then the first again
             const long again = findFrames(heard, first, songFrames / 4);
             QVERIFY(again >= 0);
-            const Pcm rest(heard.begin() + std::min<std::size_t>(heard.size(), (again + songFrames) * 2), heard.end());
-            QVERIFY2(findFrames(rest, first, songFrames / 4) >= 0, "the first song is heard again");
-        } else {
-            // nothing of the second song after the action but the output's lag
-            const std::size_t frames = heard.size() / 2;
-            QVERIFY2(frames < songFrames + (afterMs + 500) * 441 / 10,
-                     qPrintable(QString("%1 frames heard").arg(frames)));
+            const std::size_t from = std::min<std::size_t>(heard.size(), (again + songFrames) * 2);
+            const long found = findFrames(Pcm(heard.begin() + from, heard.end()), first, songFrames / 4);
+            QVERIFY2(found >= 0, "the first song is heard again");
+            secondFrames = static_cast<long>(from / 2) + found - static_cast<long>(songFrames / 4)
+                           - static_cast<long>(songFrames);
         }
+        // After the press, no more than what the output had already been
+        // given, as at any other moment of a song.
+        const long afterPress = secondFrames * 1000 / 44100 - pressedAt;
+        QVERIFY2(afterPress < 90, qPrintable(QString("%1 ms of the second song after the press").arg(afterPress)));
     }
 };
 
