@@ -21,6 +21,48 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
             queueAfter(queuedIndex_);
     });
     connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
+    // The song queued to follow is the one after the current entry as the
+    // list stands: edits move it with its row, and what follows is chosen
+    // again once the edits are done.
+    connect(list_, &Playlist::inserted, this, [this](int first, int count) { followEdit(first, count, -1); });
+    connect(list_, &Playlist::removed, this, [this](int index) { followEdit(index + 1, -1, index); });
+    connect(list_, &Playlist::moved, this, [this](int from, int to) {
+        if (queuedIndex_ == from)
+            queuedIndex_ = to;
+        else if (from < queuedIndex_ && queuedIndex_ <= to)
+            --queuedIndex_;
+        else if (to <= queuedIndex_ && queuedIndex_ < from)
+            ++queuedIndex_;
+        followEdit(0, 0, -1);
+    });
+    connect(list_, &Playlist::replaced, this, [this] { followEdit(0, 0, -1); });
+    connect(list_, &Playlist::cleared, this, [this] { followEdit(0, 0, queuedIndex_); });
+}
+
+// Rows from `first` on moved by `shift`; the row `gone` was removed.
+void Transport::followEdit(int first, int shift, int gone)
+{
+    if (!queueAsked_)
+        return;
+    if (queuedIndex_ >= 0 && queuedIndex_ == gone)
+        queuedIndex_ = -1;
+    else if (queuedIndex_ >= 0 && queuedIndex_ >= first)
+        queuedIndex_ += shift;
+    if (!requeuePending_) {
+        requeuePending_ = true;
+        QMetaObject::invokeMethod(this, &Transport::requeue, Qt::QueuedConnection);
+    }
+}
+
+void Transport::requeue()
+{
+    requeuePending_ = false;
+    if (!queueAsked_ || state_ == PlayState::Stopped || engine_->queuedInputHeard())
+        return;
+    const int next = list_->neighbour(+1);
+    if (next == queuedIndex_ && list_->at(next) == queued_)
+        return;
+    queueAfter(-1);
 }
 
 void Transport::engineState(int state)
@@ -50,10 +92,10 @@ void Transport::queueNext()
 void Transport::queueAfter(int index)
 {
     const int next = index < 0 ? list_->neighbour(+1) : index + 1 < list_->count() ? index + 1 : -1;
+    queueAsked_ = true;
     queuedIndex_ = next;
     queued_ = list_->at(next);
-    if (next >= 0)
-        engine_->InputQueueNext(queued_);
+    engine_->InputQueueNext(queued_);   // nothing after it: clears
 }
 
 // What the end-of-song advance opens: the entry queued (the engine may be
@@ -64,6 +106,7 @@ int Transport::followingEntry()
     const bool valid = queued >= 0 && !queued_.isEmpty() && list_->at(queued) == queued_;
     queuedIndex_ = -1;
     queued_.clear();
+    queueAsked_ = false;
     return valid ? queued : list_->neighbour(+1);
 }
 
@@ -198,6 +241,7 @@ void Transport::Open(int index)
         ended_ = false;
         queued_.clear();   // the engine forgets it too
         queuedIndex_ = -1;
+        queueAsked_ = false;
     }
     engine_->InputOpen(path);
     emit songOpened(index, path);

@@ -72,6 +72,8 @@ private:
     void queueNext();
     void queueAfter(int index);
     int followingEntry();
+    void followEdit(int first, int shift, int gone);
+    void requeue();
 
     TXaudioPlayer* engine_;
     Playlist* list_;
@@ -84,6 +86,8 @@ private:
     // The entry handed to the engine to follow without a gap.
     QByteArray queued_;
     int queuedIndex_ = -1;
+    bool queueAsked_ = false;   // the engine asked what follows the current song
+    bool requeuePending_ = false;
     // The song last heard, for the end of a list whose last entries cannot
     // be opened: it is opened again, ready for Play.
     QByteArray lastPlayed_;

@@ -168,6 +168,28 @@ void TestCore::transport_data()
         << "P ending refused end"
         << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/c.mp3", "InputOpen /m/c.mp3", "Play"}
         << "playing" << true << 2;
+    // The song queued to follow is what follows the current entry once the
+    // list has been edited; edits elsewhere leave it alone.
+    QTest::newRow("an entry inserted after the current is queued instead")
+        << "P ending ins1 turn end"
+        << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/x.mp3", "InputOpen /m/x.mp3", "Play"}
+        << "playing" << true << 1;
+    QTest::newRow("the queued entry removed: the one after it is queued")
+        << "P ending del1 turn end"
+        << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/c.mp3", "InputOpen /m/c.mp3", "Play"}
+        << "playing" << true << 1;
+    QTest::newRow("an entry moved after the current is queued")
+        << "P ending mv3to1 turn end"
+        << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/d.mp3", "InputOpen /m/d.mp3", "Play"}
+        << "playing" << true << 1;
+    QTest::newRow("an edit before the current keeps the queued song")
+        << "open1 P ending ins0 mv0to3 turn end"
+        << QStringList{"InputOpen /m/b.mp3", "Play", "InputQueueNext /m/c.mp3", "InputOpen /m/c.mp3", "Play"}
+        << "playing" << true << 2;
+    QTest::newRow("added while the last song ends: it follows")
+        << "open3 P ending add turn end"
+        << QStringList{"InputOpen /m/d.mp3", "Play", "InputQueueNext ", "InputQueueNext /m/x.mp3", "InputOpen /m/x.mp3", "Play"}
+        << "playing" << true << 4;
     QTest::newRow("stopped report rewinds") << "P stopped" << QStringList{"Play", "InputSeek 0 1"} << "playing" << true << 0;
 }
 
@@ -191,6 +213,10 @@ void TestCore::transport()
         else if (a == "Z") c.transport->Step(-1);
         else if (a.startsWith("sel")) c.list->select(a.mid(3).toInt());
         else if (a.startsWith("del")) c.list->remove(a.mid(3).toInt());
+        else if (a.startsWith("ins")) c.list->insert(a.mid(3).toInt(), {"/m/x.mp3"});
+        else if (a == "add") c.list->append({"/m/x.mp3"});
+        else if (a.startsWith("mv")) c.list->move(a.mid(2).section("to", 0, 0).toInt(), a.section("to", 1).toInt());
+        else if (a == "turn") QCoreApplication::processEvents();
         else if (a.startsWith("open")) c.transport->Open(a.mid(4).toInt());
         else if (a == "end") emit c.engine.OnNotifyPlayerState(3);
         else if (a == "ending") emit c.engine.OnNotifyInputEnding();
