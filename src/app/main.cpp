@@ -1,10 +1,12 @@
 #include "app/CommandLine.h"
+#include "app/KeptSession.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -121,6 +123,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
 
     SingleInstance instance;
+    bool beside = false;
     switch (instance.start(commandLine.files)) {
     case SingleInstance::Role::HandedOver: return 0;
     case SingleInstance::Role::Refused: return 1;
@@ -128,6 +131,7 @@ int main(int argc, char** argv)
         // Two players must never write one list.
         orlix::playlistfile::keepInMemory(
             QStringLiteral("another player holds the playlist but does not answer"));
+        beside = true;
         break;
     default: break;
     }
@@ -136,6 +140,7 @@ int main(int argc, char** argv)
     // are made waits in the pipe for the event loop.
     QuitSignals::install();
     CreateWindowSet();
+    std::unique_ptr<orlix::Session> session = StartSession(beside);
     StartMediaControls();
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
@@ -155,10 +160,12 @@ int main(int argc, char** argv)
     Form2->installEventFilter(&closeWatch);
 
     Form2->show();
+    session->showKept();
     PlayAddedSongs(commandLine.files);
     const int rc = app->exec();
     instance.release();
     Form2->removeEventFilter(&closeWatch);
+    session.reset();
     DestroyWindowSet();
     QuitSignals::endBySignal();
     return rc;

@@ -1,0 +1,304 @@
+#include "session/Session.h"
+
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Position.h"
+#include "core/Transport.h"
+#include "core/Volume.h"
+#include "engine/XaudioPlayer.h"
+#include "playlist/PlaylistFile.h"
+#include "session/ScreenFit.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace orlix {
+
+namespace {
+// At most one write of each file a second.
+constexpr int kDebounceMs = 1000;
+// The height of the player's top strip that must stay on a screen.
+constexpr int kGripHeight = 14;
+
+const char* const kLevelKeys[3] = {"volume/master", "volume/pcm", "volume/balance"};
+
+QString key(const char* window, const char* what)
+{
+    return QLatin1String(window) + QLatin1Char('/') + QLatin1String(what);
+}
+} // namespace
+
+Session::Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent)
+    : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath)
+{
+    settingsTimer_.setSingleShot(true);
+    settingsTimer_.setInterval(kDebounceMs);
+    connect(&settingsTimer_, &QTimer::timeout, this, &Session::writeSettings);
+    listTimer_.setSingleShot(true);
+    listTimer_.setInterval(kDebounceMs);
+    connect(&listTimer_, &QTimer::timeout, this, &Session::writeList);
+    // While playing the place moves on: kept once a second.
+    playingTimer_.setInterval(kDebounceMs);
+    connect(&playingTimer_, &QTimer::timeout, this, &Session::settingsChanged);
+}
+
+Session::~Session()
+{
+    writer_.waitIdle();
+}
+
+void Session::load()
+{
+    QStringList complaints;
+    kept_ = settings::read(settingsPath_, &writable_, &complaints);
+    for (const QString& c : complaints)
+        std::fprintf(stderr, "%s\n", qPrintable(c));
+}
+
+void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
+{
+    windows_ = windows;
+    equalizer_ = equalizer;
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens())
+        screens << s->availableGeometry();
+    for (const Window& w : windows_) {
+        const QString x = key(w.name, "x"), y = key(w.name, "y");
+        if (kept_.contains(x) && kept_.contains(y)) {
+            const QRect at(QPoint(int(kept_[x].toLongLong()), int(kept_[y].toLongLong())), w.widget->size());
+            w.widget->move(fitOnScreens(at, screens, kGripHeight));
+        }
+        w.widget->installEventFilter(this);
+    }
+
+    Volume* volume = player_->volume();
+    for (int c = 0; c < 3; ++c)
+        if (kept_.contains(QLatin1String(kLevelKeys[c])))
+            volume->setLevel(Volume::Channel(c), int(kept_[QLatin1String(kLevelKeys[c])].toLongLong()));
+    if (kept_.contains(QStringLiteral("volume/muted")))
+        volume->setMuted(kept_[QStringLiteral("volume/muted")].toLongLong() != 0);
+    connect(volume, &Volume::levelChanged, this, &Session::settingsChanged);
+    connect(volume, &Volume::mutedChanged, this, &Session::settingsChanged);
+
+    if (equalizer_.set) {
+        std::array<int, 16> bands = equalizer_.bands();
+        bool any = false;
+        for (int i = 0; i < 16; ++i) {
+            const QString k = QStringLiteral("equalizer/band%1").arg(i + 1);
+            if (kept_.contains(k)) {
+                bands[std::size_t(i)] = int(kept_[k].toLongLong());
+                any = true;
+            }
+        }
+        const QString on = QStringLiteral("equalizer/on");
+        if (any || kept_.contains(on))
+            equalizer_.set(bands, kept_.contains(on) ? kept_[on].toLongLong() != 0 : equalizer_.on());
+    }
+
+    Playlist* list = player_->playlist();
+    connect(list, &Playlist::inserted, this, &Session::listChanged);
+    connect(list, &Playlist::removed, this, &Session::listChanged);
+    connect(list, &Playlist::moved, this, &Session::listChanged);
+    connect(list, &Playlist::replaced, this, &Session::listChanged);
+    connect(list, &Playlist::cleared, this, &Session::listChanged);
+    connect(list, &Playlist::selectedChanged, this, &Session::settingsChanged);
+    connect(list, &Playlist::currentChanged, this, &Session::settingsChanged);
+    connect(player_->position(), &Position::seeked, this, &Session::settingsChanged);
+    connect(player_->transport(), &Transport::stateChanged, this, [this](PlayState s) {
+        if (s == PlayState::Playing)
+            playingTimer_.start();
+        else
+            playingTimer_.stop();
+        settingsChanged();
+    });
+}
+
+void Session::showKept()
+{
+    for (const Window& w : windows_) {
+        const QString shown = key(w.name, "shown");
+        if (w.keepShown && kept_.value(shown).toLongLong() != 0)
+            w.widget->show();
+    }
+}
+
+void Session::resume()
+{
+    Playlist* list = player_->playlist();
+    Transport* transport = player_->transport();
+    Position* position = player_->position();
+    const int current = int(kept_.value(QStringLiteral("playback/current"), -1).toLongLong());
+    const QByteArray path = kept_.value(QStringLiteral("playback/path")).toByteArray();
+    const bool playing = kept_.value(QStringLiteral("playback/playing")).toLongLong() != 0;
+    const qint64 at = kept_.value(QStringLiteral("playback/position")).toLongLong();
+    const int selected = int(kept_.value(QStringLiteral("playback/selected"), -1).toLongLong());
+    // The list was changed outside, or the song is gone: the start of the
+    // list, as without settings.
+    if (current < 0 || list->at(current) != path || !QFileInfo(QFile::decodeName(path)).isFile())
+        return;
+    if (current != list->current() || transport->openFailed())
+        transport->Open(current);
+    if (selected >= 0 && selected < list->count())
+        list->select(selected);
+    if (at <= 0) {
+        if (playing)
+            transport->Play();
+        return;
+    }
+    // The place is taken once the engine knows the song's length; a song
+    // that fails or is shorter than the place: the start of the list.
+    auto placed = std::make_shared<bool>(false);
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    auto finish = [connections] {
+        for (const auto& c : *connections)
+            QObject::disconnect(c);
+    };
+    auto place = [=, this](qint64 length) {
+        if (*placed || length <= 0)
+            return;
+        *placed = true;
+        finish();
+        if (transport->openedPath() != path)
+            return;   // another song was opened meanwhile (a second launch's files)
+        if (at < length) {
+            position->seekTo(at);
+            if (playing)
+                transport->Play();
+        } else {
+            fallBackToFirst(playing);
+        }
+    };
+    *connections << connect(position, &Position::lengthChanged, this, place);
+    *connections << connect(player_->engine(), &TXaudioPlayer::OnNotifyInputError, this,
+                            [=, this](const QByteArray& failed, const QString&) {
+                                if (*placed || failed != path)
+                                    return;
+                                *placed = true;
+                                finish();
+                                fallBackToFirst(playing);
+                            });
+    if (position->lengthMs() > 0)
+        place(position->lengthMs());
+}
+
+void Session::fallBackToFirst(bool play)
+{
+    Transport* transport = player_->transport();
+    if (player_->playlist()->count() == 0)
+        return;
+    transport->Open(0);
+    if (play)
+        transport->Play();
+}
+
+settings::Values Session::snapshot() const
+{
+    settings::Values v = kept_;
+    const Volume* volume = player_->volume();
+    for (int c = 0; c < 3; ++c)
+        v[QLatin1String(kLevelKeys[c])] = qint64(volume->level(Volume::Channel(c)));
+    v[QStringLiteral("volume/muted")] = qint64(volume->muted());
+    if (equalizer_.bands) {
+        const std::array<int, 16> bands = equalizer_.bands();
+        for (int i = 0; i < 16; ++i)
+            v[QStringLiteral("equalizer/band%1").arg(i + 1)] = qint64(bands[std::size_t(i)]);
+        v[QStringLiteral("equalizer/on")] = qint64(equalizer_.on());
+    }
+    for (const Window& w : windows_) {
+        v[key(w.name, "x")] = qint64(w.widget->x());
+        v[key(w.name, "y")] = qint64(w.widget->y());
+        if (w.keepShown)
+            v[key(w.name, "shown")] = qint64(w.widget->isVisible());
+    }
+    const Playlist* list = player_->playlist();
+    const int current = list->current();
+    const int selected = list->selected();
+    if (selected >= 0)
+        v[QStringLiteral("playback/selected")] = qint64(selected);
+    else
+        v.remove(QStringLiteral("playback/selected"));
+    if (current >= 0 && !list->at(current).isEmpty()) {
+        v[QStringLiteral("playback/current")] = qint64(current);
+        v[QStringLiteral("playback/path")] = list->at(current);
+        v[QStringLiteral("playback/position")] = std::max<qint64>(0, player_->position()->positionMs());
+    } else {
+        v.remove(QStringLiteral("playback/current"));
+        v.remove(QStringLiteral("playback/path"));
+        v.remove(QStringLiteral("playback/position"));
+    }
+    v[QStringLiteral("playback/playing")] = qint64(player_->transport()->state() == PlayState::Playing);
+    return v;
+}
+
+bool Session::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+        settingsChanged();
+        break;
+    case QEvent::Close:
+        // The player closing ends the session: taken before the close
+        // stops the song and hides the windows.
+        if (!windows_.isEmpty() && watched == windows_.first().widget)
+            close();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void Session::settingsChanged()
+{
+    if (!closed_ && writable_ && !settingsTimer_.isActive())
+        settingsTimer_.start();
+}
+
+void Session::listChanged()
+{
+    if (!closed_ && listWritable_ && !listTimer_.isActive())
+        listTimer_.start();
+}
+
+void Session::writeSettings()
+{
+    if (!writable_)
+        return;
+    writer_.post(DiskWriter::Settings, [this, path = settingsPath_, values = snapshot()] {
+        QString error;
+        if (!settings::write(path, values, &error) && !writeFailSaid_.exchange(true))
+            std::fprintf(stderr, "orlix: cannot save the settings to %s: %s\n", qPrintable(path), qPrintable(error));
+    });
+}
+
+void Session::writeList()
+{
+    writer_.post(DiskWriter::List, [path = listPath_, entries = player_->playlist()->entries()] {
+        playlistfile::write(path, entries);
+    });
+}
+
+void Session::close()
+{
+    if (closed_)
+        return;
+    settingsTimer_.stop();
+    listTimer_.stop();
+    playingTimer_.stop();
+    // The close writes the list itself, after what is being written now.
+    writer_.drop(DiskWriter::List);
+    writeSettings();
+    writer_.waitIdle();
+    closed_ = true;
+    for (const Window& w : windows_)
+        if (w.widget)
+            w.widget->removeEventFilter(this);
+}
+
+} // namespace orlix

@@ -1,0 +1,84 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <functional>
+
+#include "session/DiskWriter.h"
+#include "session/SettingsFile.h"
+
+namespace orlix {
+
+class Player;
+
+// What is kept between runs: the levels, the equalizer, the windows'
+// places and which are shown, the song and the place in it, and the
+// playlist, saved as they change (at most once a second, off the GUI
+// thread) so that a killed program loses at most the last second.
+class Session : public QObject {
+    Q_OBJECT
+public:
+    struct Window {
+        const char* name;   // "player", "playlist", ...
+        QWidget* widget;
+        bool keepShown;     // whether it is shown is kept too
+    };
+    // The equalizer as the windows hold it: sixteen sliders and on/off.
+    struct Equalizer {
+        std::function<std::array<int, 16>()> bands;
+        std::function<bool()> on;
+        std::function<void(const std::array<int, 16>&, bool)> set;
+    };
+
+    Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent = nullptr);
+    ~Session() override;
+
+    // Reads the settings; what cannot be used is said on stderr.
+    void load();
+    // Another player owns the files: read them, never write them.
+    void readOnly() { writable_ = false; listWritable_ = false; }
+    // Before the windows show: places, levels and equalizer.
+    void apply(const QList<Window>& windows, const Equalizer& equalizer);
+    // Once the player shows: the windows that were shown.
+    void showKept();
+    // Once the list is in: the song last opened, at its place, playing if
+    // it was.
+    void resume();
+    // The equalizer was changed.
+    void equalizerChanged() { settingsChanged(); }
+    // The program closes: the settings as they stand are written now; the
+    // list is then written by the close itself.
+    void close();
+
+    // The settings as they stand (for the tests and the close).
+    settings::Values snapshot() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void settingsChanged();
+    void listChanged();
+    void writeSettings();
+    void writeList();
+    void fallBackToFirst(bool play);
+
+    Player* player_;
+    QString settingsPath_, listPath_;
+    settings::Values kept_;
+    bool writable_ = true;
+    bool listWritable_ = true;
+    bool closed_ = false;
+    std::atomic<bool> writeFailSaid_{false};
+    QList<Window> windows_;
+    Equalizer equalizer_;
+    QTimer settingsTimer_, listTimer_, playingTimer_;
+    DiskWriter writer_;
+};
+
+} // namespace orlix

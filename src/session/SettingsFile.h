@@ -1,0 +1,40 @@
+#pragma once
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// orlix.conf: the settings kept between runs, as INI. Each value is checked
+// on its own against its kind and range; one that does not pass is left
+// out (the program then starts as it would without it).
+namespace orlix::settings {
+
+// Values by key ("volume/master"): qint64 for numbers and flags, QByteArray
+// for the song's path.
+using Values = QMap<QString, QVariant>;
+
+// Beside the program when the playlist lives there (a portable copy), else
+// $XDG_CONFIG_HOME/orlix/orlix.conf, else ~/.config/orlix/orlix.conf.
+// Tests may point it elsewhere; an empty path restores the default.
+QString location();
+void setLocation(const QString& path);
+QString chooseLocation(const QString& listPath, const QString& programDir, const QString& xdgConfigHome,
+                       const QString& home);
+
+// The keys known and their ranges.
+bool known(const QString& key);
+
+// Reads what can be read. *writable is false when a file is there that could
+// not be read as settings (not a regular file, unreadable, not text): this
+// run then never replaces it. Each value or file refused adds a line to
+// *complaints.
+Values read(const QString& path, bool* writable, QStringList* complaints);
+
+// The INI text for the values, in a fixed order.
+QByteArray serialize(const Values& values);
+
+// Replaces the file atomically (a temporary file renamed over it), making
+// missing folders. On failure the old file stays and *error says why.
+bool write(const QString& path, const Values& values, QString* error);
+
+} // namespace orlix::settings
