@@ -144,7 +144,7 @@ bool isText(const QByteArray& bytes)
     if (bytes.contains('\0'))
         return false;
     QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)utf8.decode(bytes);
+    const QString text = utf8(bytes);
     return !utf8.hasError();
 }
 

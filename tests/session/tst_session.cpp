@@ -1,0 +1,261 @@
+// The session kept between runs: each setting read on its own, window places
+// brought back onto the screens, the song last played opened again, and the
+// list and settings written as they change.
+#include "RecordingPlayer.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
+#include "core/Volume.h"
+#include "playlist/PlaylistFile.h"
+#include "session/ScreenFit.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using orlix::settings::Values;
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+bool spill(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList shown(const Values& v)
+{
+    QStringList out;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        out << it.key() + "=" + it.value().toString();
+    return out;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private slots:
+    void eachValueIsReadOnItsOwn_data();
+    void eachValueIsReadOnItsOwn();
+    void writtenWholeAndReadBack();
+    void placesComeBackOnScreen_data();
+    void placesComeBackOnScreen();
+    void resume_data();
+    void resume();
+    void listAndSettingsSavedAsTheyChange();
+    void unreadableSettingsAreNeverWrittenOver();
+};
+
+void TestSession::eachValueIsReadOnItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("content");   // "<folder>": a folder in its place, "<none>": no file
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<int>("complaints");
+    QTest::newRow("no file") << QByteArray("<none>") << QStringList{} << true << 0;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << true << 0;
+    QTest::newRow("a folder") << QByteArray("<folder>") << QStringList{} << false << 1;
+    QTest::newRow("binary junk") << QByteArray("\x7f" "ELF\x02\x01\x00\x00[volume]\nmaster=10\n", 22) << QStringList{}
+                                 << false << 1;
+    QTest::newRow("not text") << QByteArray("[volume]\nmaster=\xff\xfe\n") << QStringList{} << false << 1;
+    QTest::newRow("huge and negative values beside good ones")
+        << QByteArray("[volume]\nmaster=99999999999\npcm=-5\nbalance=40\n[player]\nx=-99999999\ny=10\n")
+        << QStringList{"player/y=10", "volume/balance=40"} << true << 3;
+    QTest::newRow("words where numbers go")
+        << QByteArray("[volume]\nmuted=perhaps\nmaster=loud\nbalance=1e3\n[playback]\npath=zz\nplaying=true\n")
+        << QStringList{"playback/playing=1"} << true << 4;
+    QTest::newRow("unknown keys are passed over") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
+                                                 << QStringList{"volume/pcm=0"} << true << 0;
+}
+
+void TestSession::eachValueIsReadOnItsOwn()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, kept);
+    QFETCH(bool, writable);
+    QFETCH(int, complaints);
+    const QString path = dir.filePath(QString("read-%1.conf").arg(QTest::currentDataTag()));
+    if (content == "<folder>")
+        QVERIFY(QDir().mkpath(path));
+    else if (content != "<none>")
+        QVERIFY(spill(path, content));
+    bool canWrite = !writable;
+    QStringList said;
+    const Values v = orlix::settings::read(path, &canWrite, &said);
+    QCOMPARE(shown(v), kept);
+    QCOMPARE(canWrite, writable);
+    QCOMPARE(said.size(), complaints);
+    for (const QString& line : said)
+        QVERIFY2(line.contains(path), qPrintable(line));   // each says which file
+}
+
+void TestSession::writtenWholeAndReadBack()
+{
+    Values v;
+    v["volume/master"] = qint64(37);
+    v["volume/muted"] = qint64(1);
+    v["equalizer/band16"] = qint64(0);
+    v["player/x"] = qint64(-24);
+    v["playback/path"] = QByteArray("/music/a \"b\"; c=d,e\\f\xc3\xa9.mp3");
+    v["playback/position"] = qint64(359999999);
+    const QString path = dir.filePath("new/folder/orlix.conf");
+    QString error;
+    QVERIFY(orlix::settings::write(path, v, &error));
+    bool writable = false;
+    QStringList said;
+    const Values back = orlix::settings::read(path, &writable, &said);
+    QCOMPARE(shown(back), shown(v));
+    QVERIFY(said.isEmpty());
+    QCOMPARE(QDir(dir.filePath("new/folder")).entryList(QDir::Files), QStringList{"orlix.conf"});   // no leftovers
+}
+
+void TestSession::placesComeBackOnScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QPoint>("place");
+    const QList<QRect> one{{0, 0, 1280, 1024}};
+    const QList<QRect> two{{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    QTest::newRow("on the screen") << QRect(100, 100, 400, 200) << one << QPoint(100, 100);
+    QTest::newRow("far off") << QRect(5000, 5000, 400, 200) << one << QPoint(880, 824);
+    QTest::newRow("top above the screen") << QRect(100, -50, 400, 200) << one << QPoint(100, 0);
+    QTest::newRow("partly off, its top still in reach") << QRect(-20, 100, 400, 200) << one << QPoint(-20, 100);
+    QTest::newRow("too little of its top on the screen") << QRect(-370, 100, 400, 200) << one << QPoint(0, 100);
+    QTest::newRow("its monitor unplugged") << QRect(2000, 300, 400, 200) << one << QPoint(880, 300);
+    QTest::newRow("on the second monitor") << QRect(2000, 300, 400, 200) << two << QPoint(2000, 300);
+    QTest::newRow("below the smaller monitor") << QRect(2000, 1075, 400, 200) << two << QPoint(2000, 880);
+    QTest::newRow("no screens") << QRect(5000, 5000, 400, 200) << QList<QRect>{} << QPoint(5000, 5000);
+}
+
+void TestSession::placesComeBackOnScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, place);
+    QCOMPARE(orlix::fitOnScreens(window, screens, 14), place);
+}
+
+void TestSession::resume_data()
+{
+    QTest::addColumn<QString>("saved");   // current, song, position, playing, selected
+    QTest::addColumn<QString>("after");   // "length N" or "fail": what the engine reports
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first start") << "" << "" << QStringList{} << 0;
+    QTest::newRow("second song at 3 s, playing")
+        << "1 b 3000 1 1" << "length 10000" << QStringList{"InputOpen b", "InputSeek 3000 10000", "Play"} << 1;
+    QTest::newRow("first song at 2 s, stopped, another selected")
+        << "0 a 2000 0 2" << "length 10000" << QStringList{"InputSeek 2000 10000"} << 2;
+    QTest::newRow("third song from its start, playing") << "2 c 0 1 2" << "" << QStringList{"InputOpen c", "Play"} << 2;
+    QTest::newRow("the song is gone") << "1 gone 3000 1 1" << "" << QStringList{} << 0;
+    QTest::newRow("the list was changed elsewhere") << "1 c 3000 1 1" << "" << QStringList{} << 0;
+    QTest::newRow("the place past its end: the start of the list")
+        << "1 b 20000 1 1" << "length 10000" << QStringList{"InputOpen b", "InputOpen a", "Play"} << 0;
+    QTest::newRow("the song cannot be opened: the start of the list")
+        << "1 b 3000 0 1" << "fail" << QStringList{"InputOpen b", "InputOpen a"} << 0;
+}
+
+void TestSession::resume()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, after);
+    QFETCH(QStringList, calls);
+    QFETCH(int, selected);
+    // Paths are short names in a folder of their own, so calls read plainly.
+    QVERIFY(QDir::setCurrent(dir.path()));
+    for (const char* song : {"a", "b", "c"})
+        QVERIFY(spill(dir.filePath(song), "song"));
+    Values v;
+    const QStringList s = saved.split(' ', Qt::SkipEmptyParts);
+    if (!s.isEmpty()) {
+        v["playback/current"] = s[0].toLongLong();
+        v["playback/path"] = s[1].toUtf8();
+        v["playback/position"] = s[2].toLongLong();
+        v["playback/playing"] = s[3].toLongLong();
+        v["playback/selected"] = s[4].toLongLong();
+    }
+    const QString conf = dir.filePath("resume.conf");
+    QString error;
+    QVERIFY(orlix::settings::write(conf, v, &error));
+
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    player.playlist()->append({"a", "b", "c"});
+    player.playlist()->select(0);
+    player.transport()->Open(0);   // as the playlist window does at start-up
+    engine.calls.clear();
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({}, {});
+    session.resume();
+    if (after.startsWith("length"))
+        emit engine.OnNotifyInputLength(after.section(' ', 1).toLongLong());
+    else if (after == "fail")
+        emit engine.OnNotifyInputError(player.transport()->openedPath(), "cannot open");
+    QCOMPARE(engine.calls, calls);
+    QCOMPARE(player.playlist()->selected(), selected);
+    session.close();
+}
+
+void TestSession::listAndSettingsSavedAsTheyChange()
+{
+    const QString list = dir.filePath("saved/list.txt");
+    const QString conf = dir.filePath("saved/orlix.conf");
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    auto session = std::make_unique<orlix::Session>(&player, conf, list);
+    session->load();
+    session->apply({}, {});
+    // A burst of edits: written once they settle, as they stand then.
+    player.playlist()->append({"/m/a.mp3", "/m/b.mp3"});
+    player.playlist()->insert(0, {"/m/c.mp3"});
+    player.playlist()->remove(1);
+    player.volume()->setLevel(orlix::Volume::Master, 37);
+    QTRY_COMPARE_WITH_TIMEOUT(slurp(list), QByteArray("/m/c.mp3\r\n/m/b.mp3\r\n"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("master=37"), 3000);
+
+    // The close takes the settings as they stand at once; an edit not yet
+    // written is left to the close's own write, so no older list can land
+    // after it.
+    player.playlist()->append({"/m/d.mp3"});
+    player.volume()->setMuted(true);
+    session->close();
+    QVERIFY(slurp(conf).contains("muted=true"));
+    player.playlist()->append({"/m/e.mp3"});
+    player.volume()->setLevel(orlix::Volume::Pcm, 5);
+    QTest::qWait(1500);
+    QCOMPARE(slurp(list), QByteArray("/m/c.mp3\r\n/m/b.mp3\r\n"));
+    QVERIFY(!slurp(conf).contains("pcm=5"));
+}
+
+void TestSession::unreadableSettingsAreNeverWrittenOver()
+{
+    const QString conf = dir.filePath("junk.conf");
+    const QByteArray junk("\x00\x01\x02[volume]\nmaster=3\n", 21);
+    QVERIFY(spill(conf, junk));
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({}, {});
+    QCOMPARE(player.volume()->level(orlix::Volume::Master), 100);   // as at a first start
+    player.volume()->setLevel(orlix::Volume::Master, 20);
+    QTest::qWait(1300);
+    session.close();
+    QCOMPARE(slurp(conf), junk);
+}
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
