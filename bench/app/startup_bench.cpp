@@ -1,10 +1,14 @@
 // Start-up to the first painted player window, as the program starts:
-//   orlix_startup_bench LIST_FILE
+//   orlix_startup_bench LIST_FILE [SETTINGS_FILE]
+// (with a settings file the kept session is read and applied too)
 // prints "ms_to_first_paint ms_to_list_loaded entries".
+#include "app/KeptSession.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TPlasmaForm.h"
 
@@ -51,10 +55,17 @@ int main(int argc, char** argv)
     orlix::playlistfile::setLocation(QString::fromLocal8Bit(argv[1]));
 
     CreateWindowSet();
+    std::unique_ptr<orlix::Session> session;
+    if (argc > 2) {
+        orlix::settings::setLocation(QString::fromLocal8Bit(argv[2]));
+        session = StartSession(true);
+    }
     FirstPaint first;
     first.clock = &clock;
     first.loaded = clock.nsecsElapsed() / 1e6;
     Form2->PlasmaForm1->installEventFilter(&first);
     Form2->show();
+    if (session)
+        session->showKept();
     return app.exec();
 }
