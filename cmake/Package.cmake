@@ -7,11 +7,21 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_PACKAGE_NAME orlix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Orlix")
-set(CPACK_PACKAGE_CONTACT "Orlix developers <orlix@localhost>" CACHE STRING "The package's maintainer")
+set(CPACK_PACKAGE_CONTACT "Orlix developers <maintainers@orlix.example.org>" CACHE STRING "The package's maintainer")
+# Build folders configured before the address was set still hold the old
+# placeholder, which no package may carry.
+if(CPACK_PACKAGE_CONTACT MATCHES "@localhost>$")
+  set_property(CACHE CPACK_PACKAGE_CONTACT PROPERTY VALUE "Orlix developers <maintainers@orlix.example.org>")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned MP3 player")
 set(CPACK_PACKAGE_DESCRIPTION "Orlix plays MP3 files in five small borderless skinned windows: a player
-with picture buttons, captions, level bars and an oscilloscope trace, a
-playlist, a mixer, a sixteen-band equalizer and an about box.")
+with picture buttons, scrolling captions, level bars and an oscilloscope
+trace, a playlist, a mixer, a sixteen-band equalizer and an about box.
+Songs follow each other without a gap; titles and artists come from their
+ID3v2 or ID3v1 tags. One player runs per session: opening more files hands
+them to it. Media keys and the desktop's media controls reach it through
+MPRIS. The playlist and the settings (volume, equalizer, window places, the
+song and the place in it) are kept between runs, saved as they change.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORLIX_HOMEPAGE}")
@@ -19,4 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its display plugins at run time, so no library names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_STRIP_FILES ON)
+# Folders as Debian wants them whatever the packager's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -9,7 +9,7 @@ if [ "${1:-run}" = test ]; then
          qt6-wayland openbox)
 fi
 if [ "${1:-run}" = deb ]; then
-  need+=(dpkg-dev)
+  need+=(dpkg-dev lintian)
 fi
 missing=()
 for p in "${need[@]}"; do

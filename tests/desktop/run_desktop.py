@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Orlix as an installed desktop program, run for real.
 
-Cases: the install tree and its validators; options and no display; files
-on the command line (heard through SDL's disk driver, refused ones named
-once on stderr); signals; a second launch under a private session bus;
+Cases: the install tree (manual page, copyright and changelog included)
+and its validators; options and no display; files on the command line
+(heard through SDL's disk driver, refused ones named once on stderr);
+signals; a second launch under a private session bus;
 and the installed program run by an ordinary user from a folder it cannot
 write, keeping its playlist in the XDG data folder.
 
@@ -11,6 +12,7 @@ usage: run_desktop.py ORLIX BUILD_DIR SOURCE_DIR [case ...]
 A case that needs a session bus re-runs itself under dbus-run-session.
 """
 import collections
+import gzip
 import os
 import pwd
 import shutil
@@ -164,8 +166,17 @@ def case_install(folder):
     install(prefix)
     files = {os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs}
     icons = {f"share/icons/hicolor/{n}x{n}/apps/orlix.png" for n in (16, 32, 48, 64, 128, 256)}
-    expected = {"bin/orlix", "share/applications/orlix.desktop", "share/metainfo/orlix.metainfo.xml"} | icons
-    check(files == expected, f"install tree holds exactly the program, menu entry, icons, AppStream file: {sorted(files)}")
+    docs = {"share/man/man1/orlix.1.gz": "data/orlix.1", "share/doc/orlix/changelog.gz": "data/changelog"}
+    expected = ({"bin/orlix", "share/applications/orlix.desktop", "share/metainfo/orlix.metainfo.xml",
+                 "share/doc/orlix/copyright"} | icons | set(docs))
+    check(files == expected, "install tree holds exactly the program, menu entry, icons, AppStream file, "
+          f"manual page, copyright and changelog: {sorted(files)}")
+    # gzip -9n: the source as it is now, with no name or time stamp inside
+    # (flags and time zero), so the same sources make the same package
+    for installed, source in sorted(docs.items()):
+        raw = read(os.path.join(prefix, installed)) or b""
+        check(raw[3:8] == bytes(5) and gzip.decompress(raw) == read(os.path.join(SOURCE, source)),
+              f"{installed} is {source} compressed without name or time")
     check(os.access(os.path.join(prefix, "bin/orlix"), os.X_OK), "bin/orlix is executable")
     for icon in sorted(icons):
         size = run(["identify", "-format", "%wx%h", os.path.join(prefix, icon)]).decode()
