@@ -6,6 +6,7 @@ a copy of a coordinate.
     L = layout.load()
     L["player"]["ImgBtn5"]   -> (x, y, w, h)
     L["player"]["kPlace"]    -> (x, y)
+    L["equalizer"]["kSliderLeft"] -> (30, 56, ...)
 """
 import re
 from pathlib import Path
@@ -13,6 +14,7 @@ from pathlib import Path
 HEADER = Path(__file__).resolve().parents[2] / "src" / "layout" / "Layout.h"
 _NAMESPACE = re.compile(r"^namespace (\w+) \{(.*?)^\} // namespace \1", re.S | re.M)
 _VALUE = re.compile(r"inline constexpr Q(?:Rect|Point|Size) (\w+)\{([-\d, ]+)\};")
+_INT = re.compile(r"inline constexpr int (\w+)(\[\d*\])? = \{?([-\d,\s]+)\}?;")
 
 
 def load(header=HEADER):
@@ -21,6 +23,9 @@ def load(header=HEADER):
     for name, body in _NAMESPACE.findall(text):
         table[name] = {key: tuple(int(v) for v in values.split(","))
                        for key, values in _VALUE.findall(body)}
+        for key, array, values in _INT.findall(body):
+            numbers = tuple(int(v) for v in values.split(","))
+            table[name][key] = numbers if array else numbers[0]
     return table
 
 
