@@ -37,6 +37,8 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
     });
     connect(list_, &Playlist::replaced, this, [this] { followEdit(0, 0, -1); });
     connect(list_, &Playlist::cleared, this, [this] { followEdit(0, 0, queuedIndex_); });
+    connect(list_, &Playlist::shuffleChanged, this, [this] { followEdit(0, 0, -1); });
+    connect(list_, &Playlist::repeatChanged, this, [this] { followEdit(0, 0, -1); });
 }
 
 // Rows from `first` on moved by `shift`; the row `gone` was removed.
@@ -59,7 +61,7 @@ void Transport::requeue()
     requeuePending_ = false;
     if (!queueAsked_ || state_ == PlayState::Stopped || engine_->queuedInputHeard())
         return;
-    const int next = list_->neighbour(+1);
+    const int next = list_->following();
     if (next == queuedIndex_ && list_->at(next) == queued_)
         return;
     queueAfter(-1);
@@ -91,11 +93,13 @@ void Transport::queueNext()
 // Queues the entry after `index` (-1: the one after the current entry).
 void Transport::queueAfter(int index)
 {
-    const int next = index < 0 ? list_->neighbour(+1) : index + 1 < list_->count() ? index + 1 : -1;
+    const int next = index < 0 ? list_->following() : list_->after(index);
     queueAsked_ = true;
+    const bool hadOne = !queued_.isEmpty();
     queuedIndex_ = next;
     queued_ = list_->at(next);
-    engine_->InputQueueNext(queued_);   // nothing after it: clears
+    if (next >= 0 || hadOne)
+        engine_->InputQueueNext(queued_);   // nothing after it: clears
 }
 
 // What the end-of-song advance opens: the entry queued (the engine may be
@@ -107,7 +111,7 @@ int Transport::followingEntry()
     queuedIndex_ = -1;
     queued_.clear();
     queueAsked_ = false;
-    return valid ? queued : list_->neighbour(+1);
+    return valid ? queued : list_->following();
 }
 
 void Transport::setState(PlayState s)
@@ -208,10 +212,12 @@ void Transport::advanceAtEnd()
     if (!openFailed_) {   // the song that ended was heard
         lastPlayed_ = opened_;
         lastPlayedIndex_ = list_->current();
+        failedInRow_ = 0;
     }
     // Stopped or paused since the song ended (the report came late): the
-    // next song is the engine's now, held as the user left it.
-    if (openFollowing(state_ == PlayState::Playing))
+    // next song is the engine's now, held as the user left it. Round a
+    // repeated list, entries that all fail end it after one round.
+    if (failedInRow_ <= list_->count() && openFollowing(state_ == PlayState::Playing))
         return;
     advancing_ = false;
     ended_ = true;
@@ -238,6 +244,7 @@ void Transport::Open(int index)
     openFailed_ = false;
     advancing_ = inAdvance_;
     if (!inAdvance_) {
+        failedInRow_ = 0;
         ended_ = false;
         queued_.clear();   // the engine forgets it too
         queuedIndex_ = -1;
@@ -268,6 +275,7 @@ void Transport::inputFailed(const QByteArray& path)
         return;
     openFailed_ = true;
     if (advancing_) {
+        ++failedInRow_;
         advanceAtEnd();
         return;
     }

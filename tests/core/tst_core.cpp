@@ -46,6 +46,10 @@ private slots:
     void playlistSignalsNameTheRows();
     void transport_data();
     void transport();
+    void shufflePlaysEachEntryOncePerPass();
+    void shuffleFollowsEditsAndPicks();
+    void repeat_data();
+    void repeat();
     void volume_data();
     void volume();
     void position();
@@ -188,7 +192,7 @@ void TestCore::transport_data()
         << "playing" << true << 2;
     QTest::newRow("added while the last song ends: it follows")
         << "open3 P ending add turn end"
-        << QStringList{"InputOpen /m/d.mp3", "Play", "InputQueueNext ", "InputQueueNext /m/x.mp3", "InputOpen /m/x.mp3", "Play"}
+        << QStringList{"InputOpen /m/d.mp3", "Play", "InputQueueNext /m/x.mp3", "InputOpen /m/x.mp3", "Play"}
         << "playing" << true << 4;
     QTest::newRow("stopped report rewinds") << "P stopped" << QStringList{"Play", "InputSeek 0 1"} << "playing" << true << 0;
 }
@@ -233,6 +237,131 @@ void TestCore::transport()
     QCOMPARE(opened.size(), int(calls.filter("InputOpen").size()));
     if (!opened.isEmpty())
         QCOMPARE(c.list->selected(), opened.last().at(0).toInt());
+}
+
+namespace {
+// Plays on through the end-of-song advance: the entries opened, in order.
+QList<int> playThrough(Core& c, int songs)
+{
+    QList<int> opened;
+    for (int i = 0; i < songs; ++i) {
+        emit c.engine.OnNotifyInputEnding();
+        emit c.engine.OnNotifyPlayerState(3);
+        opened << c.list->current();
+    }
+    return opened;
+}
+
+bool isPass(QList<int> rows, int count)
+{
+    std::sort(rows.begin(), rows.end());
+    for (int i = 0; i < count; ++i)
+        if (rows.value(i, -1) != i)
+            return false;
+    return rows.size() == count;
+}
+} // namespace
+
+void TestCore::shufflePlaysEachEntryOncePerPass()
+{
+    Core c;
+    c.list->append(entries(7));
+    c.transport->Open(2);
+    c.list->setShuffle(true);
+    c.list->setRepeat(orlix::Repeat::All);
+    c.transport->Play();
+    const QList<int> first = QList<int>{2} + playThrough(c, 6);
+    const QList<int> second = playThrough(c, 7);
+    QVERIFY2(isPass(first, 7), qPrintable(QString("first pass %1").arg(QVariant::fromValue(first).toString())));
+    QVERIFY(isPass(second, 7));
+    QVERIFY(second.first() != first.last());   // no song twice in a row across passes
+    // Each song was queued for the gapless join before it was opened.
+    QStringList queued = c.engine.calls.filter("InputQueueNext");
+    QStringList opened = c.engine.calls.filter("InputOpen");
+    opened.removeFirst();   // the one opened by hand
+    QCOMPARE(queued.replaceInStrings("InputQueueNext", "InputOpen"), opened);
+    // Previous walks back through what was played.
+    c.transport->Step(-1);
+    QCOMPARE(c.list->current(), second.at(5));
+    c.transport->Step(-1);
+    QCOMPARE(c.list->current(), second.at(4));
+    c.transport->Step(+1);
+    QCOMPARE(c.list->current(), second.at(5));
+}
+
+void TestCore::shuffleFollowsEditsAndPicks()
+{
+    Core c;
+    c.list->append(entries(6));   // a..f
+    c.transport->Open(0);
+    c.list->setShuffle(true);
+    c.transport->Play();
+    QList<QByteArray> heard{c.list->at(0)};
+    auto on = [&](int songs) {
+        for (int r : playThrough(c, songs))
+            heard << c.list->at(r);
+    };
+    on(1);
+    c.list->append({"/m/new1.mp3", "/m/new2.mp3"});   // played in this pass
+    const QByteArray gone = c.list->at(c.list->neighbour(+1));
+    c.list->remove(c.list->neighbour(+1));            // never played
+    on(1);
+    // A song picked by hand counts as played; the pass goes on around it.
+    int picked = -1;
+    for (int r = 0; r < c.list->count() && picked < 0; ++r)
+        if (!heard.contains(c.list->at(r)))
+            picked = r;
+    c.transport->OpenAndPlay(picked);
+    heard << c.list->at(picked);
+    while (c.list->neighbour(+1) >= 0)
+        on(1);
+    QCOMPARE(int(heard.size()), c.list->count());
+    QVERIFY(!heard.contains(gone));
+    for (const QByteArray& e : c.list->entries())
+        QCOMPARE(heard.count(e), 1);
+    on(1);   // the end of the pass without repeat: stopped
+    QCOMPARE(stateName(c.transport->state()), QString("stopped"));
+}
+
+void TestCore::repeat_data()
+{
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("failing");   // entries that cannot be opened
+    QTest::addColumn<QList<int>>("opened");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("off: ends after the last") << int(orlix::Repeat::Off) << 2 << "" << QList<int>{3, 3} << "stopped";
+    QTest::newRow("all: round to the first") << int(orlix::Repeat::All) << 2 << "" << QList<int>{3, 0, 1} << "playing";
+    QTest::newRow("one: the song again") << int(orlix::Repeat::One) << 1 << "" << QList<int>{1, 1, 1} << "playing";
+    QTest::newRow("all, every entry fails: ends after one round")
+        << int(orlix::Repeat::All) << 0 << "abcd" << QList<int>{} << "stopped";
+}
+
+void TestCore::repeat()
+{
+    QFETCH(int, repeat);
+    QFETCH(int, from);
+    QFETCH(QString, failing);
+    QFETCH(QList<int>, opened);
+    QFETCH(QString, state);
+    Core c;
+    c.list->append(entries(4));
+    c.list->setRepeat(orlix::Repeat(repeat));
+    c.transport->Open(from);
+    c.transport->Play();
+    if (!failing.isEmpty()) {
+        // Each open fails at once, as the engine reports a missing file.
+        QObject::connect(c.transport, &orlix::Transport::songOpened, &c.engine, [&](int, const QByteArray& path) {
+            QMetaObject::invokeMethod(&c.engine, [&c, path] { emit c.engine.OnNotifyInputError(path, "gone"); },
+                                      Qt::QueuedConnection);
+        });
+        emit c.engine.OnNotifyInputError(c.transport->openedPath(), "gone");
+        QTRY_COMPARE(stateName(c.transport->state()), state);
+        QVERIFY(c.engine.calls.filter("InputOpen").size() <= 6);
+        return;
+    }
+    QCOMPARE(playThrough(c, int(opened.size())), opened);
+    QCOMPARE(stateName(c.transport->state()), state);
 }
 
 // Actions: "m 40" sets the master level (p PCM, b balance), "mute"/"unmute",
