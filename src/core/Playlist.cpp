@@ -29,6 +29,8 @@ void Playlist::insert(int at, const QVector<QByteArray>& texts)
         Changing c(changing_);
         entries_.insert(at, n, QByteArray());
         std::copy(texts.begin(), texts.end(), entries_.begin() + at);
+        if (shuffle_)
+            order_.inserted(at, n);
         emit inserted(at, n);
     }
     if (current_ >= at)
@@ -45,6 +47,8 @@ void Playlist::remove(int index)
         Changing c(changing_);
         emit aboutToRemove(index);
         entries_.removeAt(index);
+        if (shuffle_)
+            order_.removed(index);
         emit removed(index);
     }
     if (current_ == index && !currentGone_) {
@@ -68,6 +72,8 @@ void Playlist::move(int from, int to)
     {
         Changing c(changing_);
         entries_.move(from, to);
+        if (shuffle_)
+            order_.moved(from, to);
         emit moved(from, to);
     }
     auto follow = [from, to](int i) {
@@ -104,6 +110,8 @@ void Playlist::clear()
         Changing c(changing_);
         emit aboutToClear();
         entries_.clear();
+        if (shuffle_)
+            order_.cleared();
         emit cleared();
     }
     const bool hadCurrent = current() >= 0;
@@ -137,12 +145,20 @@ void Playlist::setCurrent(int index)
     const bool changed = index != current();
     current_ = index;
     currentGone_ = false;
+    if (shuffle_)
+        order_.wentTo(index);
     if (changed)
         emit currentChanged(index);
 }
 
 int Playlist::neighbour(int delta) const
 {
+    if (shuffle_ && delta != 0) {
+        int t = delta > 0 ? order_.next() : order_.previous();
+        if (t < 0 && delta > 0 && repeat_ == Repeat::All)
+            t = order_.nextPassFirst();
+        return t;
+    }
     int target;
     if (currentGone_)
         target = delta > 0 ? current_ + delta - 1 : current_ + delta;
@@ -150,7 +166,56 @@ int Playlist::neighbour(int delta) const
         target = current_ + delta;
     else
         target = selected_ + delta;   // no entry selected: one before the first
+    if (repeat_ == Repeat::All && count() > 0 && (target < 0 || target >= count()))
+        return delta > 0 ? 0 : count() - 1;   // round the list
     return target >= 0 && target < count() ? target : -1;
+}
+
+int Playlist::following() const
+{
+    if (repeat_ == Repeat::One && current() >= 0)
+        return current();
+    return neighbour(+1);
+}
+
+int Playlist::after(int index) const
+{
+    if (index < 0 || index >= count())
+        return -1;
+    if (repeat_ == Repeat::One && index == current())
+        return neighbour(+1);   // the song itself cannot be had again
+    int t = shuffle_ ? order_.after(index) : index + 1 < count() ? index + 1 : -1;
+    if (t < 0 && repeat_ == Repeat::All)
+        t = shuffle_ ? order_.nextPassFirst() : 0;
+    return t;
+}
+
+void Playlist::setShuffle(bool on)
+{
+    if (on == shuffle_)
+        return;
+    shuffle_ = on;
+    if (on)
+        order_.reset(count(), current());
+    emit shuffleChanged(on);
+}
+
+void Playlist::setRepeat(Repeat r)
+{
+    if (r == repeat_)
+        return;
+    repeat_ = r;
+    emit repeatChanged(r);
+}
+
+void toggleOrder(Playlist* list, bool shuffle)
+{
+    if (shuffle)
+        list->setShuffle(!list->shuffle());
+    else
+        list->setRepeat(list->repeat() == Repeat::Off   ? Repeat::All
+                        : list->repeat() == Repeat::All ? Repeat::One
+                                                        : Repeat::Off);
 }
 
 } // namespace orlix

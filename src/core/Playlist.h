@@ -3,7 +3,11 @@
 #include <QObject>
 #include <QVector>
 
+#include "core/ShuffleOrder.h"
+
 namespace orlix {
+
+enum class Repeat { Off, All, One };
 
 // The list of songs: entries as bytes (a path that is not valid UTF-8 keeps
 // its bytes), the selected entry and the entry last opened (the current
@@ -39,8 +43,21 @@ public:
     void setCurrent(int index);
     // The entry `delta` steps from the current one (from the place of a
     // removed current entry; with none, from the selection): -1 when
-    // there is none. The one place that decides what comes next.
+    // there is none. The one place that decides what comes next: in
+    // shuffled order when shuffling, round the list with Repeat::All.
     int neighbour(int delta) const;
+    // What the end of the current song goes on to: itself with
+    // Repeat::One, else neighbour(+1).
+    int following() const;
+    // What comes after `index` in play order (an entry passed over).
+    int after(int index) const;
+
+    // Shuffle plays every entry once in a random order, a new order each
+    // pass; stepping back walks back through what was played.
+    bool shuffle() const { return shuffle_; }
+    void setShuffle(bool on);
+    Repeat repeat() const { return repeat_; }
+    void setRepeat(Repeat r);
 
 signals:
     void inserted(int first, int count);
@@ -52,6 +69,8 @@ signals:
     void cleared();
     void selectedChanged(int index);
     void currentChanged(int index);
+    void shuffleChanged(bool on);
+    void repeatChanged(orlix::Repeat repeat);
 
 private:
     void setSelected(int index);
@@ -60,6 +79,12 @@ private:
     int current_ = -1;
     bool currentGone_ = false;   // removed: current_ is the place it had
     int changing_ = 0;
+    bool shuffle_ = false;
+    Repeat repeat_ = Repeat::Off;
+    ShuffleOrder order_;
 };
+
+// The keys' and menus' switch: shuffle on/off, or repeat off -> all -> one.
+void toggleOrder(Playlist* list, bool shuffle);
 
 } // namespace orlix

@@ -86,6 +86,7 @@ private:
     // The entry handed to the engine to follow without a gap.
     QByteArray queued_;
     int queuedIndex_ = -1;
+    int failedInRow_ = 0;   // entries that could not be opened, one after another
     bool queueAsked_ = false;   // the engine asked what follows the current song
     bool requeuePending_ = false;
     // The song last heard, for the end of a list whose last entries cannot

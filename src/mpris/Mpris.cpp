@@ -44,6 +44,8 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
     };
     connect(core_->volume(), &Volume::levelChanged, this, volumeMoved);
     connect(core_->volume(), &Volume::mutedChanged, this, volumeMoved);
+    connect(core_->playlist(), &Playlist::shuffleChanged, this, [this] { announce("Shuffle"); });
+    connect(core_->playlist(), &Playlist::repeatChanged, this, [this] { announce("LoopStatus"); });
     if (!transport_->openedPath().isEmpty())
         trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
 }
@@ -133,6 +135,28 @@ double Mpris::volumeForLevel(int level)
     if (level <= 0)
         return 0.0;
     return std::pow(10.0, (std::min(level, 100) - 100) / 120.0);
+}
+
+bool Mpris::shuffle() const { return core_->playlist()->shuffle(); }
+void Mpris::setShuffle(bool on) { core_->playlist()->setShuffle(on); }
+
+QString Mpris::loopStatus() const
+{
+    switch (core_->playlist()->repeat()) {
+    case Repeat::All: return QStringLiteral("Playlist");
+    case Repeat::One: return QStringLiteral("Track");
+    default: return QStringLiteral("None");
+    }
+}
+
+void Mpris::setLoopStatus(const QString& status)
+{
+    if (status == QLatin1String("None"))
+        core_->playlist()->setRepeat(Repeat::Off);
+    else if (status == QLatin1String("Track"))
+        core_->playlist()->setRepeat(Repeat::One);
+    else if (status == QLatin1String("Playlist"))
+        core_->playlist()->setRepeat(Repeat::All);
 }
 
 double Mpris::volume() const
@@ -260,6 +284,10 @@ void Mpris::flush()
             values.insert(name, metadata());
         else if (name == QLatin1String("Volume"))
             values.insert(name, volume());
+        else if (name == QLatin1String("Shuffle"))
+            values.insert(name, shuffle());
+        else if (name == QLatin1String("LoopStatus"))
+            values.insert(name, loopStatus());
     }
     changed_.clear();
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kPath),

@@ -50,6 +50,11 @@ public:
     qint64 positionUs() const;
     double volume() const;
     void setVolume(double v);
+    bool shuffle() const;
+    void setShuffle(bool on);
+    // "None", "Track" (the song again) or "Playlist" (round the list).
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);   // anything else is ignored
 
     // The media-control volume (0..1) and the master level (0..100, a
     // 0.5 dB step each, 0 silent) on the cubic curve desktop volume

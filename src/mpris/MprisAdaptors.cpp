@@ -21,6 +21,10 @@ QVariantMap MprisPlayerAdaptor::metadata() const { return mpris_->metadata(); }
 double MprisPlayerAdaptor::volume() const { return mpris_->volume(); }
 void MprisPlayerAdaptor::setVolume(double v) { mpris_->setVolume(v); }
 qlonglong MprisPlayerAdaptor::position() const { return mpris_->positionUs(); }
+bool MprisPlayerAdaptor::shuffle() const { return mpris_->shuffle(); }
+void MprisPlayerAdaptor::setShuffle(bool on) { mpris_->setShuffle(on); }
+QString MprisPlayerAdaptor::loopStatus() const { return mpris_->loopStatus(); }
+void MprisPlayerAdaptor::setLoopStatus(const QString& status) { mpris_->setLoopStatus(status); }
 
 void MprisPlayerAdaptor::Play() { mpris_->play(); }
 void MprisPlayerAdaptor::Pause() { mpris_->pause(); }

@@ -3,6 +3,7 @@
 #include "playback/PlayerWindow.h"
 
 #include "core/Player.h"
+#include "core/Playlist.h"
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
@@ -29,6 +30,10 @@ void TForm2::keyPressEvent(QKeyEvent* e)
     case Qt::Key_C: ImgBtn3Click(); break;
     case Qt::Key_V: ImgBtn2Click(); break;
     case Qt::Key_B: ImgBtn4Click(); break;
+    case Qt::Key_S:
+    case Qt::Key_R:
+        orlix::toggleOrder(core->playlist(), e->key() == Qt::Key_S);
+        break;
     case Qt::Key_Left:
     case Qt::Key_Right:
         // From where the song really is, not the second shown.

@@ -178,11 +178,14 @@ void TForm1::GlowLabel7Click() { close(); }
 
 void TForm1::listDblClick() { OpenSelectedSong(); }
 
-void TForm1::listKeyDown(int key, Qt::KeyboardModifiers)
+void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (key != Qt::Key_Delete)
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
-    player_->playlist()->remove(player_->playlist()->selected());
+    if (key == Qt::Key_S || key == Qt::Key_R)
+        orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
+    else if (key == Qt::Key_Delete)
+        player_->playlist()->remove(player_->playlist()->selected());
 }
 
 void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }

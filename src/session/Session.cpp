@@ -101,6 +101,12 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     }
 
     Playlist* list = player_->playlist();
+    if (kept_.contains(QStringLiteral("playback/repeat")))
+        list->setRepeat(Repeat(kept_[QStringLiteral("playback/repeat")].toLongLong()));
+    if (kept_.contains(QStringLiteral("playback/shuffle")))
+        list->setShuffle(kept_[QStringLiteral("playback/shuffle")].toLongLong() != 0);
+    connect(list, &Playlist::shuffleChanged, this, &Session::settingsChanged);
+    connect(list, &Playlist::repeatChanged, this, &Session::settingsChanged);
     connect(list, &Playlist::inserted, this, &Session::listChanged);
     connect(list, &Playlist::removed, this, &Session::listChanged);
     connect(list, &Playlist::moved, this, &Session::listChanged);
@@ -232,6 +238,8 @@ settings::Values Session::snapshot() const
         v.remove(QStringLiteral("playback/position"));
     }
     v[QStringLiteral("playback/playing")] = qint64(player_->transport()->state() == PlayState::Playing);
+    v[QStringLiteral("playback/shuffle")] = qint64(list->shuffle());
+    v[QStringLiteral("playback/repeat")] = qint64(list->repeat());
     return v;
 }
 

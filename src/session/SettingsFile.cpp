@@ -68,6 +68,8 @@ const Key kKeys[] = {
     {"playback/path", Kind::Bytes, 0, 65536},
     {"playback/position", Kind::Number, 0, 100LL * 3600 * 1000},
     {"playback/playing", Kind::Flag, 0, 1},
+    {"playback/shuffle", Kind::Flag, 0, 1},
+    {"playback/repeat", Kind::Number, 0, 2},   // off, all, one
 };
 
 const Key* find(const QString& key)

@@ -7,6 +7,9 @@
 #include "Fixtures.h"
 
 #include "app/MediaControls.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "playback/PlayerWindow.h"
 #include "engine/Gains.h"
 #include "controls/MixerWindow.h"
 #include "mpris/Mpris.h"
@@ -112,6 +115,7 @@ private slots:
     void badCalls();
     void openUri();
     void volumeCurve();
+    void shuffleAndLoopBothWays();
     void raiseAndQuit();
     void noSessionBus();
 
@@ -389,6 +393,40 @@ void TstMpris::volumeBothWays()
     Form3->CheckBox1->click();
     QCOMPARE(c.get(kPlayer, "Volume").toDouble(), orlix::Mpris::volumeForLevel(28));
     QTRY_VERIFY(log.changes.last().value("Volume").toDouble() == orlix::Mpris::volumeForLevel(28));
+}
+
+// Shuffle and LoopStatus are the core's: set from either side, seen on both,
+// announced; the keys cycle them as the menus do.
+void TstMpris::shuffleAndLoopBothWays()
+{
+    harness::WindowSet set(list());
+    QVERIFY(StartMediaControls());
+    Client c;
+    SignalLog log(c.bus);
+    orlix::Playlist* playlist = Form2->core->playlist();
+    QCOMPARE(c.get(kPlayer, "Shuffle").toBool(), false);
+    QCOMPARE(c.get(kPlayer, "LoopStatus").toString(), QString("None"));
+    QCOMPARE(c.set("Shuffle", true).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(playlist->shuffle());
+    for (const char* loop : {"Track", "Playlist", "None"}) {
+        c.set("LoopStatus", QString(loop));
+        QCOMPARE(c.get(kPlayer, "LoopStatus").toString(), QString(loop));
+    }
+    c.set("LoopStatus", QString("Sometimes"));   // not a loop status: nothing changes
+    QCOMPARE(playlist->repeat(), orlix::Repeat::Off);
+    QTest::keyClick(Form2, Qt::Key_R);
+    QCOMPARE(c.get(kPlayer, "LoopStatus").toString(), QString("Playlist"));
+    QTest::keyClick(Form2, Qt::Key_R);
+    QCOMPARE(c.get(kPlayer, "LoopStatus").toString(), QString("Track"));
+    QTest::keyClick(Form2, Qt::Key_S);
+    QCOMPARE(c.get(kPlayer, "Shuffle").toBool(), false);
+    QTRY_VERIFY(!log.changes.isEmpty() && log.changes.last().value("Shuffle") == QVariant(false));
+    QStringList loops;
+    for (const QVariantMap& ch : log.changes)
+        if (ch.contains("LoopStatus"))
+            loops << ch.value("LoopStatus").toString();
+    QCOMPARE(loops, (QStringList{"Track", "Playlist", "None", "Playlist", "Track"}));
+    QCOMPARE(runClient("playerctl", {"-p", "orlix", "shuffle"}).trimmed(), QString("Off"));
 }
 
 // The media-control volume is heard as desktop volume controls make it

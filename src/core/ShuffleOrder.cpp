@@ -1,0 +1,151 @@
+#include "core/ShuffleOrder.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace orlix {
+
+QVector<int> ShuffleOrder::shuffled(int count, int first) const
+{
+    QVector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random_);
+    if (first >= 0 && first < count)
+        std::swap(order[0], *std::find(order.begin(), order.end(), first));
+    return order;
+}
+
+void ShuffleOrder::reindex()
+{
+    posOf_.resize(count_);
+    for (int i = 0; i < order_.size(); ++i)
+        posOf_[order_[i]] = i;
+    nextPass_.clear();
+}
+
+void ShuffleOrder::reset(int count, int current)
+{
+    count_ = count;
+    order_ = shuffled(count, current);
+    pos_ = current >= 0 && current < count ? 0 : -1;
+    reindex();
+}
+
+int ShuffleOrder::next() const
+{
+    return pos_ + 1 < order_.size() ? order_[pos_ + 1] : -1;
+}
+
+int ShuffleOrder::previous() const
+{
+    return pos_ > 0 ? order_[pos_ - 1] : -1;
+}
+
+int ShuffleOrder::nextPassFirst() const
+{
+    if (count_ == 0)
+        return -1;
+    if (nextPass_.isEmpty()) {
+        nextPass_ = shuffled(count_, -1);
+        // Not the song just heard again straight away, nor the one before
+        // it (which would read as a step back).
+        const int recent = std::min<int>(2, count_ - 1);
+        auto isRecent = [&](int row) {
+            for (int k = 1; k <= recent && k <= order_.size(); ++k)
+                if (order_[order_.size() - k] == row)
+                    return true;
+            return false;
+        };
+        for (int i = 1; isRecent(nextPass_.first()) && i < count_; ++i)
+            std::swap(nextPass_[0], nextPass_[i]);
+    }
+    return nextPass_.first();
+}
+
+int ShuffleOrder::after(int row) const
+{
+    if (row < 0 || row >= count_)
+        return -1;
+    const int p = posOf_[row];
+    return p + 1 < order_.size() ? order_[p + 1] : -1;
+}
+
+void ShuffleOrder::wentTo(int row)
+{
+    if (row < 0 || row >= count_)
+        return;
+    const int p = posOf_[row];
+    if (pos_ + 1 >= order_.size() && !nextPass_.isEmpty() && nextPass_.first() == row) {
+        order_ = nextPass_;   // the next pass begins
+        pos_ = 0;
+        reindex();
+        return;
+    }
+    if (p == pos_)
+        return;
+    if (p == pos_ + 1 || p == pos_ - 1) {
+        pos_ = p;
+        return;
+    }
+    // Picked by hand: it is played now, and the rest of the pass is left
+    // as it was.
+    order_.removeAt(p);
+    if (p < pos_)
+        --pos_;
+    order_.insert(pos_ + 1, row);
+    ++pos_;
+    const int lo = std::min(p, pos_), hi = std::max(p, pos_);
+    for (int i = lo; i <= hi; ++i)
+        posOf_[order_[i]] = i;
+    nextPass_.clear();
+}
+
+void ShuffleOrder::inserted(int at, int n)
+{
+    if (n <= 0)
+        return;
+    for (int& r : order_)
+        if (r >= at)
+            r += n;
+    count_ += n;
+    // New rows are played in this pass, each at a random place still ahead.
+    for (int k = 0; k < n; ++k) {
+        const int room = int(order_.size()) - (pos_ + 1);
+        const int place = pos_ + 1 + int(random_() % unsigned(room + 1));
+        order_.insert(place, at + k);
+    }
+    reindex();
+}
+
+void ShuffleOrder::removed(int row)
+{
+    if (row < 0 || row >= count_)
+        return;
+    const int p = posOf_[row];
+    order_.removeAt(p);
+    if (p <= pos_)
+        --pos_;   // the current row gone: what follows it still comes next
+    for (int& r : order_)
+        if (r > row)
+            --r;
+    --count_;
+    reindex();
+}
+
+void ShuffleOrder::moved(int from, int to)
+{
+    auto follow = [from, to](int i) {
+        if (i == from)
+            return to;
+        if (from < i && i <= to)
+            return i - 1;
+        if (to <= i && i < from)
+            return i + 1;
+        return i;
+    };
+    for (int& r : order_)
+        r = follow(r);
+    reindex();
+}
+
+} // namespace orlix
