@@ -148,7 +148,7 @@ QString SongPathRefusal(const QByteArray& path)
     if (::stat(path.constData(), &st) != 0)
         return errno == ENOENT ? QStringLiteral("no such file") : QString::fromLocal8Bit(std::strerror(errno));
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("is a folder");
+        return ::access(path.constData(), R_OK | X_OK) == 0 ? QString() : QStringLiteral("cannot be read");
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("not a regular file");
     if (::access(path.constData(), R_OK) != 0)

@@ -35,8 +35,7 @@ orlix::Mpris* StartMediaControls()
         const QString refusal = SongPathRefusal(path);
         if (!refusal.isEmpty() || !Form1)
             return refusal;
-        Form1->AddSongs({path});
-        Form2->transport->OpenAndPlay(Form2->core->playlist()->count() - 1);
+        Form1->AddSongs({path}, true);
         return QString();
     };
     auto* mpris = new orlix::Mpris(Form2->core, hooks, Form2);

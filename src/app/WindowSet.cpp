@@ -40,9 +40,7 @@ void PlayAddedSongs(const QVector<QByteArray>& paths)
 {
     if (paths.isEmpty() || !Form1 || !Form2)
         return;
-    const int first = Form2->core->playlist()->count();
-    Form1->AddSongs(paths);
-    Form2->transport->OpenAndPlay(first);
+    Form1->AddSongs(paths, true);
 }
 
 void ShowPlayer()

@@ -81,7 +81,7 @@ void TForm1::makeControls()
     connect(GlowLabel7, &TGlowLabel::OnClick, this, &TForm1::GlowLabel7Click);
     connect(list, &TAdvListView::OnDblClick, this, &TForm1::listDblClick);
     connect(list, &TAdvListView::OnKeyDown, this, &TForm1::listKeyDown);
-    connect(list, &TAdvListView::OnFilesDropped, this, &TForm1::AddSongs);
+    connect(list, &TAdvListView::OnFilesDropped, this, [this](const QVector<QByteArray>& paths) { AddSongs(paths); });
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm1::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm1::ImgBtn2Click);
     connect(ImgBtn3, &TImgBtn::OnClick, this, &TForm1::ImgBtn3Click);
@@ -182,7 +182,9 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
-    if (key == Qt::Key_S || key == Qt::Key_R)
+    if (key == Qt::Key_Escape)
+        CancelAdding();
+    else if (key == Qt::Key_S || key == Qt::Key_R)
         orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
     else if (key == Qt::Key_Delete)
         player_->playlist()->remove(player_->playlist()->selected());
@@ -207,25 +209,6 @@ void TForm1::ImgBtn6Click()
     delete dialog;
 }
 
-void TForm1::AddSongs(const QVector<QByteArray>& paths)
-{
-    // The last gate of every way in (dialog, drops): a name the list file
-    // cannot keep would come back as other entries after a restart.
-    QVector<QByteArray> kept;
-    kept.reserve(paths.size());
-    for (const QByteArray& path : paths) {
-        if (orlix::playlistfile::canHold(path)) {
-            kept.append(path);
-            continue;
-        }
-        QByteArray name = path;
-        name.replace('\n', "\\n").replace('\r', "\\r");
-        qCWarning(lcPlaylistWindow, "skipped %s: its name holds a line break, which the playlist cannot keep",
-                  name.constData());
-    }
-    player_->playlist()->append(kept);
-}
-
 QString TForm1::InitialFolder()
 {
     const QString designed = QStringLiteral("e:\\music");
@@ -242,7 +225,10 @@ QFileDialog* TForm1::CreateOpenDialog()
     auto* dialog = new QFileDialog(this, QStringLiteral("Select Song(s)..."), InitialFolder());
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(QStringLiteral("Songs (*.mp3 *.MP3)"));
+    // Qt's own dialog: its filters match names in any case (.Mp3 too).
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters({QStringLiteral("Songs and playlists (*.mp3 *.mp2 *.mp1 *.mpga *.m3u *.m3u8 *.pls)"),
+                            QStringLiteral("All files (*)")});
     dialog->setDefaultSuffix(QStringLiteral("mp3"));
     return dialog;
 }

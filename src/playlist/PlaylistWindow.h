@@ -14,6 +14,9 @@ class TImgBtn;
 class TSkinLabel;
 class TGlowLabel;
 namespace orlix {
+namespace adding {
+class AddJob;
+}
 class TAudioInfo;
 class Player;
 enum class PlayState;
@@ -49,8 +52,15 @@ public:
     void LoadPlaylist();
 
     // Appends entries at the end, in the given order (the add button after
-    // its dialog, and files dropped on the list).
-    void AddSongs(const QVector<QByteArray>& paths);
+    // its dialog, files dropped, the command line, a second launch, the
+    // media controls): a folder adds the songs below it, a playlist file
+    // its entries, read in the background while the caption shows the
+    // count (Esc cancels). `play`: the first entry added plays.
+    void AddSongs(const QVector<QByteArray>& paths, bool play = false);
+    // Whether folders or playlist files are still being read.
+    bool adding() const { return job_ != nullptr; }
+    // Stops reading them; what was added stays.
+    void CancelAdding();
     // The add button's dialog, set up but not shown; the caller owns it.
     QFileDialog* CreateOpenDialog();
     // Where the dialog starts: the designed music folder where it exists,
@@ -75,7 +85,15 @@ private:
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
     void followSelection(int index);
+    void appendFound(const QVector<QByteArray>& entries);
+    void startNextAdd();
+    void addingDone(const QStringList& notes, bool cancelled);
     orlix::Player* player_;
+    orlix::adding::AddJob* job_ = nullptr;
+    QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
+    bool playFirst_ = false;
+    int foundCount_ = 0;
+    QByteArray captionBefore_;
     TSkinLabel* songCaption_;
     TSkinLabel* streamCaption_;
 };

@@ -217,11 +217,12 @@ def case_arguments(folder):
     fifo = os.path.join(songs, "fifo.mp3")
     os.mkfifo(fifo)
     exe, list_txt = program_copy(folder, [old])
-    refused = ["missing.mp3", songs, fifo, "/dev/null", "http://example.com/x.mp3"]
+    refused = ["missing.mp3", fifo, "/dev/null", "http://example.com/x.mp3"]
     refused += [f"/nonexistent/many/{i:05d}.mp3" for i in range(3000)]
     uri = "file://" + spaced.replace(" ", "%20")
-    # relative to the working folder; the refused ones mixed in between
-    args = [os.path.relpath(first, songs)] + refused[:3] + [uri] + refused[3:]
+    # relative to the working folder; a folder (its songs, in natural order)
+    # and the refused ones mixed in between
+    args = [os.path.relpath(first, songs)] + refused[:1] + [songs] + refused[1:3] + [uri] + refused[3:]
     with Display() as display:
         o = Orlix(display, args, exe, folder, cwd=songs)
         try:
@@ -233,7 +234,8 @@ def case_arguments(folder):
             check(wm_class.strip().endswith(f'"{wanted}"'), f"StartupWMClass {wanted} is the window's class: {wm_class}")
             o.proc.send_signal(signal.SIGTERM)
             check(o.wait_exit() == -signal.SIGTERM, "SIGTERM ends it")
-            check(read(list_txt) == entries(old, first, spaced), "list.txt: the old entry, then the files in order")
+            check(read(list_txt) == entries(old, first, first, old, spaced, spaced),
+                  f"list.txt: the old entry, then the files in order: {read(list_txt)!r}")
             named = collections.Counter(l[len("orlix: skipped "):].rsplit(": ", 1)[0]
                                         for l in o.stderr().splitlines() if l.startswith("orlix: skipped "))
             check(named == collections.Counter(refused),
@@ -456,7 +458,7 @@ def case_hostile(folder):
                   f"a name with a line feed is refused, named on one line: {said!r}")
             # the hand-over takes only what the command line takes
             cases = {"empty": [b""], "relative": [b"songs/a.mp3"], "CR LF inside": [os.fsencode(a) + b"\r\n/x.mp3"],
-                     "missing": [os.fsencode(songs) + b"/missing.mp3"], "a folder": [os.fsencode(songs)],
+                     "missing": [os.fsencode(songs) + b"/missing.mp3"],
                      "a NUL inside": [os.fsencode(a) + b"\0"], "one bad of two": [os.fsencode(a), b"x.mp3"]}
             for what, files in cases.items():
                 r = hand_over(files)

@@ -61,7 +61,7 @@ void TestCommandLine::argument_data()
     QTest::newRow("http") << QByteArray("http://example.com/song.mp3") << QByteArray("") << QStringLiteral("not a local file");
     QTest::newRow("missing") << QByteArray("nothing.mp3") << QByteArray("") << QStringLiteral("no such file");
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << QStringLiteral("no such file");
-    QTest::newRow("folder") << QByteArray("folder") << QByteArray("") << QStringLiteral("is a folder");
+    QTest::newRow("folder: its songs are added") << QByteArray("folder") << QByteArray("folder") << QStringLiteral("");
     QTest::newRow("FIFO") << QByteArray("fifo.mp3") << QByteArray("") << QStringLiteral("not a regular file");
     QTest::newRow("device") << QByteArray("/dev/null") << QByteArray("") << QStringLiteral("not a regular file");
     QTest::newRow("under a file") << QByteArray("song.mp3/x.mp3") << QByteArray("") << QStringLiteral("Not a directory");

@@ -552,11 +552,16 @@ void TstMpris::openUri()
 
     // what the command line refuses is refused here too, and nothing is added
     const QString folder = "file://" + QString::fromLatin1(QFile::encodeName(songs.path()).toPercentEncoding("/"));
-    for (const QString& bad : {folder + "/missing.mp3", folder, folder + "/a%0Ab.mp3", QString("file:///dev/null")})
+    for (const QString& bad : {folder + "/missing.mp3", folder + "/a%0Ab.mp3", QString("file:///dev/null")})
         QVERIFY2(c.call(kPlayer, "OpenUri", {bad}).type() == QDBusMessage::ErrorMessage, qPrintable(bad));
     for (const char* bad : {"http://example.com/a.mp3", "file:relative.mp3", "file://otherhost/a.mp3", "", "not a uri"})
         QVERIFY2(c.call(kPlayer, "OpenUri", {QString(bad)}).type() == QDBusMessage::ErrorMessage, bad);
     QCOMPARE(Form1->list->count(), 4);
+    // A folder adds the songs below it, and the first of them plays.
+    QCOMPARE(c.call(kPlayer, "OpenUri", {folder}).type(), QDBusMessage::ReplyMessage);
+    QTRY_VERIFY(!Form1->adding());
+    QVERIFY(Form1->list->count() > 4);
+    QCOMPARE(Form1->list->selectedIndex(), 4);
 }
 
 void TstMpris::raiseAndQuit()

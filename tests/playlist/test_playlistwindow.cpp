@@ -8,6 +8,7 @@
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <fcntl.h>
@@ -38,6 +39,7 @@ private slots:
     void doubleClickOpens();
     void addSongs();
     void openDialogSettings();
+    void addFoldersInTheBackground();
     void hideAndShowKeepsState();
     void songCaptions();
     void id3v2Captions();
@@ -236,12 +238,58 @@ void TestPlaylistWindow::openDialogSettings()
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog->defaultSuffix(), QString("mp3"));
-    QCOMPARE(dialog->nameFilters().size(), 1);
-    QVERIFY(dialog->nameFilters().first().startsWith("Songs ("));
-    QVERIFY(dialog->nameFilters().first().contains("*.mp3"));
-    QVERIFY(dialog->nameFilters().first().contains("*.MP3"));
+    QCOMPARE(dialog->nameFilters().size(), 2);
+    QVERIFY(dialog->nameFilters().first().startsWith("Songs and playlists ("));
+    QCOMPARE(dialog->nameFilters().last(), QString("All files (*)"));
     QCOMPARE(dialog->directory().absolutePath(), QDir(TForm1::InitialFolder()).absolutePath());
     QVERIFY(QFileInfo(TForm1::InitialFolder()).isDir());
+
+    // Songs and playlists show whatever the case of their names.
+    QTemporaryDir folder;
+    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "list.M3U", "notes.txt"})
+        QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    dialog->setDirectory(folder.path());
+    auto* view = dialog->findChild<QAbstractItemView*>("listView");
+    QVERIFY(view);
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
+}
+
+// A folder or a playlist file is read in the background: its songs come
+// in batches, the first plays when asked, the caption shows the count, and
+// Esc stops it with what was found kept.
+void TestPlaylistWindow::addFoldersInTheBackground()
+{
+    harness::WindowSet set("/m/first.mp3\r\n");
+    QTemporaryDir music;
+    for (const char* name : {"disc 10/a.mp3", "disc 2/b.mp3", "disc 2/c.mp3"}) {
+        QDir().mkpath(QFileInfo(music.filePath(name)).path());
+        QVERIFY(QFile(music.filePath(name)).open(QIODevice::WriteOnly));
+    }
+    QFile list(music.filePath("mix.m3u"));
+    QVERIFY(list.open(QIODevice::WriteOnly) && list.write("#EXTM3U\ndisc 2/c.mp3\nhttp://radio.example/x\n") > 0);
+    list.close();
+    const QByteArray root = QFile::encodeName(music.path());
+    set.engine->calls.clear();
+    Form1->AddSongs({root, root + "/mix.m3u"}, true);
+    QVERIFY(Form1->adding());
+    QVERIFY(Form1->sad->caption().startsWith("Adding songs..."));
+    QTRY_VERIFY(!Form1->adding());
+    QCOMPARE(Form1->list->items(), (Entries{"/m/first.mp3", root + "/disc 2/b.mp3", root + "/disc 2/c.mp3",
+                                           root + "/disc 10/a.mp3", root + "/disc 2/c.mp3"}));
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen " + QString::fromUtf8(root) + "/disc 2/b.mp3", "Play"}));
+    QCOMPARE(Form1->sad->caption(), root + "/disc 2/b.mp3");   // the song's caption again
+
+    QTemporaryDir many;
+    for (int f = 0; f < 200; ++f) {
+        QDir().mkpath(many.filePath(QString::number(f)));
+        for (int s = 0; s < 20; ++s)
+            QFile(many.filePath(QString("%1/%2.mp3").arg(f).arg(s))).open(QIODevice::WriteOnly);
+    }
+    const int before = Form1->list->count();
+    Form1->AddSongs({QFile::encodeName(many.path())});
+    Form1->listKeyDown(Qt::Key_Escape, Qt::NoModifier);
+    QTRY_VERIFY(!Form1->adding());
+    QVERIFY(Form1->list->count() - before < 4000);
 }
 
 void TestPlaylistWindow::hideAndShowKeepsState()

@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+
+// What paths add to the playlist. Paths are bytes, as the system names
+// them (they need not be UTF-8).
+namespace orlix::adding {
+
+// Natural order: "track 2" before "track 10", letters without regard to case.
+bool naturalLess(const QByteArray& a, const QByteArray& b);
+
+// A song the engine plays, by its name's extension (any case).
+bool isPlayableName(const QByteArray& name);
+// A playlist file: .m3u, .m3u8 or .pls (any case).
+bool isPlaylistName(const QByteArray& name);
+
+// Where entries found go, a batch at a time, in order.
+using Sink = std::function<void(QVector<QByteArray>)>;
+
+// Every playable file below `folder`, each folder's songs in natural order
+// before its subfolders (also in natural order). Hidden entries are passed
+// over; a folder reached again (a link loop, or two links to one folder)
+// is read once. Stops early when *cancel turns true.
+void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes);
+
+// The largest playlist file read.
+inline constexpr qint64 kMaxPlaylistFileSize = 16 * 1024 * 1024;
+
+// The entries of an .m3u/.m3u8/.pls file: relative paths taken from the
+// file's folder, file:// URIs decoded; comments, remote URLs and lines that
+// cannot be paths are passed over (said in *notes). A file that is not a
+// readable regular file of sensible size adds nothing and is said.
+QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes);
+
+// What the paths add, in order: a folder its songs, a playlist file its
+// entries (a playlist named inside one is added as an entry, once, not
+// read), anything else itself.
+void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes);
+
+// Whether a path needs expanding (a folder or a playlist file), which may
+// take long; a plain song does not.
+bool needsExpanding(const QByteArray& path);
+
+} // namespace orlix::adding

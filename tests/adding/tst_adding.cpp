@@ -1,0 +1,202 @@
+// What paths add to the list: every song below a folder in natural order,
+// the entries of playlist files (damaged ones add nothing and hang nothing),
+// and the job that reads them in the background.
+#include "adding/AddJob.h"
+#include "adding/Expand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orlix::adding;
+
+namespace {
+
+QByteArray bytes(const QString& s) { return QFile::encodeName(s); }
+
+// By the name's bytes: a name that is not UTF-8 stays as it is.
+void put(const QByteArray& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFile::decodeName(path.left(path.lastIndexOf('/'))));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
+    ::close(fd);
+}
+
+QVector<QByteArray> expandAll(const QVector<QByteArray>& paths, QStringList* notes)
+{
+    QVector<QByteArray> out;
+    expand(paths, nullptr, [&](QVector<QByteArray> e) { out += e; }, notes);
+    return out;
+}
+
+QStringList relative(const QVector<QByteArray>& entries, const QByteArray& root)
+{
+    QStringList out;
+    for (const QByteArray& e : entries)
+        out << QString::fromLatin1(e.startsWith(root) ? e.mid(root.size() + 1) : e);
+    return out;
+}
+
+} // namespace
+
+class TestAdding : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QByteArray root;
+
+private slots:
+    void initTestCase() { root = bytes(dir.path()); }
+    void naturalOrder();
+    void folderBelowInNaturalOrder();
+    void playlistFiles_data();
+    void playlistFiles();
+    void playlistsInsidePlaylistsAreEntriesOnce();
+    void jobHandsBatchesAndStops();
+};
+
+void TestAdding::naturalOrder()
+{
+    QList<QByteArray> names{"track 10.mp3", "Track 2.mp3", "track 1.mp3", "track 02b.mp3", "a.mp3", "B.mp3",
+                            "track 100.mp3", "track 9.mp3"};
+    std::sort(names.begin(), names.end(), naturalLess);
+    QCOMPARE(names, (QList<QByteArray>{"a.mp3", "B.mp3", "track 1.mp3", "Track 2.mp3", "track 02b.mp3",
+                                       "track 9.mp3", "track 10.mp3", "track 100.mp3"}));
+}
+
+void TestAdding::folderBelowInNaturalOrder()
+{
+    const QByteArray music = root + "/music";
+    for (const char* name : {"Track 10.mp3", "track 2.MP3", "Track 1.mp3", ".hidden.mp3", "cover.jpg",
+                             "CD 10/a.mp3", "CD 2/b.Mp3", "CD 2/inner/c.mp2", ".git/x.mp3", "\xff\xfe.mp3"})
+        put(music + '/' + name);
+    // A link back up (a loop) and a second way to a folder: each read once.
+    QVERIFY(::symlink("..", (music + "/CD 2/up").constData()) == 0);
+    QVERIFY(::symlink((music + "/CD 10").constData(), (music + "/Z link").constData()) == 0);
+    QVERIFY(::symlink("nowhere", (music + "/dangling.mp3").constData()) == 0);
+    QStringList notes;
+    const QVector<QByteArray> found = expandAll({music}, &notes);
+    QCOMPARE(relative(found, music), (QStringList{"Track 1.mp3", "track 2.MP3", "Track 10.mp3",
+                                                  QString::fromLatin1("\xff\xfe.mp3"), "CD 2/b.Mp3",
+                                                  "CD 2/inner/c.mp2", "CD 10/a.mp3"}));
+    QVERIFY(found.contains(music + "/\xff\xfe.mp3"));   // the name's bytes, as they are
+    QVERIFY(notes.isEmpty());
+    if (::geteuid() != 0) {   // root reads any folder
+        QVERIFY(::chmod((music + "/CD 10").constData(), 0) == 0);
+        const QVector<QByteArray> without = expandAll({music}, &notes);
+        ::chmod((music + "/CD 10").constData(), 0755);
+        QCOMPARE(without.size(), found.size() - 1);
+        QCOMPARE(notes.size(), 1);
+    }
+}
+
+void TestAdding::playlistFiles_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("content");   // "<folder>", "<fifo>", "<huge>": not a file of text
+    QTest::addColumn<QStringList>("entries");  // "@/" stands for the playlist's folder
+    QTest::addColumn<int>("notes");
+    QTest::newRow("m3u: comments, relative, absolute, file URIs")
+        << QByteArray("list.m3u")
+        << QByteArray("#EXTM3U\r\n#EXTINF:123,Artist - Title\r\nsongs/a.mp3\r\nsongs/../up.mp3\r\n/abs/b.mp3\r\n"
+                      "file:///abs/with%20space.mp3\r\nfile://localhost/abs/%FF.mp3\r\n  \r\n# note\r\n")
+        << QStringList{"@/songs/a.mp3", "@/up.mp3", "/abs/b.mp3", "/abs/with space.mp3", QString::fromLatin1("/abs/\xff.mp3")} << 0;
+    QTest::newRow("m3u8 with a byte-order mark and CR-only lines")
+        << QByteArray("list.m3u8") << QByteArray("\xEF\xBB\xBF#EXTM3U\rone.mp3\rtwo.mp3") << QStringList{"@/one.mp3", "@/two.mp3"}
+        << 0;
+    QTest::newRow("remote and foreign entries are passed over")
+        << QByteArray("web.m3u")
+        << QByteArray("http://radio.example/stream\nfile://otherhost/x.mp3\nlocal.mp3\n" + QByteArray(100000, 'x') + "\n")
+        << QStringList{"@/local.mp3"} << 3;
+    QTest::newRow("pls in the order of its numbers")
+        << QByteArray("list.pls")
+        << QByteArray("[playlist]\nFile2=second.mp3\nTitle2=Two\nfile1=/abs/first.mp3\nNumberOfEntries=2\nVersion=2\n")
+        << QStringList{"/abs/first.mp3", "@/second.mp3"} << 0;
+    QTest::newRow("binary") << QByteArray("junk.m3u") << QByteArray("\x7f" "ELF\x00\x00\x01song.mp3\n", 14) << QStringList{} << 1;
+    QTest::newRow("a folder named like a playlist") << QByteArray("dir.m3u") << QByteArray("<folder>") << QStringList{} << 0;
+    QTest::newRow("a FIFO") << QByteArray("pipe.m3u") << QByteArray("<fifo>") << QStringList{} << 1;
+    QTest::newRow("1 GB") << QByteArray("huge.m3u") << QByteArray("<huge>") << QStringList{} << 1;
+}
+
+void TestAdding::playlistFiles()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, entries);
+    QFETCH(int, notes);
+    const QByteArray folder = root + "/lists/" + QByteArray(QTest::currentDataTag()).toHex();
+    const QByteArray path = folder + '/' + name;
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    if (content == "<folder>") {
+        QVERIFY(QDir().mkpath(QFile::decodeName(path)));
+    } else if (content == "<fifo>") {
+        QVERIFY(::mkfifo(path.constData(), 0600) == 0);   // nobody writes: a read would wait forever
+    } else if (content == "<huge>") {
+        QFile f(QFile::decodeName(path));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(1) << 30));
+    } else {
+        put(path, content);
+    }
+    QStringList said;
+    QStringList got;
+    for (const QByteArray& e : expandAll({path}, &said))
+        got << QString::fromLatin1(e).replace(QString::fromLatin1(folder) + '/', "@/");
+    QCOMPARE(got, entries);
+    QCOMPARE(said.size(), notes);
+}
+
+void TestAdding::playlistsInsidePlaylistsAreEntriesOnce()
+{
+    const QByteArray folder = root + "/nested";
+    put(folder + "/self.m3u", "a.mp3\nself.m3u\nother.pls\nother.pls\nb.mp3\n");
+    put(folder + "/other.pls", "[playlist]\nFile1=never.mp3\n");
+    QStringList notes;
+    const QVector<QByteArray> found = expandAll({folder + "/self.m3u"}, &notes);
+    QCOMPARE(relative(found, folder), (QStringList{"a.mp3", "self.m3u", "other.pls", "b.mp3"}));
+}
+
+void TestAdding::jobHandsBatchesAndStops()
+{
+    const QByteArray big = root + "/big";
+    for (int f = 0; f < 40; ++f)
+        for (int s = 0; s < 100; ++s)
+            put(big + "/folder " + QByteArray::number(f) + "/song " + QByteArray::number(s) + ".mp3", {});
+    {
+        AddJob job({big, root + "/missing.mp3"});
+        QVector<QByteArray> got;
+        connect(&job, &AddJob::found, this, [&](const QVector<QByteArray>& e) { got += e; });
+        QSignalSpy done(&job, &AddJob::finished);
+        job.start();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(got.size(), 4001);
+        QCOMPARE(got.first(), big + "/folder 0/song 0.mp3");
+        QCOMPARE(got.at(3999), big + "/folder 39/song 99.mp3");
+        QCOMPARE(got.last(), root + "/missing.mp3");   // a path that is no folder is itself
+        QCOMPARE(done.first().at(1).toBool(), false);
+    }
+    {
+        AddJob job({big});
+        QVector<QByteArray> got;
+        QSignalSpy done(&job, &AddJob::finished);
+        connect(&job, &AddJob::found, this, [&](const QVector<QByteArray>& e) {
+            got += e;
+            job.cancel();
+        });
+        job.start();
+        QVERIFY(done.wait(30000));
+        QVERIFY(got.size() < 4000);
+        QCOMPARE(done.first().at(1).toBool(), true);
+    }
+    AddJob leftRunning({big});   // destroyed while reading: stops and waits
+    leftRunning.start();
+}
+
+QTEST_MAIN(TestAdding)
+#include "tst_adding.moc"
