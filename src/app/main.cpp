@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/ContextMenu.h"
 #include "app/KeptSession.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -141,6 +142,7 @@ int main(int argc, char** argv)
     QuitSignals::install();
     CreateWindowSet();
     std::unique_ptr<orlix::Session> session = StartSession(beside);
+    InstallContextMenus();
     StartMediaControls();
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);

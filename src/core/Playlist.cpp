@@ -1,6 +1,14 @@
 #include "core/Playlist.h"
 
+#include "adding/Expand.h"
+
+#include <QSet>
+
 #include <algorithm>
+#include <numeric>
+#include <random>
+
+#include <sys/stat.h>
 
 namespace orlix {
 
@@ -122,6 +130,41 @@ void Playlist::clear()
     setSelected(-1);
 }
 
+void Playlist::reorder(const QVector<int>& order)
+{
+    if (order.size() != count())
+        return;
+    QVector<int> newRow(count(), -1);
+    for (int i = 0; i < order.size(); ++i) {
+        if (order[i] < 0 || order[i] >= count() || newRow[order[i]] >= 0)
+            return;   // not a permutation
+        newRow[order[i]] = i;
+    }
+    {
+        Changing c(changing_);
+        emit aboutToReorder();
+        QVector<QByteArray> moved(count());
+        for (int i = 0; i < order.size(); ++i)
+            moved[i] = entries_[order[i]];
+        entries_ = std::move(moved);
+        if (shuffle_)
+            order_.reordered(order);
+        emit reordered(order);
+    }
+    if (current_ >= 0 && !currentGone_)
+        current_ = newRow[current_];
+    if (selected_ >= 0)
+        setSelected(newRow[selected_]);
+}
+
+void Playlist::removeRows(QVector<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows)
+        remove(r);
+}
+
 bool Playlist::select(int index)
 {
     if (index < -1 || index >= count())
@@ -216,6 +259,57 @@ void toggleOrder(Playlist* list, bool shuffle)
         list->setRepeat(list->repeat() == Repeat::Off   ? Repeat::All
                         : list->repeat() == Repeat::All ? Repeat::One
                                                         : Repeat::Off);
+}
+
+namespace {
+QByteArray fileName(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+} // namespace
+
+QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key)
+{
+    QVector<int> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    switch (key) {
+    case SortKey::Path:
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return adding::naturalLess(entries[a], entries[b]); });
+        break;
+    case SortKey::FileName:
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return adding::naturalLess(fileName(entries[a]), fileName(entries[b])); });
+        break;
+    case SortKey::Reverse:
+        std::reverse(order.begin(), order.end());
+        break;
+    case SortKey::Random:
+        std::shuffle(order.begin(), order.end(), std::mt19937{std::random_device{}()});
+        break;
+    }
+    return order;
+}
+
+QVector<int> duplicateRows(const QVector<QByteArray>& entries)
+{
+    QSet<QByteArray> seen;
+    QVector<int> rows;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (seen.contains(entries[i]))
+            rows.append(i);
+        else
+            seen.insert(entries[i]);
+    }
+    return rows;
+}
+
+QVector<int> missingRows(const QVector<QByteArray>& entries)
+{
+    QVector<int> rows;
+    for (int i = 0; i < entries.size(); ++i) {
+        struct stat st;
+        if (::stat(entries[i].constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            rows.append(i);
+    }
+    return rows;
 }
 
 } // namespace orlix

@@ -30,6 +30,12 @@ public:
     void move(int from, int to);
     bool replace(int index, const QByteArray& text);
     void clear();
+    // Puts the entries in a new order: row i gets the entry that was at
+    // order[i] (a permutation of every row). The current and selected
+    // entries go with their rows.
+    void reorder(const QVector<int>& order);
+    // Removes these rows (any order, repeats ignored).
+    void removeRows(QVector<int> rows);
     // True while an edit is under way: a view's own reactions to it are not
     // the user's.
     bool changing() const { return changing_ > 0; }
@@ -67,6 +73,8 @@ signals:
     void replaced(int index);
     void aboutToClear();
     void cleared();
+    void aboutToReorder();
+    void reordered(const QVector<int>& order);   // as given to reorder()
     void selectedChanged(int index);
     void currentChanged(int index);
     void shuffleChanged(bool on);
@@ -83,6 +91,12 @@ private:
     Repeat repeat_ = Repeat::Off;
     ShuffleOrder order_;
 };
+
+// Orders for reorder() and rows for removeRows().
+enum class SortKey { Path, FileName, Reverse, Random };
+QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key);
+QVector<int> duplicateRows(const QVector<QByteArray>& entries);   // every repeat after the first
+QVector<int> missingRows(const QVector<QByteArray>& entries);     // entries naming no file
 
 // The keys' and menus' switch: shuffle on/off, or repeat off -> all -> one.
 void toggleOrder(Playlist* list, bool shuffle);

@@ -148,4 +148,14 @@ void ShuffleOrder::moved(int from, int to)
     reindex();
 }
 
+void ShuffleOrder::reordered(const QVector<int>& order)
+{
+    QVector<int> newRow(order.size());
+    for (int i = 0; i < order.size(); ++i)
+        newRow[order[i]] = i;
+    for (int& r : order_)
+        r = newRow.value(r, r);
+    reindex();
+}
+
 } // namespace orlix

@@ -31,6 +31,7 @@ public:
     void inserted(int at, int n);
     void removed(int row);
     void moved(int from, int to);
+    void reordered(const QVector<int>& order);   // row i was order[i]
     void cleared() { reset(0, -1); }
 
 private:

@@ -36,6 +36,14 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
         followEdit(0, 0, -1);
     });
     connect(list_, &Playlist::replaced, this, [this] { followEdit(0, 0, -1); });
+    connect(list_, &Playlist::reordered, this, [this](const QVector<int>& order) {
+        const int was = queuedIndex_;
+        queuedIndex_ = -1;
+        for (int i = 0; was >= 0 && i < order.size(); ++i)
+            if (order[i] == was)
+                queuedIndex_ = i;
+        followEdit(0, 0, -1);
+    });
     connect(list_, &Playlist::cleared, this, [this] { followEdit(0, 0, queuedIndex_); });
     connect(list_, &Playlist::shuffleChanged, this, [this] { followEdit(0, 0, -1); });
     connect(list_, &Playlist::repeatChanged, this, [this] { followEdit(0, 0, -1); });

@@ -7,6 +7,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
+#include "playlist/PlaylistWindow.h"
 
 #include <QKeyEvent>
 
@@ -30,6 +31,10 @@ void TForm2::keyPressEvent(QKeyEvent* e)
     case Qt::Key_C: ImgBtn3Click(); break;
     case Qt::Key_V: ImgBtn2Click(); break;
     case Qt::Key_B: ImgBtn4Click(); break;
+    case Qt::Key_J:
+        if (Form1)
+            Form1->ShowJump();
+        break;
     case Qt::Key_S:
     case Qt::Key_R:
         orlix::toggleOrder(core->playlist(), e->key() == Qt::Key_S);

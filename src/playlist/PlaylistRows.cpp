@@ -22,6 +22,8 @@ PlaylistRows::PlaylistRows(orlix::Playlist* list, QObject* parent) : Rows(parent
         emit dataChanged(index(std::min(from, to)), index(std::max(from, to)), {Qt::DisplayRole, Qt::EditRole});
     });
     connect(list_, &Playlist::aboutToClear, this, [this] { beginResetModel(); });
+    connect(list_, &Playlist::aboutToReorder, this, [this] { beginResetModel(); });
+    connect(list_, &Playlist::reordered, this, [this] { endResetModel(); });
     connect(list_, &Playlist::cleared, this, [this] { endResetModel(); });
 }
 

@@ -6,6 +6,7 @@
 #include "fileinfo/AudioInfo.h"
 #include "layout/Layout.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
@@ -176,6 +177,13 @@ void TForm1::showState(orlix::PlayState s)
 
 void TForm1::GlowLabel7Click() { close(); }
 
+void TForm1::ShowJump()
+{
+    if (!jump_)
+        jump_ = new JumpWindow(player_, this);
+    jump_->open();
+}
+
 void TForm1::listDblClick() { OpenSelectedSong(); }
 
 void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -184,6 +192,8 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     if (key == Qt::Key_Escape)
         CancelAdding();
+    else if (key == Qt::Key_J)
+        ShowJump();
     else if (key == Qt::Key_S || key == Qt::Key_R)
         orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
     else if (key == Qt::Key_Delete)

@@ -7,6 +7,7 @@
 
 
 class QFileDialog;
+class JumpWindow;
 class TPlasmaForm;
 class TAdvListView;
 class TRxLabel;
@@ -57,6 +58,9 @@ public:
     // its entries, read in the background while the caption shows the
     // count (Esc cancels). `play`: the first entry added plays.
     void AddSongs(const QVector<QByteArray>& paths, bool play = false);
+    // The jump-to-song window (J).
+    void ShowJump();
+    JumpWindow* jump() const { return jump_; }
     // Whether folders or playlist files are still being read.
     bool adding() const { return job_ != nullptr; }
     // Stops reading them; what was added stays.
@@ -90,6 +94,7 @@ private:
     void addingDone(const QStringList& notes, bool cancelled);
     orlix::Player* player_;
     orlix::adding::AddJob* job_ = nullptr;
+    JumpWindow* jump_ = nullptr;
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
     bool playFirst_ = false;
     int foundCount_ = 0;

@@ -112,6 +112,7 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     connect(list, &Playlist::moved, this, &Session::listChanged);
     connect(list, &Playlist::replaced, this, &Session::listChanged);
     connect(list, &Playlist::cleared, this, &Session::listChanged);
+    connect(list, &Playlist::reordered, this, &Session::listChanged);
     connect(list, &Playlist::selectedChanged, this, &Session::settingsChanged);
     connect(list, &Playlist::currentChanged, this, &Session::settingsChanged);
     connect(player_->position(), &Position::seeked, this, &Session::settingsChanged);

@@ -8,6 +8,7 @@
 #include "core/Volume.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using orlix::PlayState;
@@ -48,6 +49,7 @@ private slots:
     void transport();
     void shufflePlaysEachEntryOncePerPass();
     void shuffleFollowsEditsAndPicks();
+    void sortAndClean();
     void repeat_data();
     void repeat();
     void volume_data();
@@ -306,6 +308,7 @@ void TestCore::shuffleFollowsEditsAndPicks()
     const QByteArray gone = c.list->at(c.list->neighbour(+1));
     c.list->remove(c.list->neighbour(+1));            // never played
     on(1);
+    c.list->reorder(orlix::sortedOrder(c.list->entries(), orlix::SortKey::Reverse));   // rows move, the pass stays
     // A song picked by hand counts as played; the pass goes on around it.
     int picked = -1;
     for (int r = 0; r < c.list->count() && picked < 0; ++r)
@@ -321,6 +324,51 @@ void TestCore::shuffleFollowsEditsAndPicks()
         QCOMPARE(heard.count(e), 1);
     on(1);   // the end of the pass without repeat: stopped
     QCOMPARE(stateName(c.transport->state()), QString("stopped"));
+}
+
+// Sorting and cleaning keep the song playing and the selection on their
+// entries, and what follows the song is queued anew.
+void TestCore::sortAndClean()
+{
+    Core c;
+    c.list->append({"/m/b/Track 10.mp3", "/m/a/track 2.mp3", "/m/b/Track 1.mp3", "/m/a/track 2.mp3", "/m/c.mp3"});
+    c.transport->Open(2);   // Track 1
+    c.list->select(4);      // c.mp3
+    c.transport->Play();
+    emit c.engine.OnNotifyInputEnding();   // Track 1's successor queued: the one after it
+    auto sorted = [&](orlix::SortKey key) {
+        c.list->reorder(orlix::sortedOrder(c.list->entries(), key));
+        QCoreApplication::processEvents();
+        QStringList names;
+        for (const QByteArray& e : c.list->entries())
+            names << QString::fromLatin1(e).mid(3);
+        return names;
+    };
+    QCOMPARE(sorted(orlix::SortKey::Path), (QStringList{"a/track 2.mp3", "a/track 2.mp3", "b/Track 1.mp3",
+                                                         "b/Track 10.mp3", "c.mp3"}));
+    QCOMPARE(c.list->at(c.list->current()), QByteArray("/m/b/Track 1.mp3"));
+    QCOMPARE(c.list->at(c.list->selected()), QByteArray("/m/c.mp3"));
+    QCOMPARE(c.engine.calls.last(), QString("InputQueueNext /m/b/Track 10.mp3"));
+    QCOMPARE(sorted(orlix::SortKey::FileName), (QStringList{"c.mp3", "b/Track 1.mp3", "a/track 2.mp3",
+                                                             "a/track 2.mp3", "b/Track 10.mp3"}));
+    QCOMPARE(sorted(orlix::SortKey::Reverse), (QStringList{"b/Track 10.mp3", "a/track 2.mp3", "a/track 2.mp3",
+                                                            "b/Track 1.mp3", "c.mp3"}));
+    QCOMPARE(c.engine.calls.last(), QString("InputQueueNext /m/c.mp3"));
+    QStringList before = sorted(orlix::SortKey::Path);
+    QStringList shuffled = sorted(orlix::SortKey::Random);
+    std::sort(shuffled.begin(), shuffled.end());
+    std::sort(before.begin(), before.end());
+    QCOMPARE(shuffled, before);   // the same entries
+
+    c.list->removeRows(orlix::duplicateRows(c.list->entries()));
+    QCOMPARE(c.list->count(), 4);
+    QCOMPARE(c.list->entries().count("/m/a/track 2.mp3"), 1);
+    QTemporaryDir dir;
+    const QByteArray real = QFile::encodeName(dir.filePath("here.mp3"));
+    QVERIFY(QFile(dir.filePath("here.mp3")).open(QIODevice::WriteOnly));
+    c.list->append({real});
+    c.list->removeRows(orlix::missingRows(c.list->entries()));
+    QCOMPARE(c.list->entries(), QVector<QByteArray>{real});
 }
 
 void TestCore::repeat_data()

@@ -5,12 +5,23 @@
 #include "Id3v2Bytes.h"
 
 #include "widgets/TGlowLabel.h"
+#include "adding/Expand.h"
+#include "app/ContextMenu.h"
+#include "controls/MixerWindow.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/JumpWindow.h"
+#include "playlist/PlaylistExport.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +51,9 @@ private slots:
     void addSongs();
     void openDialogSettings();
     void addFoldersInTheBackground();
+    void jumpFiltersAndPlays();
+    void menuOnRightClick();
+    void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
     void songCaptions();
     void id3v2Captions();
@@ -228,6 +242,85 @@ void TestPlaylistWindow::addSongs()
     emit Form1->list->OnFilesDropped({"/m/dropped.mp3"});
     QCOMPARE(Form1->list->itemText(4), QByteArray("/m/dropped.mp3"));
     QCOMPARE(Form1->list->selectedIndex(), 0);
+}
+
+// J opens the jump window on either window; words filter without regard to
+// case or accents; Enter plays the one chosen.
+void TestPlaylistWindow::jumpFiltersAndPlays()
+{
+    harness::WindowSet set("/m/Caf\xc3\xa9 del Mar.mp3\r\n/m/cafe latte.mp3\r\n/m/Other.mp3\r\n/m/MAR/x.mp3\r\n");
+    QTest::keyClick(Form2, Qt::Key_J);
+    JumpWindow* jump = Form1->jump();
+    QVERIFY(jump && jump->isVisible());
+    QCOMPARE(jump->matches(""), (QVector<int>{0, 1, 2, 3}));
+    QCOMPARE(jump->matches("CAFE"), (QVector<int>{0, 1}));
+    QCOMPARE(jump->matches("  mar   café "), (QVector<int>{0}));
+    QCOMPARE(jump->matches("nothing like it"), QVector<int>{});
+    set.engine->calls.clear();
+    QTest::keyClicks(jump->field(), "mar");
+    QCOMPARE(jump->view()->model()->rowCount(), 2);
+    QTest::keyClick(jump->field(), Qt::Key_Down);   // the second match
+    QTest::keyClick(jump->field(), Qt::Key_Return);
+    QVERIFY(!jump->isVisible());
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen /m/MAR/x.mp3", "Play"}));
+    Form1->listKeyDown(Qt::Key_J, Qt::NoModifier);
+    QVERIFY(jump->isVisible());
+    QCOMPARE(jump->field()->text(), QString());
+    QTest::keyClick(jump->field(), Qt::Key_Escape);
+    QVERIFY(!jump->isVisible());
+}
+
+// The right-click menu holds what has no button; its entries act on the core.
+void TestPlaylistWindow::menuOnRightClick()
+{
+    harness::WindowSet set("/m/b.mp3\r\n/m/a.mp3\r\n/m/b.mp3\r\n");
+    InstallContextMenus();
+    auto choose = [](QWidget* window, const QStringList& path) {
+        QTimer::singleShot(0, [path] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (int i = 0; i < path.size(); ++i) {
+                QAction* found = nullptr;
+                for (QAction* a : menu->actions())
+                    if (a->text() == path[i])
+                        found = a;
+                QVERIFY2(found, qPrintable(path[i]));
+                if (i + 1 < path.size()) {
+                    menu = found->menu();
+                    continue;
+                }
+                found->trigger();
+            }
+            qobject_cast<QMenu*>(QApplication::activePopupWidget())->close();
+        });
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), window->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(window, &e);
+    };
+    orlix::Playlist* list = Form2->core->playlist();
+    choose(Form2, {"Shuffle"});
+    QVERIFY(list->shuffle());
+    choose(Form1, {"Repeat (R)", "This song"});
+    QCOMPARE(list->repeat(), orlix::Repeat::One);
+    choose(Form1, {"Remove duplicates"});
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/b.mp3", "/m/a.mp3"}));
+    choose(Form2, {"Sort the list", "By path"});
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
+    choose(Form2, {"Mixer"});
+    QVERIFY(Form3->isVisible());
+}
+
+// Saved as .m3u8 with titles from the tags, read back as the same entries.
+void TestPlaylistWindow::savedAsM3u8AndReadBack()
+{
+    QTemporaryDir dir;
+    const QVector<QByteArray> entries{QFile::encodeName(tagged), QFile::encodeName(untagged), "/m/caf\xe9.mp3"};
+    const QByteArray path = QFile::encodeName(dir.filePath("saved.m3u8"));
+    QVERIFY(orlix::playlistexport::writeM3u8(path, entries));
+    const QByteArray text = harness::slurp(dir.filePath("saved.m3u8"));
+    QVERIFY2(text.startsWith("#EXTM3U\n#EXTINF:1,The Artist - A Title\n"), text.constData());
+    QVERIFY2(text.contains("#EXTINF:1,untagged.mp3"), text.constData());   // no tags: the file name
+    QStringList notes;
+    QCOMPARE(orlix::adding::readPlaylistFile(path, &notes), entries);
 }
 
 void TestPlaylistWindow::openDialogSettings()

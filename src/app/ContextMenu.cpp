@@ -1,0 +1,139 @@
+#include "app/ContextMenu.h"
+
+#include "about/AboutWindow.h"
+#include "controls/EqualizerWindow.h"
+#include "controls/MixerWindow.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "playback/PlayerWindow.h"
+#include "playlist/PlaylistExport.h"
+#include "playlist/PlaylistWindow.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace {
+
+// The skin's colours: dark metal, cyan captions, lime highlights.
+const char* const kMenuStyle = R"(
+QMenu { background: #1c2024; color: #9fe3f2; border: 1px solid #59616a; padding: 2px; font-size: 11px; }
+QMenu::item { padding: 3px 22px 3px 20px; }
+QMenu::item:selected { background: #25495a; color: #e8fbff; }
+QMenu::item:disabled { color: #56616b; }
+QMenu::separator { height: 1px; background: #3a4148; margin: 3px 6px; }
+QMenu::indicator { width: 10px; height: 10px; left: 5px; }
+QMenu::indicator:checked { background: #39d353; border: 1px solid #1d6b2a; }
+QMenu::indicator:unchecked { border: 1px solid #3a4148; }
+)";
+
+void addFolder(QWidget* parent)
+{
+    const QString folder = QFileDialog::getExistingDirectory(parent, QStringLiteral("Add a folder"),
+                                                             TForm1::InitialFolder(),
+                                                             QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty())
+        Form1->AddSongs({QFile::encodeName(folder)});
+}
+
+void saveList(QWidget* parent)
+{
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save the list"), TForm1::InitialFolder(),
+                                                QStringLiteral("Playlists (*.m3u8)"), nullptr,
+                                                QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
+        path += QLatin1String(".m3u8");
+    orlix::playlistexport::writeM3u8(QFile::encodeName(path), Form2->core->playlist()->entries());
+}
+
+void showMenu(QWidget* window, const QPoint& at)
+{
+    orlix::Playlist* list = Form2->core->playlist();
+    QMenu menu(window);
+    menu.setStyleSheet(QLatin1String(kMenuStyle));
+    auto add = [&](QMenu* m, const QString& text, const QKeySequence& key, auto&& f) {
+        QAction* a = m->addAction(text);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutVisibleInContextMenu(true);
+        }
+        QObject::connect(a, &QAction::triggered, window, f);
+        return a;
+    };
+    add(&menu, QStringLiteral("Add songs…"), {}, [] { Form1->ImgBtn6Click(); });
+    add(&menu, QStringLiteral("Add a folder…"), {}, [window] { addFolder(window); });
+    add(&menu, QStringLiteral("Save the list…"), {}, [window] { saveList(window); });
+    if (Form1->adding())
+        add(&menu, QStringLiteral("Stop adding"), QKeySequence(Qt::Key_Escape), [] { Form1->CancelAdding(); });
+    menu.addSeparator();
+
+    QAction* shuffle = add(&menu, QStringLiteral("Shuffle"), QKeySequence(Qt::Key_S), [list] { list->setShuffle(!list->shuffle()); });
+    shuffle->setCheckable(true);
+    shuffle->setChecked(list->shuffle());
+    QMenu* repeat = menu.addMenu(QStringLiteral("Repeat (R)"));
+    auto* repeats = new QActionGroup(repeat);
+    const std::pair<const char*, orlix::Repeat> modes[] = {
+        {"Off", orlix::Repeat::Off}, {"The whole list", orlix::Repeat::All}, {"This song", orlix::Repeat::One}};
+    for (const auto& [text, mode] : modes) {
+        QAction* a = add(repeat, QString::fromUtf8(text), {}, [list, m = mode] { list->setRepeat(m); });
+        a->setCheckable(true);
+        a->setChecked(list->repeat() == mode);
+        repeats->addAction(a);
+    }
+    add(&menu, QStringLiteral("Jump to a song…"), QKeySequence(Qt::Key_J), [] { Form1->ShowJump(); });
+    menu.addSeparator();
+
+    QMenu* sort = menu.addMenu(QStringLiteral("Sort the list"));
+    const std::pair<const char*, orlix::SortKey> keys[] = {{"By path", orlix::SortKey::Path},
+                                                           {"By file name", orlix::SortKey::FileName},
+                                                           {"Reverse", orlix::SortKey::Reverse},
+                                                           {"Shuffle once", orlix::SortKey::Random}};
+    for (const auto& [text, key] : keys)
+        add(sort, QString::fromUtf8(text), {}, [list, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k)); });
+    add(&menu, QStringLiteral("Remove duplicates"), {}, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
+    add(&menu, QStringLiteral("Remove missing files"), {}, [list] { list->removeRows(orlix::missingRows(list->entries())); });
+    menu.addSeparator();
+
+    const std::tuple<const char*, QWidget*, void (TForm2::*)()> windows[] = {
+        {"Playlist", Form1, &TForm2::ImgBtn7Click}, {"Mixer", Form3, &TForm2::ImgBtn8Click},
+        {"Equalizer", Form4, &TForm2::ImgBtn9Click}};
+    for (const auto& [text, w, open] : windows) {
+        QAction* a = add(&menu, QString::fromUtf8(text), {}, [w = w, open = open] {
+            if (w->isVisible())
+                w->hide();
+            else
+                (Form2->*open)();
+        });
+        a->setCheckable(true);
+        a->setChecked(w->isVisible());
+    }
+    add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
+    menu.addSeparator();
+    add(&menu, QStringLiteral("Close Orlix"), {}, [] { Form2->ImgBtn1Click(); });
+    menu.exec(at);
+}
+
+// Right-clicks anywhere on the window (its face and controls pass them up).
+struct MenuFilter : QObject {
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ContextMenu)
+            return false;
+        showMenu(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallContextMenus()
+{
+    auto* filter = new MenuFilter(Form2);
+    Form2->installEventFilter(filter);
+    Form1->installEventFilter(filter);
+}

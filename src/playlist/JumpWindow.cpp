@@ -1,0 +1,162 @@
+#include "playlist/JumpWindow.h"
+
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QVBoxLayout>
+
+// The rows shown: indexes into the list, so 100 000 matches cost no copies.
+class JumpWindow::Rows : public QAbstractListModel {
+public:
+    Rows(orlix::Playlist* list, QObject* parent) : QAbstractListModel(parent), list_(list) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() >= rows.size())
+            return {};
+        const QByteArray e = list_->at(rows[index.row()]);
+        return QString::number(rows[index.row()] + 1) + QLatin1String(". ") + QString::fromLocal8Bit(e);
+    }
+    void set(QVector<int> r)
+    {
+        beginResetModel();
+        rows = std::move(r);
+        endResetModel();
+    }
+    QVector<int> rows;
+
+private:
+    orlix::Playlist* list_;
+};
+
+QString foldForMatching(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c.toCaseFolded();
+    return out;
+}
+
+JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), player_(player)
+{
+    setWindowTitle(QStringLiteral("Orlix Jump"));
+    setStyleSheet(QStringLiteral(
+        "JumpWindow { background: #1c2024; border: 1px solid #59616a; }"
+        "QLineEdit { background: #0b0e10; color: #39d353; border: 1px solid #3a4148; padding: 3px; }"
+        "QListView { background: #0b0e10; color: #9fe3f2; border: 1px solid #3a4148; }"
+        "QListView::item:selected { background: #25495a; color: #e8fbff; }"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    field_ = new QLineEdit(this);
+    field_->setPlaceholderText(QStringLiteral("Jump to a song: type words of its name"));
+    view_ = new QListView(this);
+    view_->setUniformItemSizes(true);   // 100 000 rows without measuring each
+    rows_ = new Rows(player_->playlist(), this);
+    view_->setModel(rows_);
+    layout->addWidget(field_);
+    layout->addWidget(view_);
+    resize(420, 300);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::textChanged, this, &JumpWindow::refilter);
+    connect(field_, &QLineEdit::returnPressed, this, &JumpWindow::playChosen);
+    connect(view_, &QListView::activated, this, &JumpWindow::playChosen);
+    orlix::Playlist* list = player_->playlist();
+    auto stale = [this] {
+        stale_ = true;
+        if (isVisible())
+            refilter();
+    };
+    connect(list, &orlix::Playlist::inserted, this, stale);
+    connect(list, &orlix::Playlist::removed, this, stale);
+    connect(list, &orlix::Playlist::moved, this, stale);
+    connect(list, &orlix::Playlist::replaced, this, stale);
+    connect(list, &orlix::Playlist::cleared, this, stale);
+    connect(list, &orlix::Playlist::reordered, this, stale);
+    hide();
+}
+
+void JumpWindow::indexEntries()
+{
+    const QVector<QByteArray>& entries = player_->playlist()->entries();
+    folded_.resize(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        folded_[i] = foldForMatching(QString::fromLocal8Bit(entries[i]));
+    stale_ = false;
+}
+
+QVector<int> JumpWindow::matches(const QString& text) const
+{
+    const QStringList words = foldForMatching(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVector<int> out;
+    for (int i = 0; i < folded_.size(); ++i) {
+        bool all = true;
+        for (const QString& w : words)
+            if (!folded_[i].contains(w)) {
+                all = false;
+                break;
+            }
+        if (all)
+            out.append(i);
+    }
+    return out;
+}
+
+void JumpWindow::refilter()
+{
+    if (stale_)
+        indexEntries();
+    rows_->set(matches(field_->text()));
+    if (!rows_->rows.isEmpty())
+        view_->setCurrentIndex(rows_->index(0));
+}
+
+void JumpWindow::open()
+{
+    if (QWidget* owner = parentWidget())
+        move(owner->geometry().center() - rect().center());
+    field_->clear();
+    refilter();
+    show();
+    raise();
+    activateWindow();
+    field_->setFocus();
+}
+
+void JumpWindow::playChosen()
+{
+    const QModelIndex at = view_->currentIndex();
+    if (!at.isValid() || at.row() >= rows_->rows.size())
+        return;
+    const int row = rows_->rows[at.row()];
+    hide();
+    player_->transport()->OpenAndPlay(row);
+}
+
+// The field keeps the focus: Up, Down and the page keys move the choice,
+// Esc closes.
+bool JumpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            QCoreApplication::sendEvent(view_, event);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
