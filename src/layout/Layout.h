@@ -31,6 +31,9 @@ inline constexpr QRect slidebar1{40, 90, 215, 7};
 inline constexpr QRect Scope1{40, 100, 173, 27};
 inline constexpr QRect left{46, 130, 75, 7};
 inline constexpr QRect right{126, 130, 75, 7};
+// Shuffle and repeat: small lit plates on the top strip, left of the logo.
+inline constexpr QRect shuffleMark{64, 27, 62, 12};
+inline constexpr QRect repeatMark{130, 27, 76, 12};
 } // namespace player
 
 namespace playlist {

@@ -21,6 +21,7 @@
 #include "widgets/TImgBtn.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TScope.h"
+#include "widgets/TToggleMark.h"
 #include "widgets/TSkinLabel.h"
 #include "widgets/TTrackBar.h"
 
@@ -113,6 +114,9 @@ void TForm2::makeDisplays()
     Scope1->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     Scope1->setActive(true);
 
+    shuffleMark = new TToggleMark(face, L::shuffleMark, QStringLiteral("SHUFFLE"));
+    repeatMark = new TToggleMark(face, L::repeatMark, QStringLiteral("REPEAT"));
+
     const QColor btnFace = namedcolor::clBtnFace();
     left = new TALProgressBar(face, L::left, TALProgressBar::pdRightToLeft);
     right = new TALProgressBar(face, L::right, TALProgressBar::pdLeftToRight);
@@ -189,6 +193,19 @@ void TForm2::connectHandlers()
     connect(scrol2, &TSkinLabel::OnClick, this, &TForm2::scrol2Click);
     connect(slidebar1, &TTrackBar::OnChange, this, &TForm2::SlideBar1Change);
     connect(Scope1, &TScope::OnMouseDown, this, &TForm2::Scope1MouseDown);
+    orlix::Playlist* list = core->playlist();
+    connect(shuffleMark, &TToggleMark::OnClick, this, [list] { orlix::toggleOrder(list, true); });
+    connect(repeatMark, &TToggleMark::OnClick, this, [list] { orlix::toggleOrder(list, false); });
+    auto showOrder = [this, list] {
+        shuffleMark->setOn(list->shuffle());
+        const orlix::Repeat r = list->repeat();
+        repeatMark->setOn(r != orlix::Repeat::Off, r == orlix::Repeat::One   ? QStringLiteral("REPEAT 1")
+                                                    : r == orlix::Repeat::All ? QStringLiteral("REPEAT ALL")
+                                                                              : QStringLiteral("REPEAT"));
+    };
+    showOrder();
+    connect(list, &orlix::Playlist::shuffleChanged, this, showOrder);
+    connect(list, &orlix::Playlist::repeatChanged, this, showOrder);
 
     connect(player, &TXaudioPlayer::OnNotifyPlayerState, this, &TForm2::playerNotifyPlayerState);
     connect(player, &TXaudioPlayer::OnNotifyInputPosition, this, &TForm2::playerNotifyInputPosition);

@@ -12,6 +12,7 @@ class TSkinLabel;
 class TDigitalDisplay;
 class TTrackBar;
 class TScope;
+class TToggleMark;
 class TALProgressBar;
 class TImgBtn;
 class TVumeter;
@@ -36,6 +37,8 @@ public:
     TDigitalDisplay* infotext;
     TTrackBar* slidebar1;
     TScope* Scope1;
+    TToggleMark* shuffleMark;   // lit while shuffling; a click switches it
+    TToggleMark* repeatMark;    // repeat off, the list or the song; a click steps on
     TALProgressBar* left;
     TALProgressBar* right;
     TImgBtn* ImgBtn1;   // close

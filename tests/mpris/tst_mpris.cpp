@@ -16,6 +16,7 @@
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TSkinLabel.h"
 #include "widgets/TSlideBar.h"
+#include "widgets/TToggleMark.h"
 #include "widgets/TTrackBar.h"
 
 #include <QCheckBox>
@@ -427,6 +428,17 @@ void TstMpris::shuffleAndLoopBothWays()
             loops << ch.value("LoopStatus").toString();
     QCOMPARE(loops, (QStringList{"Track", "Playlist", "None", "Playlist", "Track"}));
     QCOMPARE(runClient("playerctl", {"-p", "orlix", "shuffle"}).trimmed(), QString("Off"));
+    // The player's lamps show both and switch them.
+    QVERIFY(!Form2->shuffleMark->isOn());
+    QVERIFY(Form2->repeatMark->isOn());
+    QCOMPARE(Form2->repeatMark->caption(), QString("REPEAT 1"));
+    QTest::mouseClick(Form2->shuffleMark, Qt::LeftButton);
+    QCOMPARE(c.get(kPlayer, "Shuffle").toBool(), true);
+    QVERIFY(Form2->shuffleMark->isOn());
+    QTest::mouseClick(Form2->repeatMark, Qt::LeftButton);
+    QCOMPARE(c.get(kPlayer, "LoopStatus").toString(), QString("None"));
+    QCOMPARE(Form2->repeatMark->caption(), QString("REPEAT"));
+    QVERIFY(!Form2->repeatMark->isOn());
 }
 
 // The media-control volume is heard as desktop volume controls make it
