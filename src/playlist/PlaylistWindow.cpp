@@ -188,6 +188,12 @@ void TForm1::listDblClick() { OpenSelectedSong(); }
 
 void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
+    orlix::Playlist* playlist = player_->playlist();
+    if (modifiers == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+        const int from = playlist->selected();
+        playlist->move(from, from + (key == Qt::Key_Up ? -1 : 1));   // nothing past either end
+        return;
+    }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
     if (key == Qt::Key_Escape)

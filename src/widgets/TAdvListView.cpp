@@ -216,6 +216,9 @@ bool TAdvListView::selectItem(int index) {
 
 void TAdvListView::keyPressEvent(QKeyEvent* e) {
     emit OnKeyDown(e->key(), e->modifiers());
+    // Alt+Up/Down move the entry (the owner does it): the cursor stays on it.
+    if ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down))
+        return;
     QListView::keyPressEvent(e);
 }
 
@@ -231,7 +234,12 @@ QVector<QByteArray> droppedSongs(const QMimeData* mime) {
     for (const QUrl& url : mime->urls()) {
         if (!url.isLocalFile()) continue;
         const QString file = url.toLocalFile();
-        if (QFileInfo(file).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0)
+        // Songs, folders (the songs below them) and playlist files.
+        static const QStringList kinds{QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mp1"),
+                                       QStringLiteral("mpga"), QStringLiteral("m3u"), QStringLiteral("m3u8"),
+                                       QStringLiteral("pls")};
+        const QFileInfo info(file);
+        if (info.isDir() || kinds.contains(info.suffix(), Qt::CaseInsensitive))
             paths.append(QFile::encodeName(file));
     }
     return paths;

@@ -52,6 +52,7 @@ private slots:
     void openDialogSettings();
     void addFoldersInTheBackground();
     void jumpFiltersAndPlays();
+    void altMovesTheSelectedEntry();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
@@ -268,6 +269,22 @@ void TestPlaylistWindow::jumpFiltersAndPlays()
     QCOMPARE(jump->field()->text(), QString());
     QTest::keyClick(jump->field(), Qt::Key_Escape);
     QVERIFY(!jump->isVisible());
+}
+
+void TestPlaylistWindow::altMovesTheSelectedEntry()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
+    Form1->list->selectItem(1);
+    Form1->list->setFocus();
+    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
+    QCOMPARE(Form1->list->selectedIndex(), 0);
+    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);   // already first
+    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Form1->list, Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(Form1->list->items(), (Entries{"/m/a.mp3", "/m/c.mp3", "/m/b.mp3"}));
+    QCOMPARE(Form1->list->selectedIndex(), 2);
 }
 
 // The right-click menu holds what has no button; its entries act on the core.

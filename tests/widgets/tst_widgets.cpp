@@ -1,4 +1,5 @@
 // The skinned widgets, rendered offscreen and driven with QTest events.
+#include <QTemporaryDir>
 #include <QtTest>
 #include "layout/Layout.h"
 
@@ -950,11 +951,16 @@ void TstWidgets::listDropsAndKeys() {
     QTest::keyClick(list, Qt::Key_Down);   // the standard navigation still works
     QCOMPARE(keys.count(), 3);
     QCOMPARE(list->selectedIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);   // for the owner to move the entry: the cursor stays
+    QCOMPARE(list->selectedIndex(), 1);
+    QCOMPARE(keys.last().at(0).toInt(), int(Qt::Key_Down));
 
     QSignalSpy dropped(list, &TAdvListView::OnFilesDropped);
     QMimeData mime;
+    QTemporaryDir folder;   // a folder dropped adds the songs below it
     mime.setUrls({QUrl::fromLocalFile("/music/one.mp3"), QUrl::fromLocalFile("/music/notes.txt"),
-                  QUrl::fromLocalFile("/music/TWO.MP3"), QUrl("http://example.com/three.mp3")});
+                  QUrl::fromLocalFile("/music/TWO.MP3"), QUrl("http://example.com/three.mp3"),
+                  QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile("/music/mix.M3U")});
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list->viewport(), &enter);
     QVERIFY(enter.isAccepted());
@@ -962,7 +968,8 @@ void TstWidgets::listDropsAndKeys() {
     QCoreApplication::sendEvent(list->viewport(), &drop);
     QCOMPARE(dropped.count(), 1);
     QCOMPARE(dropped.at(0).at(0).value<QVector<QByteArray>>(),
-             (QVector<QByteArray>{"/music/one.mp3", "/music/TWO.MP3"}));
+             (QVector<QByteArray>{"/music/one.mp3", "/music/TWO.MP3", QFile::encodeName(folder.path()),
+                                  "/music/mix.M3U"}));
     QCOMPARE(list->count(), 3);   // the window decides what a drop adds
 
     QMimeData text;
