@@ -1,5 +1,7 @@
 #include "adding/Expand.h"
 
+#include "adding/Files.h"
+
 #include <QSet>
 #include <QString>
 
@@ -33,57 +35,6 @@ QByteArray extension(const QByteArray& name)
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 QString shown(const QByteArray& path) { return QString::fromLocal8Bit(path); }
-
-// "/a/./b/../c" as "/a/c", without asking the file system.
-QByteArray cleanPath(const QByteArray& absolute)
-{
-    QList<QByteArray> kept;
-    for (const QByteArray& part : absolute.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(part);
-    }
-    return '/' + kept.join('/');
-}
-
-// The whole file, without waiting on it; empty with *why set when it is not
-// a readable regular file of at most the size given.
-QByteArray readSmallFile(const QByteArray& path, qint64 max, QString* why)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-    struct stat st;
-    QByteArray bytes;
-    if (::fstat(fd, &st) != 0)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(st.st_mode))
-        *why = QStringLiteral("not a regular file");
-    else if (st.st_size > max)
-        *why = QStringLiteral("larger than %1 MiB").arg(max >> 20);
-    else {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype used = 0;
-        while (used < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            used += n;
-        }
-        bytes.truncate(used);
-    }
-    ::close(fd);
-    return why->isEmpty() ? bytes : QByteArray();
-}
 
 QList<QByteArray> lines(const QByteArray& bytes)
 {
@@ -140,7 +91,7 @@ QByteArray entryPath(QByteArray text, const QByteArray& folder, const QByteArray
         notes->append(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
         return {};
     }
-    return text.startsWith('/') ? cleanPath(text) : cleanPath(folder + '/' + text);
+    return text.startsWith('/') ? files::cleanPath(text) : files::cleanPath(folder + '/' + text);
 }
 
 } // namespace
@@ -249,7 +200,7 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
 QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes)
 {
     QString why;
-    QByteArray bytes = readSmallFile(path, kMaxPlaylistFileSize, &why);
+    QByteArray bytes = files::readRegularFile(path, kMaxPlaylistFileSize, &why);
     if (!why.isEmpty()) {
         notes->append(QStringLiteral("cannot read the playlist %1: %2").arg(shown(path), why));
         return {};

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "adding/Files.h"
+
 #include "playlist/PlaylistFile.h"
 
 #include <QCommandLineParser>
@@ -103,23 +105,6 @@ QByteArray BytesFromArgument(const QString& argument)
 
 namespace {
 
-// "/a/./b/../c" as "/a/c", without asking the file system.
-QByteArray cleanPath(const QByteArray& absolute)
-{
-    QList<QByteArray> kept;
-    for (const QByteArray& part : absolute.split('/')) {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!kept.isEmpty())
-                kept.removeLast();
-            continue;
-        }
-        kept.append(part);
-    }
-    return '/' + kept.join('/');
-}
-
 QByteArray currentFolder()
 {
     QByteArray buf(4096, Qt::Uninitialized);
@@ -184,7 +169,7 @@ QByteArray SongPathFromArgument(const QByteArray& argument, QString* refusal)
         *refusal = QStringLiteral("the current folder is gone");
         return {};
     }
-    const QByteArray absolute = cleanPath(path.startsWith('/') ? path : folder + '/' + path);
+    const QByteArray absolute = orlix::files::cleanPath(path.startsWith('/') ? path : folder + '/' + path);
     *refusal = SongPathRefusal(absolute);
     return refusal->isEmpty() ? absolute : QByteArray();
 }

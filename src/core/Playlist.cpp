@@ -84,21 +84,12 @@ void Playlist::move(int from, int to)
             order_.moved(from, to);
         emit moved(from, to);
     }
-    auto follow = [from, to](int i) {
-        if (i == from)
-            return to;
-        if (from < i && i <= to)
-            return i - 1;
-        if (to <= i && i < from)
-            return i + 1;
-        return i;
-    };
     if (current_ >= 0 && !currentGone_)
-        current_ = follow(current_);
+        current_ = rowAfterMove(current_, from, to);
     else if (currentGone_ && current_ >= 0)
-        current_ = std::min(follow(current_), count());
+        current_ = std::min(rowAfterMove(current_, from, to), count());
     if (selected_ >= 0)
-        setSelected(follow(selected_));
+        setSelected(rowAfterMove(selected_, from, to));
 }
 
 bool Playlist::replace(int index, const QByteArray& text)

@@ -134,17 +134,8 @@ void ShuffleOrder::removed(int row)
 
 void ShuffleOrder::moved(int from, int to)
 {
-    auto follow = [from, to](int i) {
-        if (i == from)
-            return to;
-        if (from < i && i <= to)
-            return i - 1;
-        if (to <= i && i < from)
-            return i + 1;
-        return i;
-    };
     for (int& r : order_)
-        r = follow(r);
+        r = rowAfterMove(r, from, to);
     reindex();
 }
 

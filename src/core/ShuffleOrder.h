@@ -4,6 +4,12 @@
 
 namespace orlix {
 
+// Where row i is after the entry at `from` moved to `to`.
+constexpr int rowAfterMove(int i, int from, int to)
+{
+    return i == from ? to : (from < i && i <= to) ? i - 1 : (to <= i && i < from) ? i + 1 : i;
+}
+
 // The order of a shuffled pass through the list: every entry once, in a
 // random order, the place in it moving on as songs are played; a new order
 // for each pass. Entries are list rows, followed through edits. Stepping

@@ -27,12 +27,8 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
     connect(list_, &Playlist::inserted, this, [this](int first, int count) { followEdit(first, count, -1); });
     connect(list_, &Playlist::removed, this, [this](int index) { followEdit(index + 1, -1, index); });
     connect(list_, &Playlist::moved, this, [this](int from, int to) {
-        if (queuedIndex_ == from)
-            queuedIndex_ = to;
-        else if (from < queuedIndex_ && queuedIndex_ <= to)
-            --queuedIndex_;
-        else if (to <= queuedIndex_ && queuedIndex_ < from)
-            ++queuedIndex_;
+        if (queuedIndex_ >= 0)
+            queuedIndex_ = rowAfterMove(queuedIndex_, from, to);
         followEdit(0, 0, -1);
     });
     connect(list_, &Playlist::replaced, this, [this] { followEdit(0, 0, -1); });

@@ -1,5 +1,6 @@
 #include "session/SettingsFile.h"
 
+#include "adding/Files.h"
 #include "playlist/PlaylistFile.h"
 
 #include <QCoreApplication>
@@ -99,48 +100,6 @@ void makeFolders(const QString& path)
     ::mkdir(QFile::encodeName(clean).constData(), 0700);
 }
 
-// The whole file, never waiting on it; empty with *why set when it is not
-// a readable regular file of sensible size.
-QByteArray readBytes(const QString& path, bool* missing, QString* why)
-{
-    *missing = false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            *missing = true;
-        else
-            *why = QString::fromLocal8Bit(std::strerror(errno));
-        return {};
-    }
-    struct stat st;
-    QByteArray bytes;
-    if (::fstat(fd, &st) != 0)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(st.st_mode))
-        *why = QStringLiteral("not a regular file");
-    else if (st.st_size > kMaxSize)
-        *why = QStringLiteral("larger than %1 KiB").arg(kMaxSize >> 10);
-    else {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype used = 0;
-        while (used < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                *why = QString::fromLocal8Bit(std::strerror(errno));
-                break;
-            }
-            if (n == 0)
-                break;
-            used += n;
-        }
-        bytes.truncate(used);
-    }
-    ::close(fd);
-    return why->isEmpty() ? bytes : QByteArray();
-}
-
 bool isText(const QByteArray& bytes)
 {
     if (bytes.contains('\0'))
@@ -187,7 +146,7 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
         return values;
     bool missing = false;
     QString why;
-    const QByteArray bytes = readBytes(path, &missing, &why);
+    const QByteArray bytes = files::readRegularFile(QFile::encodeName(path), kMaxSize, &why, &missing);
     if (missing)
         return values;
     if (why.isEmpty() && !isText(bytes))

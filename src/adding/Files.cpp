@@ -1,0 +1,67 @@
+#include "adding/Files.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orlix::files {
+
+// "/a/./b/../c" as "/a/c", without asking the file system.
+QByteArray cleanPath(const QByteArray& absolute)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray& part : absolute.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept.append(part);
+    }
+    return '/' + kept.join('/');
+}
+
+QByteArray readRegularFile(const QByteArray& path, qint64 max, QString* why, bool* missing)
+{
+    if (missing)
+        *missing = false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT && missing)
+            *missing = true;
+        else
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+        return {};
+    }
+    struct stat st;
+    QByteArray bytes;
+    if (::fstat(fd, &st) != 0)
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        *why = QStringLiteral("not a regular file");
+    else if (st.st_size > max)
+        *why = QStringLiteral("larger than %1 MiB").arg(max >> 20);
+    else {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype used = 0;
+        while (used < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            used += n;
+        }
+        bytes.truncate(used);
+    }
+    ::close(fd);
+    return why->isEmpty() ? bytes : QByteArray();
+}
+
+} // namespace orlix::files
