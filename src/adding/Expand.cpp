@@ -85,7 +85,14 @@ QByteArray entryPath(QByteArray text, const QByteArray& folder, const QByteArray
             notes->append(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
             return {};
         }
-        return QByteArray::fromPercentEncoding(rest.mid(slash));
+        // Escapes may hide bytes no file name holds (NUL) or that would
+        // split the entry in the list file (line ends).
+        const QByteArray decoded = QByteArray::fromPercentEncoding(rest.mid(slash));
+        if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r')) {
+            notes->append(QStringLiteral("%1: %2 cannot name a file, passed over").arg(shown(playlist), shown(text)));
+            return {};
+        }
+        return files::cleanPath(decoded);
     }
     if (hasRemoteScheme(text)) {
         notes->append(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));

@@ -115,6 +115,9 @@ void TestAdding::playlistFiles_data()
         << QByteArray("web.m3u")
         << QByteArray("http://radio.example/stream\nfile://otherhost/x.mp3\nlocal.mp3\n" + QByteArray(100000, 'x') + "\n")
         << QStringList{"@/local.mp3"} << 3;
+    QTest::newRow("file URIs hiding a NUL or a line end")
+        << QByteArray("escaped.m3u") << QByteArray("file:///x/a%00b.mp3\nfile:///x/a%0Ab.mp3\nok.mp3\n")
+        << QStringList{"@/ok.mp3"} << 2;
     QTest::newRow("pls in the order of its numbers")
         << QByteArray("list.pls")
         << QByteArray("[playlist]\nFile2=second.mp3\nTitle2=Two\nfile1=/abs/first.mp3\nNumberOfEntries=2\nVersion=2\n")

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the file-information and tag readers' libFuzzer targets with clang and
+# Builds the file-information, tag and playlist-file readers' libFuzzer targets with clang and
 # runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
@@ -57,6 +57,12 @@ printf 'ID3\003\000\000\000\000\000\031TIT2\000\000\000\005\000\000\000SongTPE1\
 printf 'ID3\004\000\100\000\000\000\037\000\000\000\006\001\000TIT2\000\000\000\005\000\003\003Song' > "$TAGS/v24"
 printf 'ID3\002\000\200\000\000\000\014TT2\000\000\005\000\377\000\351a' > "$TAGS/v22"
 
+# Playlist seeds: an extended M3U and a PLS (the first byte picks the kind).
+LISTS="$WORK/list_seeds"
+mkdir -p "$LISTS"
+printf '\000#EXTM3U\r\n#EXTINF:12,A - B\r\nsongs/a.mp3\r\nfile:///x/%%41.mp3\r\nhttp://h/s\r\n' > "$LISTS/m3u"
+printf '\001[playlist]\nFile2=b.mp3\nFile1=/a.mp3\nNumberOfEntries=2\n' > "$LISTS/pls"
+
 rc=0
 run() {   # run TARGET CORPUS_SEEDS MAX_LEN
     mkdir -p "$WORK/corpus_$1"
@@ -72,5 +78,6 @@ run() {   # run TARGET CORPUS_SEEDS MAX_LEN
 }
 run fuzz_audioinfo "$SEEDS" 12288
 run fuzz_tags "$TAGS" 4096
+run fuzz_playlist "$LISTS" 8192
 [ $rc -eq 0 ] && echo "fuzzing: no findings in ${SECONDS_TO_RUN}s a target"
 exit $rc
