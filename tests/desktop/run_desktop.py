@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import xvfb  # noqa: E402
-from e2e_common import check, failures, heard_in, make_song, run  # noqa: E402
+from e2e_common import check, failures, heard_in, make_song, run, wait_for  # noqa: E402
 
 ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "hostile", "nobody"]
@@ -43,15 +43,6 @@ def base_env(**extra):
 
 
 Display = xvfb.Display
-
-
-def wait_for(test, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        if test():
-            return True
-        time.sleep(0.2)
-    return test()
 
 
 def read(path):

@@ -16,6 +16,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_e2e as e2e   # noqa: E402  (reads the same arguments)
 from run_e2e import check, heard, make_song, Display, Orlix   # noqa: E402
+from e2e_common import wait_for   # noqa: E402
 
 CASES = sys.argv[3:] or ["controls", "raise", "nobus"]
 SERVICE = "org.mpris.MediaPlayer2.orlix"
@@ -52,16 +53,6 @@ def ctl(*args, timeout=10):
 
 def gdbus(*args):
     return subprocess.run(["gdbus", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
-
-
-def wait_for(what, timeout=10):
-    end = time.time() + timeout
-    while time.time() < end:
-        v = what()
-        if v:
-            return v
-        time.sleep(0.1)
-    return what()
 
 
 def tagged_song(folder, name, freq, title, artist, seconds=3):

@@ -25,7 +25,7 @@ from array import array
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, failures, make_song  # noqa: E402
+from e2e_common import check, failures, make_song, wait_for  # noqa: E402
 
 ORLIX = sys.argv[1]
 CASES = sys.argv[3:] or ["kill", "files"]
@@ -47,16 +47,6 @@ BUS_CONFIG = """<busconfig>
   </policy>
 </busconfig>
 """
-
-
-def wait_for(what, timeout=15):
-    end = time.time() + timeout
-    while time.time() < end:
-        v = what()
-        if v:
-            return v
-        time.sleep(0.1)
-    return what()
 
 
 def tone(raw):

@@ -2,6 +2,7 @@
 running a tool, making a song and finding it in the captured output."""
 import os
 import subprocess
+import time
 
 failures = []
 
@@ -11,6 +12,18 @@ def check(ok, what):
     if not ok:
         failures.append(what)
     return ok
+
+
+def wait_for(what, timeout=15):
+    """Polls until what() gives something true (returned), or the time is up
+    (then its last answer)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        v = what()
+        if v:
+            return v
+        time.sleep(0.1)
+    return what()
 
 
 def run(cmd, **kw):
