@@ -1,4 +1,5 @@
 #include "engine/Mpg123Input.h"
+#include "engine/AudioFile.h"
 #include "engine/EngineLog.h"
 #include "engine/Gains.h"
 
@@ -34,17 +35,6 @@ constexpr int kProbeFrames = 4;
 constexpr long kProbeResyncBytes = 1024;
 constexpr long kPlayResyncBytes = 32 * 1024;
 
-std::string systemError(int err)
-{
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return "no such file";
-    case EACCES:
-    case EPERM: return "permission denied";
-    default: return std::strerror(err);
-    }
-}
-
 // A place in the song for the log: m:ss.cc and the byte of the stream.
 std::string place(mpg123_handle* mh, long rate)
 {
@@ -69,10 +59,7 @@ struct Mpg123Input::Source {
         if (s->pos >= s->end)
             return 0;
         bytes = std::min<size_t>(bytes, static_cast<size_t>(s->end - s->pos));
-        ssize_t got;
-        do
-            got = ::pread(s->fd, buf, bytes, s->pos);
-        while (got < 0 && errno == EINTR);
+        const long long got = readAt(s->fd, buf, bytes, s->pos);
         if (got > 0)
             s->pos += got;
         return got;
@@ -150,23 +137,11 @@ bool Mpg123Input::open(const std::string& path)
         error_ = "no decoder";
         return false;
     }
-    // Only regular files: opening a FIFO or a device could block the
-    // decoder thread for good.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error_ = systemError(errno);
+    std::int64_t size = 0;
+    source_->fd = openAudioFile(path, &size, &error_);
+    if (source_->fd < 0)
         return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error_ = "not a regular file";
-        return false;
-    }
-    source_->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source_->fd < 0) {
-        error_ = systemError(errno);
-        return false;
-    }
-    source_->end = st.st_size;
+    source_->end = static_cast<off_t>(size);
     open_ = true;
     if (mpg123_open_handle(mh_, source_.get()) != MPG123_OK) {
         error_ = std::string("cannot be read: ") + mpg123_strerror(mh_);
@@ -177,7 +152,7 @@ bool Mpg123Input::open(const std::string& path)
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, kProbeResyncBytes, 0.0);
     // From here on the file exists and opens; what can still fail is its
     // content.
-    error_ = st.st_size == 0 ? "empty file" : "not an MPEG audio stream";
+    error_ = size == 0 ? "empty file" : "not an MPEG audio stream";
 
     int decoded = 0;
     int rc = MPG123_OK;
@@ -195,7 +170,7 @@ bool Mpg123Input::open(const std::string& path)
     const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
     examined_ = mpg123_tell_stream(mh_);
     // libmpg123's word on why, where it gave up with an error of its own.
-    if (!probeOk && rc == MPG123_ERR && st.st_size > 0)
+    if (!probeOk && rc == MPG123_ERR && size > 0)
         error_ += std::string(": ") + mpg123_strerror(mh_);
 
     long rate = 0;
@@ -226,6 +201,8 @@ bool Mpg123Input::open(const std::string& path)
 
     rate_ = rate;
     length_ = length;
+    info_.format = "MPEG";
+    info_.channels = fi.mode == MPG123_M_MONO ? 1 : 2;
     info_.level = fi.version == MPG123_1_0 ? 1 : fi.version == MPG123_2_0 ? 2 : 3;
     info_.layer = fi.layer;
     info_.frequency = static_cast<int>(fi.rate);
@@ -241,7 +218,7 @@ bool Mpg123Input::open(const std::string& path)
     } else {
         const double seconds = static_cast<double>(length) / rate;
         info_.bitrate = seconds > 0
-                            ? static_cast<int>(std::lround(st.st_size * 8.0 / seconds / 1000.0))
+                            ? static_cast<int>(std::lround(size * 8.0 / seconds / 1000.0))
                             : fi.bitrate;
     }
     applyEqualizer();
@@ -350,12 +327,13 @@ bool Mpg123Input::seek(std::int64_t sample)
     return true;
 }
 
-void Mpg123Input::setEqualizer(const std::uint8_t* bands64)
+bool Mpg123Input::setEqualizer(const std::uint8_t* bands64)
 {
     eqOn_ = bands64 != nullptr;
     if (eqOn_)
         std::copy(bands64, bands64 + 64, eq_);
     applyEqualizer();
+    return true;
 }
 
 void Mpg123Input::applyEqualizer()
