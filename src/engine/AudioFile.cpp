@@ -16,7 +16,6 @@ std::string systemError(int err)
     case ENOTDIR: return "no such file";
     case EACCES:
     case EPERM: return "permission denied";
-    case EISDIR: return "a folder";
     default: return std::strerror(err);
     }
 }
@@ -32,7 +31,7 @@ int openAudioFile(const std::string& path, std::int64_t* size, std::string* why)
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
+        *why = "not a regular file";
         ::close(fd);
         return -1;
     }

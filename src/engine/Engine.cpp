@@ -18,7 +18,7 @@ using namespace enginedetail;
 
 Engine::Engine(Notify notify)
     : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames)),
-      input_(std::make_unique<Mpg123Input>()), next_(std::make_unique<Mpg123Input>())
+      input_(std::make_unique<Input>()), next_(std::make_unique<Input>())
 {
     decodeBuf_.resize(kChunkFrames * 2);
     pending_.resize(kChunkFrames * 2 * 6);
@@ -423,7 +423,8 @@ void Engine::doPriority(int priority)
 void Engine::sendStreamInfo()
 {
     const StreamInfo& i = input_->info();
-    notify(Notification::Stream, gen_, {i.level, i.layer, i.bitrate, i.frequency, i.mode});
+    notify(Notification::Stream, gen_, {i.level, i.layer, i.bitrate, i.frequency, i.mode, i.channels});
+    outbox_.back().text = i.format;
     streamInfoSent_ = true;
 }
 
@@ -529,7 +530,7 @@ bool Engine::decodeStep()
     }
     bool end = false, rateChanged = false;
     pendingPos_ = pendingFrames_ = 0;
-    Mpg123Input& in = joined_ ? *next_ : *input_;
+    Input& in = joined_ ? *next_ : *input_;
     if (!converter_) {
         pendingFrames_ = in.read(pending_.data(), kChunkFrames, &end, &rateChanged);
     } else {

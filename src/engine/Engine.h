@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/Mpg123Input.h"
+#include "engine/Input.h"
 #include "engine/PeakTap.h"
 
 #include <array>
@@ -24,8 +24,10 @@ class FrameRing;
 struct Notification {
     enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused } kind;
     unsigned gen = 0;
-    int v[5] = {};
-    std::string text; // InputError, OutputError: why, in the libraries' words
+    int v[6] = {};
+    // InputError, OutputError: why, in the libraries' words; Stream: the
+    // format's name
+    std::string text;
 };
 
 // Decoding and output: a decoder thread reads the input with libmpg123 into
@@ -141,7 +143,7 @@ private:
     // Decoder thread only.
     // The input being heard, and the one the decoder went on into after
     // a gapless join (until the join is heard).
-    std::unique_ptr<Mpg123Input> input_, next_;
+    std::unique_ptr<Input> input_, next_;
     bool joined_ = false;
     std::string joinedPath_;
     unsigned nextGen_ = 0;

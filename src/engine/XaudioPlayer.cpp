@@ -151,9 +151,13 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         emit OnNotifyInputLength(qint64(static_cast<quint32>(v[1])));
         break;
     case orlix::Notification::Stream:
-        emit OnNotifyInputStreamInfo(static_cast<quint8>(v[0]), static_cast<quint8>(v[1]),
-                                     static_cast<quint16>(v[2]), static_cast<quint16>(v[3]),
-                                     static_cast<quint8>(v[4]));
+        if (n.text == "MPEG")
+            emit OnNotifyInputStreamInfo(static_cast<quint8>(v[0]), static_cast<quint8>(v[1]),
+                                         static_cast<quint16>(v[2]), static_cast<quint16>(v[3]),
+                                         static_cast<quint8>(v[4]));
+        else
+            emit OnNotifyInputFormat(QString::fromStdString(n.text), static_cast<quint32>(v[2]),
+                                     static_cast<quint32>(v[3]), static_cast<quint8>(v[5]));
         break;
     case orlix::Notification::InputError: {
         const QString reason = QString::fromStdString(n.text);

@@ -87,6 +87,10 @@ signals:
     void OnNotifyInputLength(qint64 ms);
     void OnNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
                                  quint16 Frequency, quint8 Mode);
+    // In place of the stream info for every format but MPEG audio: its
+    // name ("FLAC", "OPUS", ...), average bit rate, the file's own rate and
+    // its channel count.
+    void OnNotifyInputFormat(const QString& Format, quint32 Bitrate, quint32 Frequency, quint8 Channels);
     void OnNotifyOutputBalance(quint8 Balance);
     void OnNotifyOutputPcmLevel(quint8 PcmLevel);
     void OnNotifyOutputMasterLevel(quint8 MasterLevel);

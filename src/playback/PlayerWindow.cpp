@@ -212,6 +212,7 @@ void TForm2::connectHandlers()
     connect(player, &TXaudioPlayer::OnNotifyInputTimecode, this, &TForm2::playerNotifyInputTimecode);
     connect(player, &TXaudioPlayer::OnNotifyInputDuration, this, &TForm2::playerNotifyInputDuration);
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
+    connect(player, &TXaudioPlayer::OnNotifyInputFormat, this, &TForm2::playerNotifyInputFormat);
 }
 
 TForm2::~TForm2()
@@ -323,6 +324,18 @@ void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bit
 {
     scrol2->setCaption(QString::asprintf("Mpeg %u Layer %u - %u KBps %u Hz", unsigned(Level),
                                             unsigned(Layer), unsigned(Bitrate), unsigned(Frequency))
+                           .toLatin1());
+}
+
+// Every format but MPEG audio: its name, then the same figures, with the
+// channels the file holds.
+void TForm2::playerNotifyInputFormat(const QString& Format, quint32 Bitrate, quint32 Frequency,
+                                     quint8 Channels)
+{
+    const QString channels = Channels == 1   ? QStringLiteral("MONO")
+                             : Channels == 2 ? QStringLiteral("STEREO")
+                                             : QStringLiteral("%1 CHANNELS").arg(Channels);
+    scrol2->setCaption(QStringLiteral("%1 - %2 KBPS %3 HZ %4").arg(Format).arg(Bitrate).arg(Frequency).arg(channels)
                            .toLatin1());
 }
 

@@ -1,0 +1,127 @@
+#include "engine/Input.h"
+#include "engine/Formats.h"
+#include "engine/Gains.h"
+
+#include <algorithm>
+
+namespace orlix {
+
+Input::Input() = default;
+Input::~Input() = default;
+
+Decoder* Input::decoderFor(AudioFormat f)
+{
+    auto& slot = decoders_[static_cast<std::size_t>(f) % decoders_.size()];
+    if (!slot)
+        slot = makeDecoder(f);
+    return slot.get();
+}
+
+bool Input::usesStage() const { return eqOn_ && stage_.active(); }
+
+void Input::close()
+{
+    if (dec_)
+        dec_->close();
+    dec_ = nullptr;
+    stage_.reset();
+    decodedAll_ = false;
+}
+
+bool Input::open(const std::string& path)
+{
+    close();
+    path_ = path;
+    error_.clear();
+    std::string why;
+    const AudioFormat f = sniffFile(path, &why);
+    if (f == AudioFormat::Unknown) {
+        error_ = why.empty() ? "not an audio file" : why;
+        return false;
+    }
+    Decoder* d = decoderFor(f);
+    if (!d) {
+        error_ = "no decoder for this kind of file";
+        return false;
+    }
+    // The decoder's own equalizer, or ours in front of the output.
+    const bool own = d->setEqualizer(eqOn_ ? eq_.data() : nullptr);
+    stage_.setBands(!own && eqOn_ ? eq_.data() : nullptr);
+    if (!d->open(path)) {
+        error_ = d->error();
+        return false;
+    }
+    dec_ = d;
+    stage_.reset();
+    return true;
+}
+
+std::size_t Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+{
+    *end = false;
+    *rateChanged = false;
+    if (!isOpen()) {
+        *end = true;
+        return 0;
+    }
+    std::size_t got = 0;
+    if (!usesStage()) {
+        got = dec_->read(out, maxFrames, end, rateChanged);
+    } else {
+        // Keep the filter fed: it gives out a frame once the frames around
+        // it are in.
+        while (stage_.pending() <= static_cast<std::size_t>(EqStage::kHalf) && !decodedAll_) {
+            scratch_.resize(maxFrames * 2);
+            bool e = false, rc = false;
+            const std::size_t n = dec_->read(scratch_.data(), maxFrames, &e, &rc);
+            stage_.push(scratch_.data(), n);
+            if (rc) {
+                *rateChanged = true;
+                break;
+            }
+            if (e) {
+                decodedAll_ = true;
+                stage_.finish();
+            }
+            if (n == 0 && !e)
+                break;
+        }
+        got = stage_.pull(out, maxFrames);
+        *end = decodedAll_ && stage_.pending() == 0;
+    }
+    if (gain_ != kUnityGain) {
+        for (std::size_t i = 0; i < got * 2; ++i) {
+            const std::int64_t v = (static_cast<std::int64_t>(out[i]) * gain_) >> 16;
+            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+        }
+    }
+    return got;
+}
+
+bool Input::seek(std::int64_t sample)
+{
+    if (!isOpen()) {
+        error_ = "no input open";
+        return false;
+    }
+    stage_.reset();
+    decodedAll_ = false;
+    if (!dec_->seek(sample)) {
+        error_ = dec_->error();
+        return false;
+    }
+    return true;
+}
+
+void Input::setEqualizer(const std::uint8_t* bands64)
+{
+    eqOn_ = bands64 != nullptr;
+    if (eqOn_)
+        std::copy(bands64, bands64 + 64, eq_.begin());
+    if (!dec_)
+        return;
+    const bool own = dec_->setEqualizer(bands64);
+    stage_.setBands(!own ? bands64 : nullptr);
+}
+
+} // namespace orlix

@@ -1,0 +1,62 @@
+#pragma once
+#include "engine/Decoder.h"
+#include "engine/EqStage.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orlix {
+
+enum class AudioFormat;
+
+// The engine's input: the decoder that the file's content calls for (its
+// first bytes, never its name), the equalizer where the decoder has none of
+// its own, and the song's own gain (ReplayGain). Decoders are made when a
+// format is first met and kept for the next file of that kind.
+class Input {
+public:
+    Input();
+    ~Input();
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return dec_ && dec_->isOpen(); }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+    std::int64_t bytesExamined() const { return dec_ ? dec_->bytesExamined() : 0; }
+
+    long rate() const { return dec_ ? dec_->rate() : 0; }
+    std::int64_t lengthSamples() const { return dec_ ? dec_->lengthSamples() : 0; }
+    const StreamInfo& info() const { return dec_ ? dec_->info() : none_; }
+
+    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged);
+    bool seek(std::int64_t sample);
+
+    // Null resets the equalizer (bit-identical to none).
+    void setEqualizer(const std::uint8_t* bands64);
+    // A gain for the song being played, Q16 (65536 unity, above it boosts);
+    // taken from the next sample read.
+    void setGain(std::int32_t q16) { gain_ = q16; }
+
+private:
+    Decoder* decoderFor(AudioFormat f);
+    bool usesStage() const;
+
+    std::array<std::unique_ptr<Decoder>, 8> decoders_;
+    Decoder* dec_ = nullptr;
+    std::string error_, path_;
+    StreamInfo none_;
+    bool eqOn_ = false;
+    std::array<std::uint8_t, 64> eq_{};
+    EqStage stage_;
+    bool decodedAll_ = false;
+    std::vector<std::int16_t> scratch_;
+    std::int32_t gain_ = 65536;
+};
+
+} // namespace orlix
