@@ -4,6 +4,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
+#include "engine/Formats.h"
 
 #include <stdexcept>
 #include <string>
@@ -24,11 +25,18 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
 
 void Player::readSong(const QByteArray& path)
 {
-    try {
-        info_.LoadFromFile(std::string(path.constData(), size_t(path.size())));
-        infoRead_ = true;
-    } catch (const std::runtime_error&) {
-        infoRead_ = false;
+    const std::string file(path.constData(), size_t(path.size()));
+    // The MPEG frame and ID3v1 reader is for MPEG audio only: in a FLAC or
+    // Ogg file it could take stray bytes for a frame.
+    std::string why;
+    infoRead_ = false;
+    format_ = sniffFile(file, &why);
+    if (format_ == AudioFormat::Mpeg) {
+        try {
+            info_.LoadFromFile(file);
+            infoRead_ = true;
+        } catch (const std::runtime_error&) {
+        }
     }
     song_ = ReadSongTags(path, false);
     emit songChanged();

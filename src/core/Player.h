@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include "engine/Formats.h"
 #include "fileinfo/AudioInfo.h"
 #include "tags/SongTags.h"
 
@@ -33,6 +34,8 @@ public:
     // not be read). Its length comes from the engine (Position).
     const SongTags& song() const { return song_; }
     const TAudioInfo* songInfo() const { return infoRead_ ? &info_ : nullptr; }
+    // What the song's first bytes say it is (Unknown when it cannot be read).
+    AudioFormat songFormat() const { return format_; }
 
 signals:
     void songChanged();
@@ -48,6 +51,7 @@ private:
     SongTags song_;
     TAudioInfo info_;
     bool infoRead_ = false;
+    AudioFormat format_ = AudioFormat::Unknown;
 };
 
 } // namespace orlix

@@ -12,7 +12,7 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
 {
     connect(engine_, &TXaudioPlayer::OnNotifyPlayerState, this, &Transport::engineState);
     connect(engine_, &TXaudioPlayer::OnNotifyInputError, this,
-            [this](const QByteArray& path, const QString&) { inputFailed(path); });
+            [this](const QByteArray& path, const QString& reason) { inputFailed(path, reason); });
     connect(engine_, &TXaudioPlayer::OnNotifyInputEnding, this, &Transport::queueNext);
     // An entry that cannot be opened is passed over before the join, so
     // the one after it still follows without a gap.
@@ -273,7 +273,7 @@ void Transport::OpenAndPlay(int index)
 // The engine could not open the song last handed to it. Reached by the end
 // of a song, the next entry that opens plays; opened by hand, the player
 // shows stopped.
-void Transport::inputFailed(const QByteArray& path)
+void Transport::inputFailed(const QByteArray& path, const QString& reason)
 {
     if (path != opened_)
         return;
@@ -284,6 +284,7 @@ void Transport::inputFailed(const QByteArray& path)
         return;
     }
     setState(PlayState::Stopped);
+    emit songRefused(path, reason);
 }
 
 // Play found no sound output: the engine stayed where it was, and so does

@@ -60,6 +60,9 @@ signals:
     void listEnded();
     // A song was handed to the engine.
     void songOpened(int index, const QByteArray& path);
+    // The song opened by hand cannot be played; why, in a few plain words.
+    // (One reached by the end-of-song advance is passed over instead.)
+    void songRefused(const QByteArray& path, const QString& reason);
 
 private:
     void setState(PlayState s);
@@ -67,7 +70,7 @@ private:
     void advanceAtEnd();
     bool openFollowing(bool play);
     void rewind();
-    void inputFailed(const QByteArray& path);
+    void inputFailed(const QByteArray& path, const QString& reason);
     void outputFailed();
     void queueNext();
     void queueAfter(int index);

@@ -213,6 +213,7 @@ void TForm2::connectHandlers()
     connect(player, &TXaudioPlayer::OnNotifyInputDuration, this, &TForm2::playerNotifyInputDuration);
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
     connect(player, &TXaudioPlayer::OnNotifyInputFormat, this, &TForm2::playerNotifyInputFormat);
+    connect(transport, &orlix::Transport::songRefused, this, &TForm2::songRefused);
 }
 
 TForm2::~TForm2()
@@ -325,6 +326,20 @@ void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bit
     scrol2->setCaption(QString::asprintf("Mpeg %u Layer %u - %u KBps %u Hz", unsigned(Level),
                                             unsigned(Layer), unsigned(Bitrate), unsigned(Frequency))
                            .toLatin1());
+}
+
+// Nothing of the song before stays on show: no length, place or stream
+// line, and the caption says why this one does not play.
+void TForm2::songRefused(const QByteArray&, const QString& reason)
+{
+    total->setCaption("Total length : " + clockText(0, 0, 0));
+    curent->setCaption("Current position : " + clockText(0, 0, 0));
+    slidebar1->setPosition(0);
+    scrol2->setCaption(QByteArray());
+    scrol1->setCaption(("CANNOT PLAY - " + reason.toUpper()).toUtf8());
+    Vumeter1->CloseMeter();
+    left->setPosition(0);
+    right->setPosition(0);
 }
 
 // Every format but MPEG audio: its name, then the same figures, with the

@@ -22,11 +22,16 @@ void TForm1::ShowSongInfo()
     const QByteArray entry = player_->playlist()->at(i);
     // Read once, by the core, when the song opened.
     const orlix::TAudioInfo* info = player_->songInfo();
-    if (!info)
+    // An MPEG file that could not be read keeps the captions as they were
+    // (the engine says why it does not play); other formats have no MPEG
+    // header to show, but their tags.
+    const orlix::AudioFormat format = player_->songFormat();
+    if (!info && (format == orlix::AudioFormat::Mpeg || format == orlix::AudioFormat::Unknown))
         return;
-    *InfoReader = *info;
+    if (info)
+        *InfoReader = *info;
     const orlix::TID3v1Tag& tag = InfoReader->Tag;
-    if (tag.TagPresent) {
+    if (info && tag.TagPresent) {
         const orlix::TMpegFrameHdr& h = InfoReader->Header;
         const QByteArray song = bytes(tag.Title) + " - " + bytes(tag.Artist);
         const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
