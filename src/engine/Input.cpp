@@ -1,6 +1,7 @@
 #include "engine/Input.h"
 #include "engine/Formats.h"
 #include "engine/Gains.h"
+#include "engine/ModuleDecoder.h"
 
 #include <algorithm>
 
@@ -9,11 +10,11 @@ namespace orlix {
 Input::Input() = default;
 Input::~Input() = default;
 
-Decoder* Input::decoderFor(AudioFormat f)
+Decoder* Input::decoderFor(AudioFormat f, std::string* why)
 {
     auto& slot = decoders_[static_cast<std::size_t>(f) % decoders_.size()];
     if (!slot)
-        slot = makeDecoder(f);
+        slot = f == AudioFormat::Mp4 ? loadMp4Decoder(why) : makeDecoder(f);
     return slot.get();
 }
 
@@ -39,9 +40,9 @@ bool Input::open(const std::string& path)
         error_ = why.empty() ? "not an audio file" : why;
         return false;
     }
-    Decoder* d = decoderFor(f);
+    Decoder* d = decoderFor(f, &why);
     if (!d) {
-        error_ = "no decoder for this kind of file";
+        error_ = why.empty() ? "no decoder for this kind of file" : why;
         return false;
     }
     // The decoder's own equalizer, or ours in front of the output.

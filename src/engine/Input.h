@@ -44,7 +44,7 @@ public:
     void setGain(std::int32_t q16) { gain_ = q16; }
 
 private:
-    Decoder* decoderFor(AudioFormat f);
+    Decoder* decoderFor(AudioFormat f, std::string* why);
     bool usesStage() const;
 
     std::array<std::unique_ptr<Decoder>, 8> decoders_;
