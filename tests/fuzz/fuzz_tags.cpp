@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& field : {t.title, t.artist, t.album})
         if (field.size() > orlix::kMaxTagField)
             std::abort();
-    const QByteArray caption = orlix::Id3v2Caption(path);
+    const QByteArray caption = orlix::TagCaption(path);
     if (QString::fromUtf8(caption).toUtf8() != caption)   // always valid UTF-8
         std::abort();
     return 0;

@@ -215,10 +215,10 @@ void TstTags::readsTags()
     QCOMPARE(t.title, title);
     QCOMPARE(t.artist, artist);
     QCOMPARE(t.album, album);
-    QCOMPARE(t.titleFromId3v2, !caption.isEmpty());
+    QCOMPARE(t.titleFromRichTag, !caption.isEmpty());
     QCOMPARE(t.titleFromTag, title != "song");
     QVERIFY2(t.lengthMs > 900 && t.lengthMs < 1200, qPrintable(QString::number(t.lengthMs)));
-    QCOMPARE(orlix::Id3v2Caption(QFile::encodeName(path)), caption);
+    QCOMPARE(orlix::TagCaption(QFile::encodeName(path)), caption);
 }
 
 void TstTags::lyingTags_data()
@@ -273,7 +273,7 @@ void TstTags::lyingTags()
     QVERIFY2(t.title.startsWith(titleStart), qPrintable(t.title.left(80)));
     for (const QString& field : {t.title, t.artist, t.album})
         QVERIFY(field.size() <= orlix::kMaxTagField);
-    const QByteArray caption = orlix::Id3v2Caption(QFile::encodeName(path));
+    const QByteArray caption = orlix::TagCaption(QFile::encodeName(path));
     QVERIFY(QString::fromUtf8(caption).size() <= 2 * orlix::kMaxTagField + 3);
     QCOMPARE(QString::fromUtf8(caption).toUtf8(), caption);   // valid UTF-8
 }
@@ -317,7 +317,7 @@ void TstTags::damagedSongs()
     QVERIFY2(read < kBound, qPrintable(QString("%1 bytes read").arg(read)));
 
     before = orlixtest::bytesReadSoFar();
-    QCOMPARE(orlix::Id3v2Caption(path), t.titleFromId3v2 ? title.toUtf8() : QByteArray());
+    QCOMPARE(orlix::TagCaption(path), t.titleFromRichTag ? title.toUtf8() : QByteArray());
     QVERIFY2(orlixtest::bytesReadSoFar() - before < kBound, "the caption reads a bounded part too");
 }
 
@@ -338,7 +338,7 @@ void TstTags::onlyRegularFiles()
         const orlix::SongTags t = orlix::ReadSongTags(c[0]);
         QCOMPARE(t.title, QString::fromUtf8(c[1]));
         QVERIFY(!t.hasId3v2 && !t.hasId3v1 && !t.titleFromTag);
-        QCOMPARE(orlix::Id3v2Caption(c[0]), QByteArray());
+        QCOMPARE(orlix::TagCaption(c[0]), QByteArray());
     }
 }
 
