@@ -38,6 +38,18 @@ std::optional<double> leadingNumber(const QString& in)
             break;
         }
     }
+    // An exponent, as a peak may be written: "1.5e-05".
+    if (digits && i + 1 < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        qsizetype j = i + 1;
+        QByteArray exponent = "e";
+        if (s[j] == '+' || s[j] == '-')
+            exponent += char(s[j++].unicode());
+        const qsizetype first = j;
+        for (; j < s.size() && s[j] >= '0' && s[j] <= '9' && j - first < 4; ++j)
+            exponent += char(s[j].unicode());
+        if (j > first)
+            number += exponent;
+    }
     bool ok = false;
     const double v = number.toDouble(&ok);
     if (!digits || !ok || !std::isfinite(v))
