@@ -164,7 +164,11 @@ void gainFromId3v2(const TagLib::ID3v2::Tag& tag, SongTags& out)
     using Rva2 = TagLib::ID3v2::RelativeVolumeFrame;
     for (TagLib::ID3v2::Frame* frame : tag.frameList("RVA2")) {
         const auto* rva2 = dynamic_cast<const Rva2*>(frame);
-        if (!rva2 || !rva2->channels().contains(Rva2::MasterVolume))
+        // channels() hands back whatever byte a file put there as an enum,
+        // which is not to be looked at: a master channel shows by what it holds.
+        if (!rva2
+            || (rva2->volumeAdjustmentIndex(Rva2::MasterVolume) == 0
+                && rva2->peakVolume(Rva2::MasterVolume).bitsRepresentingPeak == 0))
             continue;
         const QString id = text(rva2->identification()).trimmed().toLower();
         if (id != QLatin1String("track") && id != QLatin1String("album"))
