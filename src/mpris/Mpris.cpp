@@ -105,6 +105,12 @@ QVariantMap Mpris::metadata() const
         m.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
     if (!tags.album.isEmpty())
         m.insert(QStringLiteral("xesam:album"), tags.album);
+    if (tags.track > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), tags.track);
+    // A tag knows the year only; xesam wants a whole date and time.
+    if (tags.year > 0)
+        m.insert(QStringLiteral("xesam:contentCreated"),
+                 QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
     // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
     m.insert(QStringLiteral("xesam:url"),
              QString::fromLatin1("file://" + path.toPercentEncoding("/")));

@@ -39,8 +39,8 @@ void TForm1::ShowSongInfo()
         songCaption_->setCaption(song);
         streamCaption_->setCaption(format);
     } else {
-        // Most songs today carry only an ID3v2 tag; its title beats the path.
-        const QByteArray titled = orlix::Id3v2Caption(player_->song());
+        // Most songs today carry a rich tag only (ID3v2, Vorbis comments, MP4); its title beats the path.
+        const QByteArray titled = orlix::TagCaption(player_->song());
         songCaption_->setCaption(titled.isEmpty() ? entry : titled);
     }
 }

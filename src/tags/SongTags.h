@@ -4,15 +4,23 @@
 
 namespace orlix {
 
-// What a song's tags say about it. Each field comes from the ID3v2 tag when
-// it has one, else from the ID3v1 tag; the title falls back to the file name.
+// What a song's tags say about it, for MP3 (ID3v2, APE, ID3v1), FLAC, Ogg
+// Vorbis, Opus, WAV and MP4, read through TagLib. The kind of file is told
+// by its first bytes, not its name. Each field comes from the file's rich
+// tag (anything but ID3v1) when it has one, else from its ID3v1 tag; the
+// title falls back to the file name.
 struct SongTags {
     QString title, artist, album;
+    int track = 0;                 // 0 when unknown
+    int year = 0;
     qint64 lengthMs = 0;           // 0 when unknown or not asked for
-    bool hasId3v2 = false;         // the file carries a readable ID3v2 tag
+    // ReplayGain in dB; peaks linear, 1.0 full scale, 0 when unknown.
+    bool hasTrackGain = false, hasAlbumGain = false;
+    double trackGainDb = 0, trackPeak = 0, albumGainDb = 0, albumPeak = 0;
+    bool hasId3v2 = false;         // an MP3 with an ID3v2 tag
     bool hasId3v1 = false;
-    bool titleFromId3v2 = false;   // title is the ID3v2 tag's
-    bool titleFromTag = false;     // title is a tag's (v2 or v1), not the file name
+    bool titleFromRichTag = false; // title is a tag's other than ID3v1
+    bool titleFromTag = false;     // title is a tag's (ID3v1 too), not the file name
 };
 
 // Longest field kept, in UTF-16 units: a tag may hold megabytes.
@@ -24,10 +32,10 @@ inline constexpr int kMaxTagField = 255;
 SongTags ReadSongTags(const QByteArray& path, bool withLength = true);
 
 // The song caption for a file without an ID3v1 tag: "Title - Artist" from
-// its ID3v2 tag (the title alone when it names no artist), UTF-8. Empty when
-// the file has no ID3v2 title.
-QByteArray Id3v2Caption(const QByteArray& path);
+// its rich tag (the title alone when it names no artist), UTF-8. Empty when
+// that tag has no title.
+QByteArray TagCaption(const QByteArray& path);
 // The same, from tags already read.
-QByteArray Id3v2Caption(const SongTags& tags);
+QByteArray TagCaption(const SongTags& tags);
 
 } // namespace orlix

@@ -19,7 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& field : {t.title, t.artist, t.album})
         if (field.size() > orlix::kMaxTagField)
             std::abort();
-    const QByteArray caption = orlix::Id3v2Caption(path);
+    if (t.track < 0 || t.track > 9999 || t.year < 0 || t.year > 9999)
+        std::abort();
+    for (double gain : {t.trackGainDb, t.albumGainDb})
+        if (!(gain >= -64 && gain <= 64))
+            std::abort();
+    for (double peak : {t.trackPeak, t.albumPeak})
+        if (!(peak >= 0 && peak <= 64))
+            std::abort();
+    const QByteArray caption = orlix::TagCaption(path);
     if (QString::fromUtf8(caption).toUtf8() != caption)   // always valid UTF-8
         std::abort();
     return 0;

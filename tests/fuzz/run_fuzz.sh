@@ -56,6 +56,21 @@ mkdir -p "$TAGS"
 printf 'ID3\003\000\000\000\000\000\031TIT2\000\000\000\005\000\000\000SongTPE1\000\000\000\002\000\000\000A' > "$TAGS/v23"
 printf 'ID3\004\000\100\000\000\000\037\000\000\000\006\001\000TIT2\000\000\000\005\000\003\003Song' > "$TAGS/v24"
 printf 'ID3\002\000\200\000\000\000\014TT2\000\000\005\000\377\000\351a' > "$TAGS/v22"
+# And the start of each other kind of file TagLib is given, tagged.
+TMP="$WORK/tmp"
+mkdir -p "$TMP"
+if command -v sox >/dev/null 2>&1 && sox -q -n -r 8000 -c 1 -b 16 "$TMP/t.wav" synth 0.05 sine 440 2>/dev/null; then
+    command -v flac >/dev/null 2>&1 && flac -s -f -T TITLE=T -T ARTIST=A -T TRACKNUMBER=1 -T DATE=2000 \
+        -T REPLAYGAIN_TRACK_GAIN=-1.5dB -o "$TMP/t.flac" "$TMP/t.wav" 2>/dev/null
+    command -v oggenc >/dev/null 2>&1 && oggenc -Q -t T -a A -c REPLAYGAIN_TRACK_PEAK=0.5 -o "$TMP/t.ogg" "$TMP/t.wav"
+    command -v opusenc >/dev/null 2>&1 && opusenc --quiet --title T --comment R128_TRACK_GAIN=-256 "$TMP/t.wav" "$TMP/t.opus"
+    command -v ffmpeg >/dev/null 2>&1 && ffmpeg -v error -y -i "$TMP/t.wav" -c:a aac -movflags +faststart \
+        -metadata title=T -metadata track=2 "$TMP/t.m4a" && ffmpeg -v error -y -i "$TMP/t.wav" -metadata title=T "$TMP/i.wav"
+    for f in t.flac t.ogg t.opus t.m4a i.wav; do
+        [ -f "$TMP/$f" ] && head -c 4096 "$TMP/$f" > "$TAGS/$f"
+    done
+fi
+rm -rf "$TMP"
 
 # Playlist seeds: an extended M3U and a PLS (the first byte picks the kind).
 LISTS="$WORK/list_seeds"

@@ -132,7 +132,8 @@ private:
 void TstMpris::initTestCase()
 {
     first = orlixtest::makeMp3(songs.path(), "first", 2,
-                               {"-b", "64", "--id3v2-only", "--tt", "Erste", "--ta", "Künstler", "--tl", "Platte"});
+                               {"-b", "64", "--id3v2-only", "--tt", "Erste", "--ta", "Künstler", "--tl", "Platte",
+                                "--tn", "7", "--ty", "1999"});
     second = orlixtest::makeMp3(songs.path(), "second", 3, {"-b", "64"});
     third = orlixtest::makeMp3(songs.path(), "third", 1, {"-b", "64", "--id3v1-only", "--tt", "Old", "--ta", "One"});
     QVERIFY(!first.isEmpty() && !second.isEmpty() && !third.isEmpty());
@@ -259,6 +260,8 @@ void TstMpris::statusAndMetadata()
     QCOMPARE(m.value("xesam:title").toString(), QString("Erste"));
     QCOMPARE(m.value("xesam:artist").toStringList(), QStringList{"Künstler"});
     QCOMPARE(m.value("xesam:album").toString(), QString("Platte"));
+    QCOMPARE(m.value("xesam:trackNumber"), QVariant(7));
+    QCOMPARE(m.value("xesam:contentCreated").toString(), QString("1999-01-01T00:00:00Z"));
     QCOMPARE(m.value("xesam:url").toString(), QUrl::fromLocalFile(first).toString(QUrl::FullyEncoded));
     const qlonglong length = m.value("mpris:length").toLongLong();
     QVERIFY2(length > 1900000 && length < 2100000, qPrintable(QString::number(length)));
@@ -282,7 +285,7 @@ void TstMpris::statusAndMetadata()
     c.call(kPlayer, "Next");
     m = c.metadata();
     QCOMPARE(m.value("xesam:title").toString(), QString("second"));   // no tag: the file name
-    QVERIFY(!m.contains("xesam:artist"));
+    QVERIFY(!m.contains("xesam:artist") && !m.contains("xesam:trackNumber") && !m.contains("xesam:contentCreated"));
     const QString secondId = m.value("mpris:trackid").value<QDBusObjectPath>().path();
     QVERIFY(secondId != firstId);
     c.call(kPlayer, "Next");

@@ -1,6 +1,7 @@
-// Song titles read from ID3v2 and ID3v1 tags, over files made at test time:
-// lame and mutagen for the tags those tools write, tests/support/Id3v2Bytes.h
-// for version 2.2, unsynchronisation, extended headers and tags that lie.
+// Song tags read through TagLib, over files made at test time: lame and
+// mutagen for the ID3 tags those tools write, tests/support/Id3v2Bytes.h for
+// version 2.2, unsynchronisation, extended headers and tags that lie; flac,
+// metaflac, oggenc, opusenc and ffmpeg for the other kinds of file.
 #include "Fixtures.h"
 #include "Id3v2Bytes.h"
 #include "tags/SongTags.h"
@@ -26,11 +27,17 @@ private slots:
     void damagedSongs_data();
     void damagedSongs();
     void onlyRegularFiles();
+    void otherFormats_data();
+    void otherFormats();
+    void replayGain_data();
+    void replayGain();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
     QTemporaryDir dir;
+    QString made(const QString& name, const QString& program, QStringList args);
     QByteArray audio;   // a second of MP3 with no tag
+    QString tone;       // the second of sound it was made from, as WAV
 };
 
 void TstTags::initTestCase()
@@ -38,6 +45,18 @@ void TstTags::initTestCase()
     QVERIFY(dir.isValid());
     audio = orlixtest::readFile(orlixtest::makeMp3(dir.path(), "plain", 1, {"-b", "64", "-m", "m"}));
     QVERIFY(audio.size() > 1000);
+    tone = orlixtest::makeWav(dir.path(), "tone", 1);
+    QVERIFY(!tone.isEmpty());
+}
+
+// Runs a tool that writes the file `name` in the test folder ("%out" in
+// args stands for its path); the path, or empty when the tool failed.
+QString TstTags::made(const QString& name, const QString& program, QStringList args)
+{
+    const QString out = dir.filePath(name);
+    args.replaceInStrings("%out", out);
+    args.replaceInStrings("%tone", tone);
+    return orlixtest::run(program, args) && QFileInfo::exists(out) ? out : QString();
 }
 
 QString TstTags::write(const QString& name, const QByteArray& bytes)
@@ -215,10 +234,10 @@ void TstTags::readsTags()
     QCOMPARE(t.title, title);
     QCOMPARE(t.artist, artist);
     QCOMPARE(t.album, album);
-    QCOMPARE(t.titleFromId3v2, !caption.isEmpty());
+    QCOMPARE(t.titleFromRichTag, !caption.isEmpty());
     QCOMPARE(t.titleFromTag, title != "song");
     QVERIFY2(t.lengthMs > 900 && t.lengthMs < 1200, qPrintable(QString::number(t.lengthMs)));
-    QCOMPARE(orlix::Id3v2Caption(QFile::encodeName(path)), caption);
+    QCOMPARE(orlix::TagCaption(QFile::encodeName(path)), caption);
 }
 
 void TstTags::lyingTags_data()
@@ -273,7 +292,7 @@ void TstTags::lyingTags()
     QVERIFY2(t.title.startsWith(titleStart), qPrintable(t.title.left(80)));
     for (const QString& field : {t.title, t.artist, t.album})
         QVERIFY(field.size() <= orlix::kMaxTagField);
-    const QByteArray caption = orlix::Id3v2Caption(QFile::encodeName(path));
+    const QByteArray caption = orlix::TagCaption(QFile::encodeName(path));
     QVERIFY(QString::fromUtf8(caption).size() <= 2 * orlix::kMaxTagField + 3);
     QCOMPARE(QString::fromUtf8(caption).toUtf8(), caption);   // valid UTF-8
 }
@@ -317,7 +336,7 @@ void TstTags::damagedSongs()
     QVERIFY2(read < kBound, qPrintable(QString("%1 bytes read").arg(read)));
 
     before = orlixtest::bytesReadSoFar();
-    QCOMPARE(orlix::Id3v2Caption(path), t.titleFromId3v2 ? title.toUtf8() : QByteArray());
+    QCOMPARE(orlix::TagCaption(path), t.titleFromRichTag ? title.toUtf8() : QByteArray());
     QVERIFY2(orlixtest::bytesReadSoFar() - before < kBound, "the caption reads a bounded part too");
 }
 
@@ -338,8 +357,205 @@ void TstTags::onlyRegularFiles()
         const orlix::SongTags t = orlix::ReadSongTags(c[0]);
         QCOMPARE(t.title, QString::fromUtf8(c[1]));
         QVERIFY(!t.hasId3v2 && !t.hasId3v1 && !t.titleFromTag);
-        QCOMPARE(orlix::Id3v2Caption(c[0]), QByteArray());
+        QCOMPARE(orlix::TagCaption(c[0]), QByteArray());
     }
+}
+
+namespace {
+// Python with mutagen over a file: argv[1] is the file.
+bool mutagenRun(const QString& file, const char* script)
+{
+    return orlixtest::run("/usr/bin/python3", {"-c", script, file});
+}
+} // namespace
+
+// Each kind of file TagLib reads, told by its content: title, artist,
+// album, track, year and length, and the caption from its rich tag.
+void TstTags::otherFormats_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<int>("track");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("rich");   // the title is the rich tag's: a caption
+
+    const QString flac = made("vorbis.flac", "flac",
+                              {"-s", "-f", "-T", "TITLE=Flac Title", "-T", "ARTIST=Ärtist Ünd", "-T", "ALBUM=Ålbum",
+                               "-T", "TRACKNUMBER=3/12", "-T", "DATE=2001-05-02", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, Vorbis comments") << flac << "Flac Title" << "Ärtist Ünd" << "Ålbum" << 3 << 2001 << true;
+    QTest::newRow("Ogg Vorbis")
+        << made("song.ogg", "oggenc", {"-Q", "-t", "Vorbis Song", "-a", "Band", "-l", "LP", "-N", "4", "-d", "1987",
+                                       "-o", "%out", "%tone"})
+        << "Vorbis Song" << "Band" << "LP" << 4 << 1987 << true;
+    QTest::newRow("Opus")
+        << made("song.opus", "opusenc", {"--quiet", "--title", "Opus Ω 🎵", "--artist", "Σίγμα", "--album", "Α",
+                                         "--tracknumber", "5", "--date", "2015-03", "%tone", "%out"})
+        << "Opus Ω 🎵" << "Σίγμα" << "Α" << 5 << 2015 << true;
+    QTest::newRow("MP4 (AAC in .m4a)")
+        << made("song.m4a", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-c:a", "aac", "-metadata", "title=Mp4 Tïtle",
+                                       "-metadata", "artist=Apple", "-metadata", "album=Core", "-metadata", "track=6",
+                                       "-metadata", "date=2020", "%out"})
+        << "Mp4 Tïtle" << "Apple" << "Core" << 6 << 2020 << true;
+    QTest::newRow("WAV, RIFF INFO")
+        << made("info.wav", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-metadata", "title=Wav Tïtle", "-metadata",
+                                       "artist=Riff", "-metadata", "album=Info", "-metadata", "track=8", "-metadata",
+                                       "date=2003", "%out"})
+        << "Wav Tïtle" << "Riff" << "Info" << 8 << 2003 << true;
+    QTest::newRow("MP3, ID3v2 track and year")
+        << orlixtest::makeMp3(dir.path(), "numbered", 1, {"-b", "64", "--id3v2-only", "--tt", "Nine", "--tn", "9/12",
+                                                          "--ty", "2004"})
+        << "Nine" << "" << "" << 9 << 2004 << true;
+    QTest::newRow("MP3, ID3v1 track and year")
+        << orlixtest::makeMp3(dir.path(), "old", 1, {"-b", "64", "--id3v1-only", "--tt", "Old", "--tn", "2", "--ty", "1970"})
+        << "Old" << "" << "" << 2 << 1970 << false;
+    const QString ape = dir.filePath("ape.mp3");
+    QTest::newRow("MP3, APEv2 tag")
+        << (write("ape.mp3", audio).isEmpty()
+                    || !mutagenRun(ape, "import sys\nfrom mutagen.apev2 import APEv2\nt=APEv2()\n"
+                                        "t['Title']='Ape Title'\nt['Artist']='Monkey'\nt['Track']='11'\nt['Year']='1995'\n"
+                                        "t.save(sys.argv[1])\n")
+                ? QString() : ape)
+        << "Ape Title" << "Monkey" << "" << 11 << 1995 << true;
+    // The content, not the name, tells the kind.
+    const QString disguised = dir.filePath("flac.mp3");
+    QTest::newRow("FLAC named .mp3")
+        << (QFile::copy(flac, disguised) ? disguised : QString()) << "Flac Title" << "Ärtist Ünd" << "Ålbum" << 3 << 2001 << true;
+    const QString mp3 = dir.filePath("mp3.ogg");
+    QTest::newRow("MP3 named .ogg")
+        << (QFile::copy(dir.filePath("numbered.mp3"), mp3) ? mp3 : QString()) << "Nine" << "" << "" << 9 << 2004 << true;
+    // A title of a megabyte, a track and a year no song has.
+    const QString absurd = made("absurd.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, megabyte title, absurd track and year")
+        << (!absurd.isEmpty()
+                    && mutagenRun(absurd, "import sys\nfrom mutagen.flac import FLAC\nf=FLAC(sys.argv[1])\n"
+                                          "f['TITLE']='y'*(1<<20)\nf['TRACKNUMBER']='999999'\nf['DATE']='123456'\nf.save()\n")
+                ? absurd : QString())
+        << QString(orlix::kMaxTagField, 'y') << "" << "" << 0 << 0 << true;
+    QTest::newRow("FLAC, no tags: file name")
+        << made("bare.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"}) << "bare" << "" << "" << 0 << 0 << false;
+    QTest::newRow("Ogg, neither Vorbis nor Opus: file name")
+        << write("speex.ogg", QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1Speex   ", 9) + QByteArray(100, '\0'))
+        << "speex" << "" << "" << 0 << 0 << false;
+}
+
+void TstTags::otherFormats()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    QFETCH(int, track);
+    QFETCH(int, year);
+    QFETCH(bool, rich);
+    QVERIFY2(!file.isEmpty(), "the tool that makes the file failed");
+    const QByteArray path = QFile::encodeName(file);
+
+    const orlix::SongTags t = orlix::ReadSongTags(path);
+    QCOMPARE(t.title, title);
+    QCOMPARE(t.artist, artist);
+    QCOMPARE(t.album, album);
+    QCOMPARE(t.track, track);
+    QCOMPARE(t.year, year);
+    QCOMPARE(t.titleFromRichTag, rich);
+    if (!file.endsWith("speex.ogg"))
+        QVERIFY2(t.lengthMs > 900 && t.lengthMs < 1200, qPrintable(QString::number(t.lengthMs)));
+    const QString caption = artist.isEmpty() ? title : title + " - " + artist;
+    QCOMPARE(orlix::TagCaption(path), rich ? caption.toUtf8() : QByteArray());
+    QCOMPARE(orlix::ReadSongTags(path, false).lengthMs, 0);
+}
+
+// ReplayGain from each place it is kept; peaks linear, values past any real
+// track's left out.
+void TstTags::replayGain_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QVariant>("trackGain");   // invalid: none
+    QTest::addColumn<double>("trackPeak");
+    QTest::addColumn<QVariant>("albumGain");
+    QTest::addColumn<double>("albumPeak");
+
+    const QVariant none;
+    const QString flac = made("gain.flac", "flac", {"-s", "-f", "-T", "TITLE=Gain", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, REPLAYGAIN_* comments")
+        << (!flac.isEmpty()
+                    && orlixtest::run("metaflac", {"--set-tag=REPLAYGAIN_TRACK_GAIN=-6.50 dB", "--set-tag=REPLAYGAIN_TRACK_PEAK=0.988212",
+                                                   "--set-tag=REPLAYGAIN_ALBUM_GAIN=+1.25 dB", "--set-tag=REPLAYGAIN_ALBUM_PEAK=1.000000",
+                                                   flac})
+                ? flac : QString())
+        << QVariant(-6.5) << 0.988212 << QVariant(1.25) << 1.0;
+    QTest::newRow("Ogg Vorbis, comments")
+        << made("gain.ogg", "oggenc", {"-Q", "-c", "replaygain_track_gain=-3.00 dB", "-c", "REPLAYGAIN_TRACK_PEAK=0.5",
+                                       "-o", "%out", "%tone"})
+        << QVariant(-3.0) << 0.5 << none << 0.0;
+    QTest::newRow("Opus, R128 gains")   // -512/256 dB towards -23 LUFS: 3 dB towards ReplayGain's reference
+        << made("gain.opus", "opusenc", {"--quiet", "--comment", "R128_TRACK_GAIN=-512", "--comment", "R128_ALBUM_GAIN=256",
+                                         "%tone", "%out"})
+        << QVariant(3.0) << 0.0 << QVariant(6.0) << 0.0;
+    const QString txxx = dir.filePath("txxx.mp3");
+    QTest::newRow("MP3, ID3v2 TXXX of any case")
+        << (write("txxx.mp3", audio).isEmpty()
+                    || !mutagenRun(txxx, "import sys\nfrom mutagen.id3 import ID3,TXXX\nt=ID3()\n"
+                                         "t.add(TXXX(encoding=3,desc='replaygain_track_gain',text='-7.89 dB'))\n"
+                                         "t.add(TXXX(encoding=1,desc='REPLAYGAIN_TRACK_PEAK',text='0.25'))\n"
+                                         "t.add(TXXX(encoding=0,desc='Replaygain_Album_Gain',text='-8,5 dB'))\n"
+                                         "t.save(sys.argv[1],v2_version=3)\n")
+                ? QString() : txxx)
+        << QVariant(-7.89) << 0.25 << QVariant(-8.5) << 0.0;
+    const QString rva2 = dir.filePath("rva2.mp3");
+    QTest::newRow("MP3, ID3v2.4 RVA2")
+        << (write("rva2.mp3", audio).isEmpty()
+                    || !mutagenRun(rva2, "import sys\nfrom mutagen.id3 import ID3,RVA2\nt=ID3()\n"
+                                         "t.add(RVA2(desc='track',channel=1,gain=-4.5,peak=0.75))\n"
+                                         "t.add(RVA2(desc='album',channel=1,gain=2.0,peak=0.5))\n"
+                                         "t.add(RVA2(desc='other',channel=1,gain=9.0,peak=0.1))\n"
+                                         "t.save(sys.argv[1])\n")
+                ? QString() : rva2)
+        << QVariant(-4.5) << 0.75 << QVariant(2.0) << 0.5;
+    const QString ape = dir.filePath("gain_ape.mp3");
+    QTest::newRow("MP3, APEv2 items")
+        << (write("gain_ape.mp3", audio).isEmpty()
+                    || !mutagenRun(ape, "import sys\nfrom mutagen.apev2 import APEv2\nt=APEv2()\n"
+                                        "t['REPLAYGAIN_TRACK_GAIN']='+2.10 dB'\nt['REPLAYGAIN_TRACK_PEAK']='0.900000'\n"
+                                        "t.save(sys.argv[1])\n")
+                ? QString() : ape)
+        << QVariant(2.1) << 0.9 << none << 0.0;
+    const QString m4a = made("gain.m4a", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-c:a", "aac", "%out"});
+    QTest::newRow("MP4, iTunes free-form items")
+        << (!m4a.isEmpty()
+                    && mutagenRun(m4a, "import sys\nfrom mutagen.mp4 import MP4\nf=MP4(sys.argv[1])\n"
+                                       "f['----:com.apple.iTunes:replaygain_track_gain']=[b'-5.00 dB']\n"
+                                       "f['----:com.apple.iTunes:replaygain_album_peak']=[b'0.7']\nf.save()\n")
+                ? m4a : QString())
+        << QVariant(-5.0) << 0.0 << none << 0.7;
+    const QString absurd = made("absurd_gain.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"});
+    QTest::newRow("absurd values left out")
+        << (!absurd.isEmpty()
+                    && orlixtest::run("metaflac", {"--set-tag=REPLAYGAIN_TRACK_GAIN=+900 dB", "--set-tag=REPLAYGAIN_TRACK_PEAK=-0.5",
+                                                   "--set-tag=REPLAYGAIN_ALBUM_GAIN=loud", "--set-tag=REPLAYGAIN_ALBUM_PEAK=1e300",
+                                                   absurd})
+                ? absurd : QString())
+        << none << 0.0 << none << 0.0;
+    QTest::newRow("none") << flac.left(flac.size() - 9) + "vorbis.flac" << none << 0.0 << none << 0.0;
+}
+
+void TstTags::replayGain()
+{
+    QFETCH(QString, file);
+    QFETCH(QVariant, trackGain);
+    QFETCH(double, trackPeak);
+    QFETCH(QVariant, albumGain);
+    QFETCH(double, albumPeak);
+    QVERIFY2(!file.isEmpty(), "the tool that makes the file failed");
+
+    const orlix::SongTags t = orlix::ReadSongTags(QFile::encodeName(file), false);
+    QCOMPARE(t.hasTrackGain, trackGain.isValid());
+    QCOMPARE(t.hasAlbumGain, albumGain.isValid());
+    QVERIFY2(qAbs(t.trackGainDb - trackGain.toDouble()) < 1e-3, qPrintable(QString::number(t.trackGainDb)));
+    QVERIFY2(qAbs(t.albumGainDb - albumGain.toDouble()) < 1e-3, qPrintable(QString::number(t.albumGainDb)));
+    QVERIFY2(qAbs(t.trackPeak - trackPeak) < 1e-3, qPrintable(QString::number(t.trackPeak)));
+    QVERIFY2(qAbs(t.albumPeak - albumPeak) < 1e-3, qPrintable(QString::number(t.albumPeak)));
 }
 
 QTEST_MAIN(TstTags)
