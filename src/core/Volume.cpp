@@ -53,6 +53,17 @@ void Volume::setMuted(bool muted)
     }
 }
 
+void Volume::setReplayGain(const GainSetting& setting)
+{
+    GainSetting s = setting;
+    s.preampDb = std::clamp(s.preampDb, -15.0, 15.0);
+    if (s.mode == gain_.mode && s.preampDb == gain_.preampDb && s.preventClipping == gain_.preventClipping)
+        return;
+    gain_ = s;
+    engine_->SetReplayGain(gain_);
+    emit replayGainChanged();
+}
+
 void Volume::engineReport(Channel c, int value)
 {
     std::deque<int>& sent = unreported_[c];

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <deque>
 
+#include "engine/SongGain.h"
+
 class TXaudioPlayer;
 
 namespace orlix {
@@ -24,10 +26,14 @@ public:
     // hear of it when it differs from the level held.
     void setLevel(Channel c, int value);
     void setMuted(bool muted);
+    // ReplayGain: off (as on a first start), by track or by album.
+    const GainSetting& replayGain() const { return gain_; }
+    void setReplayGain(const GainSetting& setting);
 
 signals:
     void levelChanged(orlix::Volume::Channel c, int value);
     void mutedChanged(bool muted);
+    void replayGainChanged();
 
 private:
     void engineReport(Channel c, int value);
@@ -37,6 +43,7 @@ private:
     // The engine starts at full volume, balanced.
     int level_[3] = {100, 100, 50};
     bool muted_ = false;
+    GainSetting gain_;
     // The engine reports each level it takes, later, on its own. Per
     // channel: levels sent whose report has not come back yet, oldest
     // first, and the level the engine holds once it has taken them all.

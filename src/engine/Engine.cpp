@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace orlix {
 
@@ -142,6 +143,13 @@ void Engine::setEqualizer(const std::uint8_t* bands64)
         std::copy(bands64, bands64 + 64, c.bands.begin());
     post(std::move(c));
 }
+void Engine::setReplayGain(const GainSetting& setting)
+{
+    Command c{Command::Gain, {}, 0, static_cast<std::uint32_t>(setting.mode), 0, setting.preventClipping, {}};
+    // The preamp in hundredths of a dB, offset so that it fits unsigned.
+    c.b = static_cast<std::uint32_t>(std::lround(setting.preampDb * 100) + 100000);
+    post(std::move(c));
+}
 void Engine::setGains(std::int32_t left, std::int32_t right)
 {
     gainL_.store(left, std::memory_order_relaxed);
@@ -254,6 +262,7 @@ void Engine::handle(const Command& c)
         applyHeldSeek();
         break;
     case Command::Equalizer: doEqualizer(c); break;
+    case Command::Gain: doGain(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
     case Command::Quit: break;
     }
@@ -315,6 +324,19 @@ void Engine::doEqualizer(const Command& c)
 {
     input_->setEqualizer(c.on ? c.bands.data() : nullptr);
     next_->setEqualizer(c.on ? c.bands.data() : nullptr);
+    if (!input_->isOpen() || transport_ == Transport::Ended)
+        return;
+    restartAtPlayed();
+}
+
+void Engine::doGain(const Command& c)
+{
+    GainSetting g;
+    g.mode = static_cast<GainMode>(std::min<std::uint32_t>(c.a, 2));
+    g.preampDb = (static_cast<double>(c.b) - 100000) / 100.0;
+    g.preventClipping = c.on;
+    input_->setGainSetting(g);
+    next_->setGainSetting(g);
     if (!input_->isOpen() || transport_ == Transport::Ended)
         return;
     restartAtPlayed();

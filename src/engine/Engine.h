@@ -76,13 +76,15 @@ public:
     void stop();
     void seek(std::uint32_t offset, std::uint32_t range);
     void setEqualizer(const std::uint8_t* bands64); // copied; null = off
+    // ReplayGain for this song (heard within a block) and every one after.
+    void setReplayGain(const GainSetting& setting);
     void setPriority(int priority);
     // Q16 gains, taken by the next audio callback.
     void setGains(std::int32_t left, std::int32_t right);
 
 private:
     struct Command {
-        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Quit } kind;
+        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Quit } kind;
         std::string path;
         unsigned gen = 0;
         std::uint32_t a = 0, b = 0;
@@ -108,6 +110,7 @@ private:
     void applyHeldSeek();
     void doPriority(int priority);
     void doEqualizer(const Command& c);
+    void doGain(const Command& c);
     std::int64_t restart(std::int64_t sample);
     bool decodeStep();
     void poll();

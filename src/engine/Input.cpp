@@ -2,6 +2,7 @@
 #include "engine/Formats.h"
 #include "engine/Gains.h"
 #include "engine/ModuleDecoder.h"
+#include "tags/SongTags.h"
 
 #include <algorithm>
 
@@ -54,7 +55,23 @@ bool Input::open(const std::string& path)
     }
     dec_ = d;
     stage_.reset();
+    readGain();
     return true;
+}
+
+void Input::readGain()
+{
+    gain_ = kUnityGain;
+    if (gainSetting_.mode == GainMode::Off || !isOpen())
+        return;
+    const SongTags tags = ReadSongTags(QByteArray(path_.data(), static_cast<qsizetype>(path_.size())), false);
+    gain_ = songGainQ16(gainSetting_, tags);
+}
+
+void Input::setGainSetting(const GainSetting& setting)
+{
+    gainSetting_ = setting;
+    readGain();
 }
 
 std::size_t Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)

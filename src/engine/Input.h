@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Decoder.h"
 #include "engine/EqStage.h"
+#include "engine/SongGain.h"
 
 #include <array>
 #include <cstdint>
@@ -39,9 +40,9 @@ public:
 
     // Null resets the equalizer (bit-identical to none).
     void setEqualizer(const std::uint8_t* bands64);
-    // A gain for the song being played, Q16 (65536 unity, above it boosts);
-    // taken from the next sample read.
-    void setGain(std::int32_t q16) { gain_ = q16; }
+    // ReplayGain: read from the song's tags as it opens. A change applies
+    // to the song open now from the next sample read.
+    void setGainSetting(const GainSetting& setting);
 
 private:
     Decoder* decoderFor(AudioFormat f, std::string* why);
@@ -56,6 +57,8 @@ private:
     EqStage stage_;
     bool decodedAll_ = false;
     std::vector<std::int16_t> scratch_;
+    void readGain();
+    GainSetting gainSetting_;
     std::int32_t gain_ = 65536;
 };
 

@@ -213,6 +213,12 @@ void TXaudioPlayer::InputQueueNext(const QByteArray& path)
     engine_->queueNext(path.toStdString(), queuedGeneration_);
 }
 
+void TXaudioPlayer::SetReplayGain(const orlix::GainSetting& setting)
+{
+    if (engine_)
+        engine_->setReplayGain(setting);
+}
+
 void TXaudioPlayer::Play()
 {
     if (engine_)

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/SongGain.h"
+
 namespace orlix {
 class PeakSource;
 class Engine;
@@ -48,6 +50,8 @@ public:
     virtual void OutputUnmute();
     // The record is copied before the call returns; null switches it off.
     virtual void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info);
+    // ReplayGain for the song playing and every one after it.
+    virtual void SetReplayGain(const orlix::GainSetting& setting);
 
     // Hands on the reports the engine has made since, and promises to call
     // again within withinMs: until then the engine's reports wait for that
