@@ -1,0 +1,188 @@
+#include "engine/OpusDecoder.h"
+#include "engine/EngineLog.h"
+#include "engine/FileSource.h"
+
+#include <opus/opusfile.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace orlix {
+
+namespace {
+constexpr int kMaxHoles = 64; // gaps in a row without a sample before the input ends
+
+std::string errorText(int rc)
+{
+    switch (rc) {
+    case OP_ENOTFORMAT: return "not an Ogg Opus stream";
+    case OP_EREAD: return "cannot be read";
+    case OP_EFAULT: return "the decoder failed on it";
+    case OP_EIMPL: return "unsupported: a feature the decoder does not have";
+    case OP_EINVAL: return "damaged: no usable header";
+    case OP_EBADHEADER: return "damaged: a bad Opus header";
+    case OP_EVERSION: return "unsupported: an Opus version the decoder does not know";
+    case OP_ENOTAUDIO: return "not audio";
+    case OP_EBADPACKET: return "damaged: a bad packet";
+    case OP_EBADLINK: return "damaged: a link of the chain is broken";
+    case OP_ENOSEEK: return "cannot seek in it";
+    case OP_EBADTIMESTAMP: return "damaged: bad timestamps";
+    case OP_HOLE: return "a gap in the stream";
+    default: return "damaged (error " + std::to_string(rc) + ")";
+    }
+}
+} // namespace
+
+struct OpusDecoder::Impl {
+    OggOpusFile* of = nullptr;
+    FileSource file;
+    std::int64_t pos = 0;
+    bool eof = false;
+    bool damageLogged = false;
+
+    static int readCb(void* data, unsigned char* ptr, int bytes)
+    {
+        const long long got = static_cast<Impl*>(data)->file.read(ptr, static_cast<std::size_t>(std::max(bytes, 0)));
+        return got < 0 ? -1 : static_cast<int>(got);
+    }
+    static int seekCb(void* data, opus_int64 offset, int whence)
+    {
+        return static_cast<Impl*>(data)->file.seek(offset, whence) ? 0 : -1;
+    }
+    static opus_int64 tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
+};
+
+OpusDecoder::OpusDecoder() : d_(std::make_unique<Impl>()) {}
+
+OpusDecoder::~OpusDecoder() { close(); }
+
+void OpusDecoder::close()
+{
+    if (d_->of)
+        op_free(d_->of);
+    d_->of = nullptr;
+    d_->file.close();
+    d_->pos = 0;
+    d_->eof = d_->damageLogged = false;
+    open_ = false;
+    rate_ = 0;
+    length_ = 0;
+    info_ = {};
+}
+
+bool OpusDecoder::open(const std::string& path)
+{
+    close();
+    error_.clear();
+    path_ = path;
+    examined_ = 0;
+    Impl& d = *d_;
+    if (!d.file.open(path, &error_))
+        return false;
+    auto refuse = [&](std::string why) {
+        examined_ = std::max(examined_, d.file.pos);
+        close();
+        error_ = std::move(why);
+        return false;
+    };
+    if (d.file.size == 0)
+        return refuse("empty file");
+    const OpusFileCallbacks cb{&Impl::readCb, &Impl::seekCb, &Impl::tellCb, nullptr};
+    int err = 0;
+    d.of = op_open_callbacks(&d, &cb, nullptr, 0, &err);
+    if (!d.of)
+        return refuse(errorText(err));
+    if (!op_seekable(d.of))
+        return refuse("cannot seek in it");
+    const OpusHead* head = op_head(d.of, 0);
+    const opus_int64 length = op_pcm_total(d.of, -1);
+    if (!head || head->channel_count < 1)
+        return refuse("damaged: no channels");
+    if (length < 0)
+        return refuse(errorText(static_cast<int>(length)));
+    if (length == 0)
+        return refuse("no audio in the file");
+    examined_ = d.file.size;
+    open_ = true;
+    rate_ = 48000;
+    length_ = length;
+    info_.format = "OPUS";
+    info_.frequency = 48000;
+    info_.channels = head->channel_count;
+    const opus_int32 bitrate = op_bitrate(d.of, -1);
+    info_.bitrate = bitrate > 0 ? static_cast<int>(std::lround(bitrate / 1000.0)) : 0;
+    return true;
+}
+
+std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+{
+    *end = false;
+    *rateChanged = false;
+    if (!open_) {
+        *end = true;
+        return 0;
+    }
+    Impl& d = *d_;
+    std::size_t done = 0;
+    int holes = 0;
+    while (done < maxFrames && !d.eof) {
+        if (d.pos >= length_) {
+            d.eof = true;
+            break;
+        }
+        const auto room = static_cast<int>(std::min<std::size_t>(maxFrames - done, INT_MAX / 2));
+        const int got = op_read_stereo(d.of, out + done * 2, room * 2);
+        if (got == 0) {
+            d.eof = true;
+            break;
+        }
+        if (got < 0) {
+            if (got == OP_HOLE && ++holes < kMaxHoles) {
+                if (!d.damageLogged)
+                    qCWarning(lcEngine, "%s: damaged after %.2f s: a gap in the stream; playing on", path_.c_str(),
+                              static_cast<double>(d.pos) / rate_);
+                d.damageLogged = true;
+                continue;
+            }
+            qCWarning(lcEngine, "%s: decode error after %.2f s: %s; the song ends there", path_.c_str(),
+                      static_cast<double>(d.pos) / rate_, errorText(got).c_str());
+            d.eof = true;
+            break;
+        }
+        holes = 0;
+        // Never past the length counted at open.
+        const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(got, length_ - d.pos));
+        done += frames;
+        d.pos += static_cast<std::int64_t>(frames);
+    }
+    *end = d.eof;
+    return done;
+}
+
+bool OpusDecoder::seek(std::int64_t sample)
+{
+    if (!open_) {
+        error_ = "no input open";
+        return false;
+    }
+    if (sample < 0) {
+        error_ = "no such place";
+        return false;
+    }
+    Impl& d = *d_;
+    d.eof = false;
+    if (sample >= length_) {
+        d.pos = length_;
+        return true;
+    }
+    const int rc = op_pcm_seek(d.of, sample);
+    if (rc != 0) {
+        error_ = "cannot seek: " + errorText(rc);
+        return false;
+    }
+    d.pos = sample;
+    return true;
+}
+
+} // namespace orlix

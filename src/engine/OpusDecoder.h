@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/Decoder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orlix {
+
+// Ogg Opus through libopusfile, fed by our own callbacks: always 48 kHz
+// stereo (opusfile mixes the channels down and applies the pre-skip, the
+// end trim and the output gain). Chained streams play on.
+class OpusDecoder : public Decoder {
+public:
+    OpusDecoder();
+    ~OpusDecoder();
+    OpusDecoder(const OpusDecoder&) = delete;
+    OpusDecoder& operator=(const OpusDecoder&) = delete;
+
+    bool open(const std::string& path) override;
+    void close() override;
+    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
+    bool seek(std::int64_t sample) override;
+    std::int64_t bytesExamined() const override { return examined_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d_;
+    std::int64_t examined_ = 0;
+};
+
+} // namespace orlix

@@ -1,0 +1,254 @@
+#include "engine/VorbisDecoder.h"
+#include "engine/EngineLog.h"
+#include "engine/FileSource.h"
+#include "engine/StereoMix.h"
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+namespace orlix {
+
+namespace {
+constexpr long kMaxRate = 768000;
+constexpr int kMaxErrors = 64; // errors in a row without a sample before the input ends
+
+std::string openError(int rc)
+{
+    switch (rc) {
+    case OV_ENOTVORBIS: return "not an Ogg Vorbis stream";
+    case OV_EREAD: return "cannot be read";
+    case OV_EVERSION: return "unsupported: a Vorbis version the decoder does not know";
+    case OV_EBADHEADER: return "damaged: a bad Vorbis header";
+    case OV_EFAULT: return "damaged: the decoder failed on it";
+    case OV_ENOSEEK: return "cannot seek in it";
+    case OV_EBADLINK: return "damaged: a link of the chain is broken";
+    case OV_EINVAL: return "damaged: no usable header";
+    default: return "damaged (error " + std::to_string(rc) + ")";
+    }
+}
+} // namespace
+
+struct VorbisDecoder::Impl {
+    OggVorbis_File vf{};
+    bool vfOpen = false;
+    FileSource file;
+    int links = 0;       // the links that play: those at the first one's rate, from the start
+    int channels = 0;    // of the link being read
+    StereoMix mix;
+    std::vector<std::int16_t> buf;
+    std::int64_t pos = 0;
+    bool eof = false;
+    bool changed = false;
+    bool damageLogged = false;
+
+    static size_t readCb(void* ptr, size_t size, size_t nmemb, void* data)
+    {
+        auto* d = static_cast<Impl*>(data);
+        if (size == 0 || nmemb == 0)
+            return 0;
+        const long long got = d->file.read(ptr, size * std::min(nmemb, SIZE_MAX / size));
+        // vorbisfile tells a read error from the end by errno.
+        errno = got < 0 ? EIO : 0;
+        return got < 0 ? 0 : static_cast<size_t>(got) / size;
+    }
+    static int seekCb(void* data, ogg_int64_t offset, int whence)
+    {
+        return static_cast<Impl*>(data)->file.seek(offset, whence) ? 0 : -1;
+    }
+    static long tellCb(void* data) { return static_cast<long>(static_cast<Impl*>(data)->file.pos); }
+};
+
+VorbisDecoder::VorbisDecoder() : d_(std::make_unique<Impl>()) {}
+
+VorbisDecoder::~VorbisDecoder() { close(); }
+
+void VorbisDecoder::close()
+{
+    if (d_->vfOpen)
+        ov_clear(&d_->vf);
+    d_->vfOpen = false;
+    d_->file.close();
+    d_->links = d_->channels = 0;
+    d_->pos = 0;
+    d_->eof = d_->changed = d_->damageLogged = false;
+    open_ = false;
+    rate_ = 0;
+    length_ = 0;
+    info_ = {};
+}
+
+bool VorbisDecoder::open(const std::string& path)
+{
+    close();
+    error_.clear();
+    path_ = path;
+    examined_ = 0;
+    Impl& d = *d_;
+    if (!d.file.open(path, &error_))
+        return false;
+    auto refuse = [&](std::string why) {
+        examined_ = std::max(examined_, d.file.pos);
+        close();
+        error_ = std::move(why);
+        return false;
+    };
+    if (d.file.size == 0)
+        return refuse("empty file");
+    const ov_callbacks cb{&Impl::readCb, &Impl::seekCb, nullptr, &Impl::tellCb};
+    const int rc = ov_open_callbacks(&d, &d.vf, nullptr, 0, cb);
+    if (rc != 0)
+        return refuse(openError(rc));
+    d.vfOpen = true;
+    if (!ov_seekable(&d.vf))
+        return refuse("cannot seek in it");
+    const vorbis_info* vi = ov_info(&d.vf, 0);
+    if (!vi || vi->channels < 1)
+        return refuse("damaged: no channels");
+    if (vi->rate <= 0)
+        return refuse("damaged: a sample rate of " + std::to_string(vi->rate) + " Hz");
+    if (vi->rate > kMaxRate)
+        return refuse("unsupported: a sample rate of " + std::to_string(vi->rate) + " Hz");
+    const long rate = vi->rate;
+    std::int64_t length = 0;
+    const int streams = static_cast<int>(ov_streams(&d.vf));
+    int links = 0;
+    for (; links < streams; ++links) {
+        const vorbis_info* li = ov_info(&d.vf, links);
+        if (!li || li->rate != rate)
+            break;
+        const ogg_int64_t n = ov_pcm_total(&d.vf, links);
+        if (n < 0)
+            return refuse(openError(static_cast<int>(n)));
+        length += n;
+    }
+    if (length <= 0)
+        return refuse("no audio in the file");
+    d.links = links;
+    d.channels = vi->channels;
+    d.mix.setLayout(vorbisOrder(vi->channels));
+    d.buf.resize(32768);
+    examined_ = d.file.size;
+    open_ = true;
+    rate_ = rate;
+    length_ = length;
+    info_.format = "OGG VORBIS";
+    info_.frequency = static_cast<int>(rate);
+    info_.channels = vi->channels;
+    const long avg = ov_bitrate(&d.vf, -1);
+    info_.bitrate = static_cast<int>(std::lround((avg > 0 ? avg : std::max(vi->bitrate_nominal, 0L)) / 1000.0));
+    return true;
+}
+
+std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+{
+    *end = false;
+    *rateChanged = false;
+    if (!open_) {
+        *end = true;
+        return 0;
+    }
+    Impl& d = *d_;
+    std::size_t done = 0;
+    int errors = 0;
+    while (done < maxFrames && !d.eof && !d.changed) {
+        if (d.pos >= length_) {
+            // The links behind those counted are at another rate.
+            d.changed = d.links < ov_streams(&d.vf);
+            d.eof = true;
+            break;
+        }
+        // Sized for one channel: whatever the link's count, what comes fits.
+        const auto want = std::min<std::size_t>(d.buf.size(), (maxFrames - done) * 2);
+        int link = -1;
+        const long got = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(want * 2), 0, 2, 1,
+                                 &link);
+        if (got == 0) {
+            d.eof = true;
+            break;
+        }
+        if (got < 0) {
+            if (got == OV_HOLE || got == OV_EBADLINK) {
+                if (!d.damageLogged)
+                    qCWarning(lcEngine, "%s: damaged after %.2f s: %s; playing on", path_.c_str(),
+                              static_cast<double>(d.pos) / rate_,
+                              got == OV_HOLE ? "a gap in the stream" : "a broken link");
+                d.damageLogged = true;
+                if (++errors < kMaxErrors)
+                    continue;
+            }
+            qCWarning(lcEngine, "%s: decode error after %.2f s: %s; the song ends there", path_.c_str(),
+                      static_cast<double>(d.pos) / rate_, openError(static_cast<int>(got)).c_str());
+            d.eof = true;
+            break;
+        }
+        errors = 0;
+        const vorbis_info* vi = ov_info(&d.vf, link);
+        if (!vi || vi->channels < 1) {
+            d.eof = true;
+            break;
+        }
+        if (vi->rate != rate_) {
+            d.changed = true;
+            break;
+        }
+        if (vi->channels != d.channels) {
+            d.channels = vi->channels;
+            d.mix.setLayout(vorbisOrder(vi->channels));
+        }
+        const int ch = d.channels;
+        auto frames = static_cast<std::size_t>(got) / 2 / static_cast<std::size_t>(ch);
+        frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));
+        const std::int16_t* in = d.buf.data();
+        std::int16_t* o = out + done * 2;
+        if (ch == 1) {
+            for (std::size_t i = 0; i < frames; ++i, o += 2)
+                o[0] = o[1] = in[i];
+        } else if (ch == 2) {
+            std::copy_n(in, frames * 2, o);
+        } else {
+            std::vector<float> frame(static_cast<std::size_t>(ch));
+            for (std::size_t i = 0; i < frames; ++i, o += 2, in += ch) {
+                for (int c = 0; c < ch; ++c)
+                    frame[static_cast<std::size_t>(c)] = in[c] / 32768.0f;
+                d.mix.mix(frame.data(), o);
+            }
+        }
+        done += frames;
+        d.pos += static_cast<std::int64_t>(frames);
+    }
+    *rateChanged = d.changed;
+    *end = d.eof || d.changed;
+    return done;
+}
+
+bool VorbisDecoder::seek(std::int64_t sample)
+{
+    if (!open_) {
+        error_ = "no input open";
+        return false;
+    }
+    if (sample < 0) {
+        error_ = "no such place";
+        return false;
+    }
+    Impl& d = *d_;
+    d.eof = d.changed = false;
+    if (sample >= length_) {
+        d.pos = length_;
+        return true;
+    }
+    const int rc = ov_pcm_seek(&d.vf, sample);
+    if (rc != 0) {
+        error_ = "cannot seek: " + openError(rc);
+        return false;
+    }
+    d.pos = sample;
+    return true;
+}
+
+} // namespace orlix
