@@ -26,12 +26,12 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
 void Player::readSong(const QByteArray& path)
 {
     const std::string file(path.constData(), size_t(path.size()));
-    // The MPEG frame and ID3v1 reader is for MPEG audio only: in a FLAC or
-    // Ogg file it could take stray bytes for a frame.
+    // The MPEG frame and ID3v1 reader is not for the other formats: in a
+    // FLAC or Ogg file it could take stray bytes for a frame.
     std::string why;
     infoRead_ = false;
     format_ = sniffFile(file, &why);
-    if (format_ == AudioFormat::Mpeg) {
+    if (format_ == AudioFormat::Mpeg || format_ == AudioFormat::Unknown) {
         try {
             info_.LoadFromFile(file);
             infoRead_ = true;

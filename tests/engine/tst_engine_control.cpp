@@ -364,16 +364,16 @@ private slots:
         if (!QFileInfo::exists(locked))
             QVERIFY(QFile::copy(cbr, locked));
         QFile::setPermissions(locked, QFileDevice::Permissions{});
-        // The reason begins with our own words; libmpg123's follow where it
-        // gave up with an error of its own.
-        const QString notAudio = "not an MPEG audio stream";
+        // The reason begins with our own words. What no decoder's kind of
+        // file begins like is not audio at all.
+        const QString notAudio = "not an audio file";
         for (bool playing : {false, true}) {
             const char* when = playing ? " while playing" : "";
             QTest::addRow("text%s", when) << text << notAudio << playing;
             QTest::addRow("jpeg renamed%s", when) << jpeg << notAudio << playing;
             QTest::addRow("empty%s", when) << empty << "empty file" << playing;
             QTest::addRow("random bytes%s", when)
-                << noise << notAudio + ": Failed to find valid MPEG data within limit on resync." << playing;
+                << noise << notAudio << playing;
             QTest::addRow("missing%s", when) << dir.filePath("gone.mp3") << "no such file" << playing;
             QTest::addRow("in a missing folder%s", when) << dir.filePath("gone/a.mp3") << "no such file" << playing;
             QTest::addRow("a folder%s", when) << dir.path() << "not a regular file" << playing;
