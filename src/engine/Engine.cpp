@@ -96,8 +96,6 @@ Engine::~Engine()
     }
     if (device_)
         SDL_CloseAudioDevice(device_);
-    if (converter_)
-        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
     if (sdlUp_)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -477,8 +475,8 @@ std::int64_t Engine::restart(std::int64_t sample)
     endMarked_ = false;
     primed_.store(false, std::memory_order_relaxed);
     endIndex_.store(~0ull, std::memory_order_relaxed);
-    if (converter_)
-        SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
+    if (resampling_)
+        resampler_.reset(resampler_.inRate(), kOutputRate);
     std::uint64_t base = 0;
     if (input_->isOpen()) {
         if (!input_->seek(sample)) {
@@ -553,26 +551,23 @@ bool Engine::decodeStep()
     bool end = false, rateChanged = false;
     pendingPos_ = pendingFrames_ = 0;
     Input& in = joined_ ? *next_ : *input_;
-    if (!converter_) {
+    if (!resampling_) {
         pendingFrames_ = in.read(pending_.data(), kChunkFrames, &end, &rateChanged);
     } else {
-        auto* conv = static_cast<SDL_AudioStream*>(converter_);
         const std::size_t got = in.read(decodeBuf_.data(), kChunkFrames, &end, &rateChanged);
-        if (got)
-            SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(got * 4));
-        if (end) {
-            // The resampler keeps its last few input frames back and a
-            // flush drops them: push them out with silence, then cut the
-            // output to the input's length below.
-            std::fill(decodeBuf_.begin(), decodeBuf_.end(), std::int16_t{0});
-            SDL_AudioStreamPut(conv, decodeBuf_.data(), static_cast<int>(decodeBuf_.size() * 2));
-            SDL_AudioStreamFlush(conv);
+        resampler_.push(decodeBuf_.data(), got);
+        if (end || rateChanged)
+            resampler_.finish();
+        // All there is: after the end nothing may stay behind.
+        for (;;) {
+            if (pending_.size() / 2 - pendingFrames_ < kChunkFrames)
+                pending_.resize(pending_.size() + kChunkFrames * 2);
+            const std::size_t n = resampler_.pull(pending_.data() + pendingFrames_ * 2,
+                                                  pending_.size() / 2 - pendingFrames_);
+            pendingFrames_ += n;
+            if (n == 0)
+                break;
         }
-        const int avail = SDL_AudioStreamAvailable(conv);
-        if (static_cast<std::size_t>(avail) > pending_.size() * 2)
-            pending_.resize(static_cast<std::size_t>(avail) / 2);
-        const int bytes = SDL_AudioStreamGet(conv, pending_.data(), avail);
-        pendingFrames_ = bytes > 0 ? static_cast<std::size_t>(bytes) / 4 : 0;
         const std::uint64_t room = outLimit_ > outFrames_ ? outLimit_ - outFrames_ : 0;
         pendingFrames_ = static_cast<std::size_t>(std::min<std::uint64_t>(pendingFrames_, room));
     }

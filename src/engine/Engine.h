@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/Input.h"
 #include "engine/PeakTap.h"
+#include "engine/Resampler.h"
 
 #include <array>
 #include <atomic>
@@ -157,8 +158,8 @@ private:
     bool adopted_ = true;     // the heard input came by open, not only by a join
     bool endingSent_ = false;
     std::uint32_t epochCount_ = 0;
-    void* converter_ = nullptr; // SDL_AudioStream when the input is not at the output rate
-    long converterRate_ = 0;
+    Resampler resampler_;
+    bool resampling_ = false; // the input is not at the output rate
     Transport transport_ = Transport::Stopped;
     std::chrono::steady_clock::time_point playedAt_;      // last turn while playing
     std::chrono::steady_clock::time_point deviceTriedAt_; // last try to open the device

@@ -4,7 +4,6 @@
 #include "engine/EngineDetail.h"
 #include "engine/FrameRing.h"
 
-#include <SDL.h>
 
 namespace orlix {
 
@@ -13,19 +12,10 @@ using namespace enginedetail;
 // The resampler for an input at `rate`, emptied; none at the output's rate.
 bool Engine::useRate(long rate)
 {
-    if (converter_ && converterRate_ != rate) {
-        SDL_FreeAudioStream(static_cast<SDL_AudioStream*>(converter_));
-        converter_ = nullptr;
-    }
-    if (rate == kOutputRate)
-        return true;
-    if (!converter_) {
-        converter_ = SDL_NewAudioStream(AUDIO_S16SYS, 2, static_cast<int>(rate), AUDIO_S16SYS, 2, kOutputRate);
-        converterRate_ = rate;
-    } else {
-        SDL_AudioStreamClear(static_cast<SDL_AudioStream*>(converter_));
-    }
-    return converter_ != nullptr;
+    resampling_ = rate != kOutputRate;
+    if (resampling_)
+        resampler_.reset(rate, kOutputRate);
+    return rate > 0;
 }
 
 void Engine::doQueueNext(const Command& c)
