@@ -1,5 +1,6 @@
 #include "tags/SongTags.h"
 
+#include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
 #include "tags/ReplayGain.h"
 #include "tags/TagStream.h"
@@ -204,16 +205,19 @@ qint64 lengthOf(const TagLib::File& file)
     return p ? qMax(0, p->lengthInMilliseconds()) : 0;
 }
 
-// The ID3v2 copy in place of the tag itself, and the rest of the file as it is.
-void addFile(TagStream& stream, const Id3v2Copy& id3, qint64 size)
+// The ID3v2 copy in place of the tag itself, a FLAC file's blocks without
+// its pictures, and the rest of the file as it is.
+void addFile(TagStream& stream, int fd, const Id3v2Copy& id3, Kind kind, qint64 size)
 {
-    if (id3.at < 0) {
-        stream.addFile(0, size);
-        return;
+    qint64 from = 0;
+    if (id3.at >= 0) {
+        stream.addFile(0, id3.at);
+        stream.addBytes(id3.tag);
+        from = id3.end;
     }
-    stream.addFile(0, id3.at);
-    stream.addBytes(id3.tag);
-    stream.addFile(id3.end, size - id3.end);
+    if (kind == Kind::Flac)
+        from = addFlacBlocks(stream, fd, from, size);
+    stream.addFile(from, size - from);
 }
 
 } // namespace
@@ -230,7 +234,7 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
     const Id3v2Copy id3 = copyId3v2(in.fd, in.size);
     const Kind kind = sniff(in.fd, id3);
     TagStream stream(in.fd, path, kind == Kind::Mpeg ? kMpegBudget : kOtherBudget);
-    addFile(stream, id3, in.size);
+    addFile(stream, in.fd, id3, kind, in.size);
     TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
 
     Fields rich, old;

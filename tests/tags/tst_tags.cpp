@@ -317,6 +317,16 @@ void TstTags::damagedSongs_data()
         << "After The Picture";
     QTest::newRow("300 kB of junk after the last frame")
         << orlixtest::withJunkTail(plain, dir.path(), "junktail.mp3") << "junktail";
+    const QString flac = made("picture.flac", "flac", {"-s", "-f", "-T", "TITLE=Beside A Picture", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC with a 10 MiB picture")
+        << (!flac.isEmpty()
+                    && orlixtest::run("/usr/bin/python3",
+                                      {"-c", "import sys\nfrom mutagen.flac import FLAC,Picture\nf=FLAC(sys.argv[1])\n"
+                                             "p=Picture()\np.type=3\np.mime='image/jpeg'\np.data=b'\\xff'*(10<<20)\n"
+                                             "f.clear_pictures()\nf.add_picture(p)\nf.save()\n",
+                                       flac})
+                ? flac : QString())
+        << "Beside A Picture";
 }
 
 void TstTags::damagedSongs()
@@ -433,8 +443,12 @@ void TstTags::otherFormats_data()
                                           "f['TITLE']='y'*(1<<20)\nf['TRACKNUMBER']='999999'\nf['DATE']='123456'\nf.save()\n")
                 ? absurd : QString())
         << QString(orlix::kMaxTagField, 'y') << "" << "" << 0 << 0 << true;
-    QTest::newRow("FLAC, no tags: file name")
-        << made("bare.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"}) << "bare" << "" << "" << 0 << 0 << false;
+    const QString bare = made("bare.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, no tags: file name") << bare << "bare" << "" << "" << 0 << 0 << false;
+    QTest::newRow("FLAC behind an ID3v2 tag")
+        << write("id3.flac", id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Id3 On Flac")) + id3::frame(4, "TRCK", id3::utf8("12")))
+                                 + orlixtest::readFile(bare))
+        << "Id3 On Flac" << "" << "" << 12 << 0 << true;
     QTest::newRow("Ogg, neither Vorbis nor Opus: file name")
         << write("speex.ogg", QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1Speex   ", 9) + QByteArray(100, '\0'))
         << "speex" << "" << "" << 0 << 0 << false;
