@@ -551,7 +551,8 @@ void TstTags::replayGain_data()
                                                    absurd})
                 ? absurd : QString())
         << none << 0.0 << none << 0.0;
-    QTest::newRow("none") << flac.left(flac.size() - 9) + "vorbis.flac" << none << 0.0 << none << 0.0;
+    QTest::newRow("none") << made("nogain.flac", "flac", {"-s", "-f", "-T", "TITLE=None", "-o", "%out", "%tone"})
+                          << none << 0.0 << none << 0.0;
 }
 
 void TstTags::replayGain()
