@@ -88,8 +88,14 @@ bool isTagHeader(const char* h)
 
 qint64 findTag(int fd)
 {
-    const QByteArray start = readFileAt(fd, 0, kLookAhead);
-    for (qsizetype i = 0; i + 10 <= start.size(); ++i) {
+    constexpr qint64 kStep = 4 << 10;   // most files answer in their first bytes
+    QByteArray start;
+    for (qint64 i = 0; i <= kLookAhead; ++i) {
+        if (i + 10 > start.size()) {
+            start += readFileAt(fd, start.size(), kStep);
+            if (i + 10 > start.size())
+                return -1;   // the end of the file
+        }
         const char* p = start.constData() + i;
         if (uchar(p[0]) == 0xff && uchar(p[1]) != 0xff && (uchar(p[1]) & 0xe0) == 0xe0)
             return -1;   // audio first
