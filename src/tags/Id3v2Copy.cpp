@@ -2,6 +2,7 @@
 
 #include "tags/TagStream.h"
 
+#include <QString>
 #include <zlib.h>
 
 #include <algorithm>
@@ -240,8 +241,13 @@ QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
             continue;
         if (body.size() > kTextBytes)
             body.truncate(qsizetype(body.size() && (body[0] == 1 || body[0] == 2) ? kTextBytes + 1 : kTextBytes));
-        if (id != "RVA2")
+        if (id != "RVA2") {
             markUtf16(body);
+            // TagLib drops UTF-8 text with one bad byte in it, or cut
+            // short above: the bad bytes become U+FFFD instead.
+            if (body.startsWith('\3'))
+                body = '\3' + QString::fromUtf8(body.constData() + 1, body.size() - 1).toUtf8();
+        }
         out += id;
         if (version == 2)
             out += bigEndianBytes(quint32(body.size()), 3);

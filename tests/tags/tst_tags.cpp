@@ -203,6 +203,9 @@ void TstTags::readsTags_data()
     QTest::newRow("v2.2 with the compression flag set by mistake")
         << none << noMutagen << id3::tag(2, id3::frame(2, "TT2", id3::latin1("Flagged")), 0x40)
         << "Flagged" << "" << "" << QByteArray("Flagged");
+    QTest::newRow("v2.4 UTF-8 with a stray byte")
+        << none << noMutagen << id3::tag(4, id3::frame(4, "TIT2", QByteArray("\3Bad\xff" "Byte", 9)))
+        << "Bad\uFFFDByte" << "" << "" << QString("Bad\uFFFDByte").toUtf8();
     QTest::newRow("v2 controls and blanks")
         << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("  Two\nLines\t ")))
         << "Two Lines" << "" << "" << QByteArray("Two Lines");
