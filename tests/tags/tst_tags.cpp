@@ -26,6 +26,7 @@ private slots:
     void lyingTags();
     void damagedSongs_data();
     void damagedSongs();
+    void noSongAtAll();
     void onlyRegularFiles();
     void otherFormats_data();
     void otherFormats();
@@ -351,6 +352,26 @@ void TstTags::damagedSongs()
     before = orlixtest::bytesReadSoFar();
     QCOMPARE(orlix::TagCaption(path), t.titleFromRichTag ? title.toUtf8() : QByteArray());
     QVERIFY2(orlixtest::bytesReadSoFar() - before < kBound, "the caption reads a bounded part too");
+}
+
+// Large files that hold no song at all, read as the player reads them
+// when one opens (no length): nowhere to stop but the end, yet only a
+// bounded part is read.
+void TstTags::noSongAtAll()
+{
+    const QByteArray text = QByteArray("No frame sync here, only a letter.\n").repeated(600000);   // 21 MB
+    const QByteArray tagged = id3::tag(3, id3::frame(3, "TIT2", id3::latin1("Tagged Text")), 0, {}, 0, 250 << 20);
+    for (const auto& [name, bytes, title] : {std::tuple{"text.mp3", text, "text"},
+                                             std::tuple{"tagged.mp3", tagged + text, "Tagged Text"},
+                                             std::tuple{"text.flac", QByteArray("fLaC\x84\xff\xff\xff") + text, "text"}}) {
+        const QString path = write(name, bytes);
+        QVERIFY(!path.isEmpty());
+        const qint64 before = orlixtest::bytesReadSoFar();
+        const orlix::SongTags t = orlix::ReadSongTags(QFile::encodeName(path), false);
+        const qint64 read = orlixtest::bytesReadSoFar() - before;
+        QCOMPARE(t.title, QString(title));
+        QVERIFY2(read < 4 << 20, qPrintable(QString("%1: %2 bytes read").arg(name).arg(read)));
+    }
 }
 
 // A FIFO, a directory, a missing file and an empty path are not opened:
