@@ -2,6 +2,7 @@
 
 #include "tags/TagStream.h"
 
+#include <QString>
 #include <zlib.h>
 
 #include <algorithm>
@@ -88,8 +89,14 @@ bool isTagHeader(const char* h)
 
 qint64 findTag(int fd)
 {
-    const QByteArray start = readFileAt(fd, 0, kLookAhead);
-    for (qsizetype i = 0; i + 10 <= start.size(); ++i) {
+    constexpr qint64 kStep = 4 << 10;   // most files answer in their first bytes
+    QByteArray start;
+    for (qint64 i = 0; i <= kLookAhead; ++i) {
+        if (i + 10 > start.size()) {
+            start += readFileAt(fd, start.size(), kStep);
+            if (i + 10 > start.size())
+                return -1;   // the end of the file
+        }
         const char* p = start.constData() + i;
         if (uchar(p[0]) == 0xff && uchar(p[1]) != 0xff && (uchar(p[1]) & 0xe0) == 0xe0)
             return -1;   // audio first
@@ -234,8 +241,13 @@ QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
             continue;
         if (body.size() > kTextBytes)
             body.truncate(qsizetype(body.size() && (body[0] == 1 || body[0] == 2) ? kTextBytes + 1 : kTextBytes));
-        if (id != "RVA2")
+        if (id != "RVA2") {
             markUtf16(body);
+            // TagLib drops UTF-8 text with one bad byte in it, or cut
+            // short above: the bad bytes become U+FFFD instead.
+            if (body.startsWith('\3'))
+                body = '\3' + QString::fromUtf8(body.constData() + 1, body.size() - 1).toUtf8();
+        }
         out += id;
         if (version == 2)
             out += bigEndianBytes(quint32(body.size()), 3);

@@ -1,5 +1,6 @@
 #include "tags/SongTags.h"
 
+#include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
 #include "tags/ReplayGain.h"
 #include "tags/TagStream.h"
@@ -115,12 +116,9 @@ struct OpenFile {
 
 enum class Kind { Mpeg, Flac, Vorbis, Opus, Wav, Mp4, Unknown };
 
-// The kind of file by its first bytes; a FLAC file may lead with an ID3v2 tag.
-Kind sniff(int fd, const Id3v2Copy& id3)
+// The kind of file by its first bytes; an ID3v2 tag in front says MP3.
+Kind sniff(const QByteArray& head)
 {
-    const QByteArray head = readFileAt(fd, 0, 27 + 255 + 8);
-    if (id3.at == 0)
-        return readFileAt(fd, id3.end, 4) == "fLaC" ? Kind::Flac : Kind::Mpeg;
     if (head.startsWith("fLaC"))
         return Kind::Flac;
     if (head.startsWith("OggS") && head.size() > 27) {
@@ -204,16 +202,19 @@ qint64 lengthOf(const TagLib::File& file)
     return p ? qMax(0, p->lengthInMilliseconds()) : 0;
 }
 
-// The ID3v2 copy in place of the tag itself, and the rest of the file as it is.
-void addFile(TagStream& stream, const Id3v2Copy& id3, qint64 size)
+// The ID3v2 copy in place of the tag itself, a FLAC file's blocks without
+// its pictures, and the rest of the file as it is.
+void addFile(TagStream& stream, int fd, const Id3v2Copy& id3, Kind kind, qint64 size)
 {
-    if (id3.at < 0) {
-        stream.addFile(0, size);
-        return;
+    qint64 from = 0;
+    if (id3.at >= 0) {
+        stream.addFile(0, id3.at);
+        stream.addBytes(id3.tag);
+        from = id3.end;
     }
-    stream.addFile(0, id3.at);
-    stream.addBytes(id3.tag);
-    stream.addFile(id3.end, size - id3.end);
+    if (kind == Kind::Flac)
+        from = addFlacBlocks(stream, fd, from, size);
+    stream.addFile(from, size - from);
 }
 
 } // namespace
@@ -227,10 +228,15 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
         return t;
     quietTagLib();
 
-    const Id3v2Copy id3 = copyId3v2(in.fd, in.size);
-    const Kind kind = sniff(in.fd, id3);
+    Kind kind = sniff(readFileAt(in.fd, 0, 27 + 255 + 8));
+    Id3v2Copy id3;
+    if (kind == Kind::Mpeg) {
+        id3 = copyId3v2(in.fd, in.size);
+        if (id3.at == 0 && readFileAt(in.fd, id3.end, 4) == "fLaC")
+            kind = Kind::Flac;   // some taggers put one in front of FLAC too
+    }
     TagStream stream(in.fd, path, kind == Kind::Mpeg ? kMpegBudget : kOtherBudget);
-    addFile(stream, id3, in.size);
+    addFile(stream, in.fd, id3, kind, in.size);
     TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
 
     Fields rich, old;

@@ -60,7 +60,7 @@ printf 'ID3\002\000\200\000\000\000\014TT2\000\000\005\000\377\000\351a' > "$TAG
 TMP="$WORK/tmp"
 mkdir -p "$TMP"
 if command -v sox >/dev/null 2>&1 && sox -q -n -r 8000 -c 1 -b 16 "$TMP/t.wav" synth 0.05 sine 440 2>/dev/null; then
-    command -v flac >/dev/null 2>&1 && flac -s -f -T TITLE=T -T ARTIST=A -T TRACKNUMBER=1 -T DATE=2000 \
+    command -v flac >/dev/null 2>&1 && flac -s -f --no-padding -T TITLE=T -T ARTIST=A -T TRACKNUMBER=1 -T DATE=2000 \
         -T REPLAYGAIN_TRACK_GAIN=-1.5dB -o "$TMP/t.flac" "$TMP/t.wav" 2>/dev/null
     command -v oggenc >/dev/null 2>&1 && oggenc -Q -t T -a A -c REPLAYGAIN_TRACK_PEAK=0.5 -o "$TMP/t.ogg" "$TMP/t.wav"
     command -v opusenc >/dev/null 2>&1 && opusenc --quiet --title T --comment R128_TRACK_GAIN=-256 "$TMP/t.wav" "$TMP/t.opus"

@@ -26,6 +26,7 @@ private slots:
     void lyingTags();
     void damagedSongs_data();
     void damagedSongs();
+    void noSongAtAll();
     void onlyRegularFiles();
     void otherFormats_data();
     void otherFormats();
@@ -203,6 +204,9 @@ void TstTags::readsTags_data()
     QTest::newRow("v2.2 with the compression flag set by mistake")
         << none << noMutagen << id3::tag(2, id3::frame(2, "TT2", id3::latin1("Flagged")), 0x40)
         << "Flagged" << "" << "" << QByteArray("Flagged");
+    QTest::newRow("v2.4 UTF-8 with a stray byte")
+        << none << noMutagen << id3::tag(4, id3::frame(4, "TIT2", QByteArray("\3Bad\xff" "Byte", 9)))
+        << "Bad\uFFFDByte" << "" << "" << QString("Bad\uFFFDByte").toUtf8();
     QTest::newRow("v2 controls and blanks")
         << none << noMutagen << id3::tag(3, id3::frame(3, "TIT2", id3::latin1("  Two\nLines\t ")))
         << "Two Lines" << "" << "" << QByteArray("Two Lines");
@@ -317,6 +321,16 @@ void TstTags::damagedSongs_data()
         << "After The Picture";
     QTest::newRow("300 kB of junk after the last frame")
         << orlixtest::withJunkTail(plain, dir.path(), "junktail.mp3") << "junktail";
+    const QString flac = made("picture.flac", "flac", {"-s", "-f", "-T", "TITLE=Beside A Picture", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC with a 10 MiB picture")
+        << (!flac.isEmpty()
+                    && orlixtest::run("/usr/bin/python3",
+                                      {"-c", "import sys\nfrom mutagen.flac import FLAC,Picture\nf=FLAC(sys.argv[1])\n"
+                                             "p=Picture()\np.type=3\np.mime='image/jpeg'\np.data=b'\\xff'*(10<<20)\n"
+                                             "f.clear_pictures()\nf.add_picture(p)\nf.save()\n",
+                                       flac})
+                ? flac : QString())
+        << "Beside A Picture";
 }
 
 void TstTags::damagedSongs()
@@ -338,6 +352,26 @@ void TstTags::damagedSongs()
     before = orlixtest::bytesReadSoFar();
     QCOMPARE(orlix::TagCaption(path), t.titleFromRichTag ? title.toUtf8() : QByteArray());
     QVERIFY2(orlixtest::bytesReadSoFar() - before < kBound, "the caption reads a bounded part too");
+}
+
+// Large files that hold no song at all, read as the player reads them
+// when one opens (no length): nowhere to stop but the end, yet only a
+// bounded part is read.
+void TstTags::noSongAtAll()
+{
+    const QByteArray text = QByteArray("No frame sync here, only a letter.\n").repeated(600000);   // 21 MB
+    const QByteArray tagged = id3::tag(3, id3::frame(3, "TIT2", id3::latin1("Tagged Text")), 0, {}, 0, 250 << 20);
+    for (const auto& [name, bytes, title] : {std::tuple{"text.mp3", text, "text"},
+                                             std::tuple{"tagged.mp3", tagged + text, "Tagged Text"},
+                                             std::tuple{"text.flac", QByteArray("fLaC\x84\xff\xff\xff") + text, "text"}}) {
+        const QString path = write(name, bytes);
+        QVERIFY(!path.isEmpty());
+        const qint64 before = orlixtest::bytesReadSoFar();
+        const orlix::SongTags t = orlix::ReadSongTags(QFile::encodeName(path), false);
+        const qint64 read = orlixtest::bytesReadSoFar() - before;
+        QCOMPARE(t.title, QString(title));
+        QVERIFY2(read < 4 << 20, qPrintable(QString("%1: %2 bytes read").arg(name).arg(read)));
+    }
 }
 
 // A FIFO, a directory, a missing file and an empty path are not opened:
@@ -433,8 +467,12 @@ void TstTags::otherFormats_data()
                                           "f['TITLE']='y'*(1<<20)\nf['TRACKNUMBER']='999999'\nf['DATE']='123456'\nf.save()\n")
                 ? absurd : QString())
         << QString(orlix::kMaxTagField, 'y') << "" << "" << 0 << 0 << true;
-    QTest::newRow("FLAC, no tags: file name")
-        << made("bare.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"}) << "bare" << "" << "" << 0 << 0 << false;
+    const QString bare = made("bare.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, no tags: file name") << bare << "bare" << "" << "" << 0 << 0 << false;
+    QTest::newRow("FLAC behind an ID3v2 tag")
+        << write("id3.flac", id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Id3 On Flac")) + id3::frame(4, "TRCK", id3::utf8("12")))
+                                 + orlixtest::readFile(bare))
+        << "Id3 On Flac" << "" << "" << 12 << 0 << true;
     QTest::newRow("Ogg, neither Vorbis nor Opus: file name")
         << write("speex.ogg", QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1Speex   ", 9) + QByteArray(100, '\0'))
         << "speex" << "" << "" << 0 << 0 << false;
@@ -537,7 +575,8 @@ void TstTags::replayGain_data()
                                                    absurd})
                 ? absurd : QString())
         << none << 0.0 << none << 0.0;
-    QTest::newRow("none") << flac.left(flac.size() - 9) + "vorbis.flac" << none << 0.0 << none << 0.0;
+    QTest::newRow("none") << made("nogain.flac", "flac", {"-s", "-f", "-T", "TITLE=None", "-o", "%out", "%tone"})
+                          << none << 0.0 << none << 0.0;
 }
 
 void TstTags::replayGain()
