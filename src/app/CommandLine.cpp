@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "adding/Expand.h"
+#include "engine/Formats.h"
+
 #include "adding/Files.h"
 
 #include "playlist/PlaylistFile.h"
@@ -211,7 +214,18 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     for (const QString& argument : parser.positionalArguments()) {
         QString refusal;
         QByteArray name = BytesFromArgument(argument);
-        const QByteArray path = SongPathFromArgument(name, &refusal);
+        QByteArray path = SongPathFromArgument(name, &refusal);
+        // A song is told by its content, here and now, so that the reason
+        // reaches the one who typed the name rather than the running player.
+        if (!path.isEmpty() && !orlix::adding::isPlaylistName(path)) {
+            struct stat st;
+            std::string why;
+            if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+                && orlix::sniffFile(path.toStdString(), &why) == orlix::AudioFormat::Unknown) {
+                refusal = QString::fromStdString(why);
+                path.clear();
+            }
+        }
         if (!path.isEmpty()) {
             result.files.append(path);
             continue;

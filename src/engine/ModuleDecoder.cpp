@@ -11,6 +11,9 @@
 #ifndef ORLIX_INSTALLED_MODULE_DIR
 #define ORLIX_INSTALLED_MODULE_DIR "/usr/lib/orlix"
 #endif
+#ifndef ORLIX_LIBDIR
+#define ORLIX_LIBDIR "lib"
+#endif
 
 namespace orlix {
 
@@ -39,7 +42,11 @@ Factory factory(std::string* why)
     std::call_once(once, [] {
         // Only places that belong to the program: never a path from the
         // environment, so nothing outside decides what code runs here.
-        const std::string candidates[] = {programDir() + "/../../lib/orlix/orlix_ffmpeg.so",
+        // The build tree, then an installed tree wherever it was put, then
+        // the place it was built for.
+        const std::string dir = programDir();
+        const std::string candidates[] = {dir + "/../../lib/orlix/orlix_ffmpeg.so",
+                                          dir + "/../" ORLIX_LIBDIR "/orlix/orlix_ffmpeg.so",
                                           std::string(ORLIX_INSTALLED_MODULE_DIR) + "/orlix_ffmpeg.so"};
         for (const std::string& c : candidates) {
             if (::access(c.c_str(), R_OK) != 0)

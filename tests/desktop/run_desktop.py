@@ -158,8 +158,10 @@ def case_install(folder):
     files = {os.path.relpath(os.path.join(d, f), prefix) for d, _, fs in os.walk(prefix) for f in fs}
     icons = {f"share/icons/hicolor/{n}x{n}/apps/orlix.png" for n in (16, 32, 48, 64, 128, 256)}
     docs = {"share/man/man1/orlix.1.gz": "data/orlix.1", "share/doc/orlix/changelog.gz": "data/changelog"}
+    modules = {f for f in files if f.endswith("/orlix/orlix_ffmpeg.so")}
+    check(len(modules) == 1, f"the MP4 module is installed under the library folder: {sorted(modules)}")
     expected = ({"bin/orlix", "share/applications/orlix.desktop", "share/metainfo/orlix.metainfo.xml",
-                 "share/doc/orlix/copyright"} | icons | set(docs))
+                 "share/doc/orlix/copyright"} | icons | set(docs) | modules)
     check(files == expected, "install tree holds exactly the program, menu entry, icons, AppStream file, "
           f"manual page, copyright and changelog: {sorted(files)}")
     # gzip -9n: the source as it is now, with no name or time stamp inside

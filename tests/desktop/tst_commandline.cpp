@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,7 @@ private slots:
     void argument_data();
     void argument();
     void qtOptionsAreNotFiles();
+    void contentDecides();
     void bytesSurviveTheParser();
 
 private:
@@ -101,6 +103,21 @@ void TestCommandLine::qtOptionsAreNotFiles()
     QVERIFY(!c.exit);
     QCOMPARE(c.files, (QVector<QByteArray>{QFile::encodeName(dir_.filePath("song.mp3")),
                                            QFile::encodeName(dir_.filePath("-dash.mp3"))}));
+}
+
+
+// A file is a song by its content, not its name: text named .mp3 is
+// refused before anything is handed over, FLAC named .mp3 is taken.
+void TestCommandLine::contentDecides()
+{
+    QFile text(dir_.filePath("notes.mp3"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a song at all\n");
+    text.close();
+    const QString flac = dir_.filePath("tone.mp3");
+    QVERIFY(QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-t", "flac", flac, "synth", "0.2", "sine", "440"}) == 0);
+    const CommandLine c = ParseCommandLine({"orlix", "notes.mp3", "tone.mp3"});
+    QCOMPARE(c.files, QVector<QByteArray>{QFile::encodeName(flac)});
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
