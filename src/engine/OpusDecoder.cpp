@@ -40,10 +40,10 @@ struct OpusDecoder::Impl {
     OggOpusFile* of = nullptr;
     FileSource file;
     StereoMix mix;
-    std::vector<float> buf;          // as libopusfile gives it
+    std::vector<float> buf; // as libopusfile gives it
     std::vector<std::int16_t> ready; // stereo, not yet read
-    std::size_t readyPos = 0;        // frames
-    std::int64_t pos = 0;            // the stream's sample at the end of `ready`
+    std::size_t readyPos = 0; // frames
+    std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
     bool damageLogged = false;
 
@@ -59,9 +59,15 @@ struct OpusDecoder::Impl {
     static opus_int64 tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
 };
 
-OpusDecoder::OpusDecoder() : d_(std::make_unique<Impl>()) {}
+OpusDecoder::OpusDecoder()
+    : d_(std::make_unique<Impl>())
+{
+}
 
-OpusDecoder::~OpusDecoder() { close(); }
+OpusDecoder::~OpusDecoder()
+{
+    close();
+}
 
 void OpusDecoder::close()
 {

@@ -37,13 +37,13 @@ struct VorbisDecoder::Impl {
     OggVorbis_File vf{};
     bool vfOpen = false;
     FileSource file;
-    int links = 0;       // the links that play: those at the first one's rate, from the start
-    int channels = 0;    // of the link being read
+    int links = 0; // the links that play: those at the first one's rate, from the start
+    int channels = 0; // of the link being read
     StereoMix mix;
-    std::vector<std::int16_t> buf;   // as libvorbisfile gives it
+    std::vector<std::int16_t> buf; // as libvorbisfile gives it
     std::vector<std::int16_t> ready; // stereo, not yet read
-    std::size_t readyPos = 0;        // frames
-    std::int64_t pos = 0;            // the stream's sample at the end of `ready`
+    std::size_t readyPos = 0; // frames
+    std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
     bool changed = false;
     bool damageLogged = false;
@@ -65,9 +65,15 @@ struct VorbisDecoder::Impl {
     static long tellCb(void* data) { return static_cast<long>(static_cast<Impl*>(data)->file.pos); }
 };
 
-VorbisDecoder::VorbisDecoder() : d_(std::make_unique<Impl>()) {}
+VorbisDecoder::VorbisDecoder()
+    : d_(std::make_unique<Impl>())
+{
+}
 
-VorbisDecoder::~VorbisDecoder() { close(); }
+VorbisDecoder::~VorbisDecoder()
+{
+    close();
+}
 
 void VorbisDecoder::close()
 {
@@ -183,8 +189,8 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
             break;
         }
         int link = -1;
-        const long got = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(d.buf.size() * 2), 0,
-                                 2, 1, &link);
+        const long got
+            = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(d.buf.size() * 2), 0, 2, 1, &link);
         if (got == 0) {
             d.eof = true;
             break;

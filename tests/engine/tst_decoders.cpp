@@ -44,8 +44,10 @@ QString makeSource(const QString& path, qint64 frames, int rate, int channels, i
     QStringList args{"-R"};
     args << format << "-n" << format << "-b" << QString::number(bits);
     if (encoding == "float")
-        args << "-e" << "floating-point";
-    args << path << "synth" << QString::number(frames) + "s" << synth << "gain" << "-6";
+        args << "-e"
+             << "floating-point";
+    args << path << "synth" << QString::number(frames) + "s" << synth << "gain"
+         << "-6";
     return run("sox", args) ? path : QString();
 }
 
@@ -89,7 +91,10 @@ Pcm decodeAll(orlix::Decoder& d, bool* rateChanged = nullptr, std::size_t chunk 
     return out;
 }
 
-std::int64_t frames(const Pcm& p) { return static_cast<std::int64_t>(p.size() / 2); }
+std::int64_t frames(const Pcm& p)
+{
+    return static_cast<std::int64_t>(p.size() / 2);
+}
 
 // Upward zero crossings of one channel a second: the pitch.
 double pitch(const Pcm& p, int channel, int rate)
@@ -137,7 +142,7 @@ QByteArray wavHeader(int channels, quint32 rate, int bits, quint32 dataBytes, in
 {
     const int align = channels * bits / 8;
     return "RIFF" + le(dataBytes + 36, 4) + "WAVEfmt " + le(16, 4) + le(format, 2) + le(channels, 2) + le(rate, 4)
-           + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(dataBytes, 4);
+        + le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(dataBytes, 4);
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -211,7 +216,8 @@ int maxStep(const Pcm& p, std::int64_t from, std::int64_t to)
     int m = 0;
     for (std::int64_t i = std::max<std::int64_t>(from, 1); i < to && i < frames(p); ++i)
         for (int c = 0; c < 2; ++c)
-            m = std::max(m, std::abs(p[static_cast<std::size_t>(i * 2 + c)] - p[static_cast<std::size_t>((i - 1) * 2 + c)]));
+            m = std::max(
+                m, std::abs(p[static_cast<std::size_t>(i * 2 + c)] - p[static_cast<std::size_t>((i - 1) * 2 + c)]));
     return m;
 }
 
@@ -259,35 +265,44 @@ void TestDecoders::sniff_data()
     const QByteArray ogg = QByteArray("OggS\0\x02", 6) + QByteArray(20, '\0') + QByteArray("\x01\x1e", 2);
     QTest::newRow("flac") << QByteArray("fLaC\0\0\0\x22", 8) << int(F::Flac);
     QTest::newRow("id3v2 before flac") << id3 + "fLaC\0\0\0\x22" << int(F::Flac);
-    QTest::newRow("id3v2.4 with footer before flac")
-        << QByteArray("ID3\x04\x00\x10\x00\x00\x00\x04", 10) + "abcd"
-               + QByteArray("3DI\x04\x00\x10\x00\x00\x00\x04", 10) + "fLaC"
-        << int(F::Flac);
+    QTest::newRow("id3v2.4 with footer before flac") << QByteArray("ID3\x04\x00\x10\x00\x00\x00\x04", 10) + "abcd"
+            + QByteArray("3DI\x04\x00\x10\x00\x00\x00\x04", 10)
+            + "fLaC" << int(F::Flac);
     QTest::newRow("vorbis") << ogg + "\x01vorbis" << int(F::Vorbis);
     QTest::newRow("opus") << ogg + "OpusHead" << int(F::Opus);
-    QTest::newRow("ogg flac is not ours") << ogg + "\x7F" "FLAC" << int(F::Unknown);
+    QTest::newRow("ogg flac is not ours") << ogg
+            + "\x7F"
+              "FLAC" << int(F::Unknown);
     QTest::newRow("wav") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << int(F::Wav);
     QTest::newRow("rf64") << QByteArray("RF64\xFF\xFF\xFF\xFFWAVEds64", 16) << int(F::Wav);
     QTest::newRow("bw64") << QByteArray("BW64\xFF\xFF\xFF\xFFWAVEds64", 16) << int(F::Wav);
     QTest::newRow("riff but not wave") << QByteArray("RIFF\x24\0\0\0AVI LIST", 16) << int(F::Unknown);
-    QTest::newRow("aiff") << QByteArray("FORM\0\0\0\x20" "AIFFCOMM", 16) << int(F::Aiff);
-    QTest::newRow("aifc") << QByteArray("FORM\0\0\0\x20" "AIFCFVER", 16) << int(F::Aiff);
-    QTest::newRow("mp4") << QByteArray("\0\0\0\x20" "ftypM4A \0\0\0\0", 16) << int(F::Mp4);
+    QTest::newRow("aiff") << QByteArray("FORM\0\0\0\x20"
+                                        "AIFFCOMM",
+                                        16)
+                          << int(F::Aiff);
+    QTest::newRow("aifc") << QByteArray("FORM\0\0\0\x20"
+                                        "AIFCFVER",
+                                        16)
+                          << int(F::Aiff);
+    QTest::newRow("mp4") << QByteArray("\0\0\0\x20"
+                                       "ftypM4A \0\0\0\0",
+                                       16)
+                         << int(F::Mp4);
     QTest::newRow("mp3") << frame + frame << int(F::Mpeg);
     QTest::newRow("id3v2 before mp3") << id3 + frame + frame << int(F::Mpeg);
     QTest::newRow("mp3 behind 1 KB of zeros") << QByteArray(1000, '\0') + frame + frame << int(F::Mpeg);
-    QTest::newRow("a lone sync behind zeros") << QByteArray(1000, '\0') + frame + QByteArray(500, '\0')
-                                              << int(F::Unknown);
-    QTest::newRow("reserved MPEG version") << QByteArray("\xFF\xEB\x90\x64", 4) + QByteArray(1000, '\0')
-                                           << int(F::Unknown);
-    QTest::newRow("bad bitrate index") << QByteArray("\xFF\xFB\xF0\x64", 4) + QByteArray(1000, '\0')
-                                       << int(F::Unknown);
+    QTest::newRow("a lone sync behind zeros")
+        << QByteArray(1000, '\0') + frame + QByteArray(500, '\0') << int(F::Unknown);
+    QTest::newRow("reserved MPEG version")
+        << QByteArray("\xFF\xEB\x90\x64", 4) + QByteArray(1000, '\0') << int(F::Unknown);
+    QTest::newRow("bad bitrate index") << QByteArray("\xFF\xFB\xF0\x64", 4) + QByteArray(1000, '\0') << int(F::Unknown);
     QTest::newRow("text") << QByteArray("#EXTM3U\nsong.mp3\n") << int(F::Unknown);
     QTest::newRow("junk") << randomBytes(4096, 7).replace('\xFF', '\x01') << int(F::Unknown);
     QTest::newRow("empty") << QByteArray() << int(F::Unknown);
     QTest::newRow("a tag and nothing") << id3 << int(F::Unknown);
-    QTest::newRow("a tag longer than the head") << QByteArray("ID3\x03\x00\x00\x00\x00\x7F\x7F", 10) + "fLaC"
-                                                << int(F::Unknown);
+    QTest::newRow("a tag longer than the head")
+        << QByteArray("ID3\x03\x00\x00\x00\x00\x7F\x7F", 10) + "fLaC" << int(F::Unknown);
 }
 
 void TestDecoders::sniff()
@@ -310,7 +325,7 @@ void TestDecoders::sniffFile()
     const QByteArray flac = orlixtest::readFile(path("flac.mp3"));
     const quint32 body = 200000;
     const QByteArray tag = QByteArray("ID3\x03\0\0", 6) + char((body >> 21) & 0x7F) + char((body >> 14) & 0x7F)
-                           + char((body >> 7) & 0x7F) + char(body & 0x7F) + QByteArray(body, '\0');
+        + char((body >> 7) & 0x7F) + char(body & 0x7F) + QByteArray(body, '\0');
     QVERIFY(writeBytes(path("tagged.flac"), tag + flac));
     QVERIFY(!orlixtest::makeMp3(tmp_.path(), "song", 0.5).isEmpty());
     QVERIFY(writeBytes(path("junk.flac"), randomBytes(10000, 3).replace('\xFF', '\0')));
@@ -367,17 +382,27 @@ void TestDecoders::refused_data()
         Kind kind;
     } kinds[] = {{"flac", Kind::Flac}, {"vorbis", Kind::Vorbis}, {"opus", Kind::Opus}, {"wav", Kind::Wav}};
     for (const auto& k : kinds) {
-        QTest::addRow("%s: missing", k.name) << k.kind << "missing" << "no such file";
-        QTest::addRow("%s: fifo", k.name) << k.kind << "fifo" << "not a regular file";
-        QTest::addRow("%s: folder", k.name) << k.kind << "folder" << "a folder";
-        QTest::addRow("%s: empty", k.name) << k.kind << "empty" << "empty file";
-        QTest::addRow("%s: an mp3", k.name) << k.kind << "song.mp3" << "";
+        QTest::addRow("%s: missing", k.name) << k.kind << "missing"
+                                             << "no such file";
+        QTest::addRow("%s: fifo", k.name) << k.kind << "fifo"
+                                          << "not a regular file";
+        QTest::addRow("%s: folder", k.name) << k.kind << "folder"
+                                            << "a folder";
+        QTest::addRow("%s: empty", k.name) << k.kind << "empty"
+                                           << "empty file";
+        QTest::addRow("%s: an mp3", k.name) << k.kind << "song.mp3"
+                                            << "";
     }
-    QTest::newRow("flac: a wav") << Kind::Flac << "s.wav" << "not a FLAC stream";
-    QTest::newRow("vorbis: an opus") << Kind::Vorbis << "s.opus" << "not an Ogg Vorbis stream";
-    QTest::newRow("opus: a vorbis") << Kind::Opus << "s.ogg" << "not an Ogg Opus stream";
-    QTest::newRow("wav: a flac") << Kind::Wav << "s.flac" << "not a WAV or AIFF file";
-    QTest::newRow("wav: an ogg") << Kind::Wav << "s.ogg" << "not a WAV or AIFF file";
+    QTest::newRow("flac: a wav") << Kind::Flac << "s.wav"
+                                 << "not a FLAC stream";
+    QTest::newRow("vorbis: an opus") << Kind::Vorbis << "s.opus"
+                                     << "not an Ogg Vorbis stream";
+    QTest::newRow("opus: a vorbis") << Kind::Opus << "s.ogg"
+                                    << "not an Ogg Opus stream";
+    QTest::newRow("wav: a flac") << Kind::Wav << "s.flac"
+                                 << "not a WAV or AIFF file";
+    QTest::newRow("wav: an ogg") << Kind::Wav << "s.ogg"
+                                 << "not a WAV or AIFF file";
 }
 
 void TestDecoders::refused()
@@ -421,25 +446,63 @@ void TestDecoders::decodeTone_data()
     QTest::addColumn<QString>("encoding");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("format");
-    QTest::newRow("flac 16 44.1k stereo") << Kind::Flac << 44100 << 2 << 16 << "" << "flac" << "FLAC";
-    QTest::newRow("flac 16 48k mono") << Kind::Flac << 48000 << 1 << 16 << "" << "flac" << "FLAC";
-    QTest::newRow("flac 24 96k stereo") << Kind::Flac << 96000 << 2 << 24 << "" << "flac" << "FLAC";
-    QTest::newRow("flac 24 192k stereo") << Kind::Flac << 192000 << 2 << 24 << "" << "flac" << "FLAC";
-    QTest::newRow("flac 16 44.1k 5.1") << Kind::Flac << 44100 << 6 << 16 << "" << "flac" << "FLAC";
-    QTest::newRow("flac 8 22.05k mono") << Kind::Flac << 22050 << 1 << 8 << "" << "flac" << "FLAC";
-    QTest::newRow("vorbis 44.1k stereo") << Kind::Vorbis << 44100 << 2 << 16 << "" << "ogg" << "OGG VORBIS";
-    QTest::newRow("vorbis 48k mono") << Kind::Vorbis << 48000 << 1 << 16 << "" << "ogg" << "OGG VORBIS";
-    QTest::newRow("vorbis 44.1k 5.1") << Kind::Vorbis << 44100 << 6 << 16 << "" << "ogg" << "OGG VORBIS";
-    QTest::newRow("opus stereo") << Kind::Opus << 48000 << 2 << 16 << "" << "opus" << "OPUS";
-    QTest::newRow("opus mono") << Kind::Opus << 48000 << 1 << 16 << "" << "opus" << "OPUS";
-    QTest::newRow("opus 5.1") << Kind::Opus << 48000 << 6 << 16 << "" << "opus" << "OPUS";
-    QTest::newRow("wav 8") << Kind::Wav << 44100 << 2 << 8 << "" << "wav" << "WAV";
-    QTest::newRow("wav 16 mono") << Kind::Wav << 48000 << 1 << 16 << "" << "wav" << "WAV";
-    QTest::newRow("wav 24") << Kind::Wav << 96000 << 2 << 24 << "" << "wav" << "WAV";
-    QTest::newRow("wav 32") << Kind::Wav << 44100 << 2 << 32 << "" << "wav" << "WAV";
-    QTest::newRow("wav float") << Kind::Wav << 44100 << 2 << 32 << "float" << "wav" << "WAV";
-    QTest::newRow("wav 16 5.1") << Kind::Wav << 48000 << 6 << 16 << "" << "wav" << "WAV";
-    QTest::newRow("aiff 16") << Kind::Wav << 44100 << 2 << 16 << "" << "aiff" << "AIFF";
+    QTest::newRow("flac 16 44.1k stereo") << Kind::Flac << 44100 << 2 << 16 << ""
+                                          << "flac"
+                                          << "FLAC";
+    QTest::newRow("flac 16 48k mono") << Kind::Flac << 48000 << 1 << 16 << ""
+                                      << "flac"
+                                      << "FLAC";
+    QTest::newRow("flac 24 96k stereo") << Kind::Flac << 96000 << 2 << 24 << ""
+                                        << "flac"
+                                        << "FLAC";
+    QTest::newRow("flac 24 192k stereo") << Kind::Flac << 192000 << 2 << 24 << ""
+                                         << "flac"
+                                         << "FLAC";
+    QTest::newRow("flac 16 44.1k 5.1") << Kind::Flac << 44100 << 6 << 16 << ""
+                                       << "flac"
+                                       << "FLAC";
+    QTest::newRow("flac 8 22.05k mono") << Kind::Flac << 22050 << 1 << 8 << ""
+                                        << "flac"
+                                        << "FLAC";
+    QTest::newRow("vorbis 44.1k stereo") << Kind::Vorbis << 44100 << 2 << 16 << ""
+                                         << "ogg"
+                                         << "OGG VORBIS";
+    QTest::newRow("vorbis 48k mono") << Kind::Vorbis << 48000 << 1 << 16 << ""
+                                     << "ogg"
+                                     << "OGG VORBIS";
+    QTest::newRow("vorbis 44.1k 5.1") << Kind::Vorbis << 44100 << 6 << 16 << ""
+                                      << "ogg"
+                                      << "OGG VORBIS";
+    QTest::newRow("opus stereo") << Kind::Opus << 48000 << 2 << 16 << ""
+                                 << "opus"
+                                 << "OPUS";
+    QTest::newRow("opus mono") << Kind::Opus << 48000 << 1 << 16 << ""
+                               << "opus"
+                               << "OPUS";
+    QTest::newRow("opus 5.1") << Kind::Opus << 48000 << 6 << 16 << ""
+                              << "opus"
+                              << "OPUS";
+    QTest::newRow("wav 8") << Kind::Wav << 44100 << 2 << 8 << ""
+                           << "wav"
+                           << "WAV";
+    QTest::newRow("wav 16 mono") << Kind::Wav << 48000 << 1 << 16 << ""
+                                 << "wav"
+                                 << "WAV";
+    QTest::newRow("wav 24") << Kind::Wav << 96000 << 2 << 24 << ""
+                            << "wav"
+                            << "WAV";
+    QTest::newRow("wav 32") << Kind::Wav << 44100 << 2 << 32 << ""
+                            << "wav"
+                            << "WAV";
+    QTest::newRow("wav float") << Kind::Wav << 44100 << 2 << 32 << "float"
+                               << "wav"
+                               << "WAV";
+    QTest::newRow("wav 16 5.1") << Kind::Wav << 48000 << 6 << 16 << ""
+                                << "wav"
+                                << "WAV";
+    QTest::newRow("aiff 16") << Kind::Wav << 44100 << 2 << 16 << ""
+                             << "aiff"
+                             << "AIFF";
 }
 
 void TestDecoders::decodeTone()
@@ -508,9 +571,9 @@ void TestDecoders::downmix()
     // last two, as the ITU downmix weighs them, and nothing of the others.
     const QString base = sourceName(QTest::currentDataTag());
     const QString wav = base + ".wav";
-    QVERIFY(run("sox", {"-R", "-r", "48000", "-c", "6", "-n", "-b", "16", wav, "synth", "1", "sine", "500", "sine",
-                        "0", "sine", "1500", "sine", "0", "sine", "0", "sine", "2500", "remix", "1", "2v0", "3",
-                        "4v0", "5v0", "6", "gain", "-1"}));
+    QVERIFY(run("sox", {"-R",   "-r",    "48000", "-c",  "6",    "-n",   "-b",   "16", wav,    "synth", "1",
+                        "sine", "500",   "sine",  "0",   "sine", "1500", "sine", "0",  "sine", "0",     "sine",
+                        "2500", "remix", "1",     "2v0", "3",    "4v0",  "5v0",  "6",  "gain", "-1"}));
     const QString file = encode(kind, wav, base + "." + suffix);
     QVERIFY(!file.isEmpty());
     auto d = decoderFor(kind);
@@ -519,8 +582,8 @@ void TestDecoders::downmix()
     const double l500 = toneLevel(pcm, 0, 500, 48000), r500 = toneLevel(pcm, 1, 500, 48000);
     const double l1500 = toneLevel(pcm, 0, 1500, 48000), r1500 = toneLevel(pcm, 1, 1500, 48000);
     const double l2500 = toneLevel(pcm, 0, 2500, 48000), r2500 = toneLevel(pcm, 1, 2500, 48000);
-    const QString levels = QString("500: %1/%2 1500: %3/%4 2500: %5/%6")
-                               .arg(l500).arg(r500).arg(l1500).arg(r1500).arg(l2500).arg(r2500);
+    const QString levels
+        = QString("500: %1/%2 1500: %3/%4 2500: %5/%6").arg(l500).arg(r500).arg(l1500).arg(r1500).arg(l2500).arg(r2500);
     QVERIFY2(l500 > 1000 && r500 < l500 / 30, qPrintable(levels));
     QVERIFY2(r2500 > 1000 && l2500 < r2500 / 30, qPrintable(levels));
     QVERIFY2(std::abs(db(l1500 / r1500)) < 1.0, qPrintable(levels));
@@ -570,7 +633,10 @@ void TestDecoders::matchesReference()
     const QString base = sourceName(QTest::currentDataTag());
     const QString wav = makeSource(base + ".wav", n, rate, channels, bits, {"sine", "300-3000"}, encoding);
     QVERIFY(!wav.isEmpty());
-    const QString suffix = kind == Kind::Flac ? "flac" : kind == Kind::Vorbis ? "ogg" : kind == Kind::Opus ? "opus" : "wav";
+    const QString suffix = kind == Kind::Flac ? "flac"
+        : kind == Kind::Vorbis                ? "ogg"
+        : kind == Kind::Opus                  ? "opus"
+                                              : "wav";
     const QString file = encode(kind, wav, kind == Kind::Wav ? wav : base + "." + suffix);
     QVERIFY(!file.isEmpty());
 
@@ -579,7 +645,8 @@ void TestDecoders::matchesReference()
     const QString out = base + ".raw";
     switch (kind) {
     case Kind::Flac:
-        QVERIFY(run("flac", {"-d", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "-o", out, file}));
+        QVERIFY(
+            run("flac", {"-d", "-s", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "-o", out, file}));
         ref = rawToStereo16(orlixtest::readFile(out), bits, channels);
         break;
     case Kind::Vorbis:
@@ -615,7 +682,8 @@ void TestDecoders::matchesReference()
 
     // Seeks land on the very sample: the start, a frame's edge and not,
     // the middle, the last samples; back and forth.
-    for (const std::int64_t at : std::initializer_list<std::int64_t>{n / 2 + 123, 4096, 4095, 0, n - 1000, 1, n - 1, n / 3}) {
+    for (const std::int64_t at :
+         std::initializer_list<std::int64_t>{n / 2 + 123, 4096, 4095, 0, n - 1000, 1, n - 1, n / 3}) {
         QVERIFY2(d->seek(at), d->error().c_str());
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(3000, n - at));
         Pcm got;
@@ -641,7 +709,8 @@ void TestDecoders::matchesReference()
                 return e;
             };
             for (long lag : {-3L, -2L, -1L, 1L, 2L, 3L})
-                QVERIFY2(want < 1000 || error(0) < error(lag), qPrintable(QString("seek to %1 lands %2 off").arg(at).arg(lag)));
+                QVERIFY2(want < 1000 || error(0) < error(lag),
+                         qPrintable(QString("seek to %1 lands %2 off").arg(at).arg(lag)));
             off = 0;
         }
         QVERIFY2(off == 0, qPrintable(QString("seek to %1: off by %2").arg(at).arg(off)));
@@ -677,7 +746,10 @@ void TestDecoders::gapless()
     QVERIFY(!whole.isEmpty());
     QVERIFY(run("sox", {whole, base + "_a.wav", "trim", "0", QString::number(cut) + "s"}));
     QVERIFY(run("sox", {whole, base + "_b.wav", "trim", QString::number(cut) + "s"}));
-    const QString suffix = kind == Kind::Flac ? ".flac" : kind == Kind::Vorbis ? ".ogg" : kind == Kind::Opus ? ".opus" : "_.wav";
+    const QString suffix = kind == Kind::Flac ? ".flac"
+        : kind == Kind::Vorbis                ? ".ogg"
+        : kind == Kind::Opus                  ? ".opus"
+                                              : "_.wav";
     Pcm joined;
     std::int64_t lengths[2] = {};
     int i = 0;
@@ -707,7 +779,8 @@ void TestDecoders::gapless()
     if (kind == Kind::Opus) {
         QByteArray ref;
         for (const char* part : {"_a", "_b"}) {
-            QVERIFY(run("opusdec", {"--quiet", "--rate", "48000", "--no-dither", base + part + suffix, base + part + ".raw"}));
+            QVERIFY(run("opusdec",
+                        {"--quiet", "--rate", "48000", "--no-dither", base + part + suffix, base + part + ".raw"}));
             ref += orlixtest::readFile(base + part + ".raw");
         }
         const Pcm refJoined = rawToStereo16(ref, 16, 2);
@@ -780,9 +853,9 @@ void TestDecoders::chains()
 struct Damage {
     Kind kind;
     QByteArray bytes;
-    int expectOpen;        // 1 opens, 0 refused, -1 either
-    qint64 expectLength;   // when it opens; -1 any
-    int expectWarnings;    // damage lines logged; -1 any
+    int expectOpen; // 1 opens, 0 refused, -1 either
+    qint64 expectLength; // when it opens; -1 any
+    int expectWarnings; // damage lines logged; -1 any
 };
 Q_DECLARE_METATYPE(Damage)
 
@@ -822,13 +895,16 @@ void TestDecoders::damaged_data()
     QTest::newRow("flac truncated half-way") << Damage{Kind::Flac, flac.left(flac.size() / 2), 1, -1, -1};
     QTest::newRow("flac header only") << Damage{Kind::Flac, flac.left(audio), 0, -1, -1};
     QTest::newRow("flac cut in its header") << Damage{Kind::Flac, flac.left(30), 0, -1, -1};
-    QTest::newRow("flac claims 2^35 samples") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 1ull << 35); }), 1, n, -1};
+    QTest::newRow("flac claims 2^35 samples")
+        << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 1ull << 35); }), 1, n, -1};
     QTest::newRow("flac claims none") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 0); }), 1, n, 0};
-    QTest::newRow("flac claims fewer") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 1000); }), 1, n, -1};
+    QTest::newRow("flac claims fewer") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 1000); }), 1, n,
+                                                 -1};
     QTest::newRow("flac claims 2 G samples, holds 1 kB")
         << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setTotal(b, 1ull << 31); }).left(audio + 1024), -1, -1, -1};
     QTest::newRow("flac rate 0") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setRate(b, 0); }), 0, -1, -1};
-    QTest::newRow("flac rate 1 MHz") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setRate(b, 1000000); }), 0, -1, -1};
+    QTest::newRow("flac rate 1 MHz") << Damage{Kind::Flac, flacWith([&](QByteArray& b) { setRate(b, 1000000); }), 0, -1,
+                                               -1};
     QTest::newRow("flac bad crc mid-stream")
         << Damage{Kind::Flac, flacWith([&](QByteArray& b) {
                       for (qsizetype i = 0; i < 8; ++i)
@@ -862,7 +938,8 @@ void TestDecoders::damaged_data()
         fixOggCrc(b, page);
         return b;
     };
-    auto withoutPage = [](const QByteArray& b, const OggPage& page) { return b.left(page.at) + b.mid(page.at + page.size); };
+    auto withoutPage
+        = [](const QByteArray& b, const OggPage& page) { return b.left(page.at) + b.mid(page.at + page.size); };
     auto setU32 = [](QByteArray b, const OggPage& page, qsizetype offset, quint32 v) {
         for (int i = 0; i < 4; ++i)
             b[page.at + 27 + static_cast<unsigned char>(b[page.at + 26]) + offset + i] = char((v >> (8 * i)) & 0xFF);
@@ -881,16 +958,21 @@ void TestDecoders::damaged_data()
     QTest::newRow("vorbis rate 0") << Damage{Kind::Vorbis, setU32(ogg, pages[0], 12, 0), 0, -1, -1};
     QTest::newRow("vorbis rate 10 MHz") << Damage{Kind::Vorbis, setU32(ogg, pages[0], 12, 10000000), 0, -1, -1};
     QTest::newRow("vorbis a page missing") << Damage{Kind::Vorbis, withoutPage(ogg, pages[mid]), 1, n, 1};
-    QTest::newRow("vorbis junk after its headers")
-        << Damage{Kind::Vorbis, ogg.left(headers) + junk, -1, -1, -1};
-    QTest::newRow("vorbis junk in a page") << Damage{Kind::Vorbis, [&] {
-        QByteArray b = ogg;
-        const OggPage& p = pages[mid];
-        for (qsizetype i = p.at + 27 + static_cast<unsigned char>(b[p.at + 26]) + 10; i < p.at + p.size; ++i)
-            b[i] = junk[i % junk.size()];
-        fixOggCrc(b, p);
-        return b;
-    }(), 1, n, -1};
+    // Found by fuzzing: libvorbisfile keeps a few bytes of a chain whose
+    // later link is no Vorbis (tools/sanitizers.supp).
+    QTest::newRow("vorbis chained to an opus link") << Damage{Kind::Vorbis, ogg + opus, -1, -1, -1};
+    QTest::newRow("vorbis junk after its headers") << Damage{Kind::Vorbis, ogg.left(headers) + junk, -1, -1, -1};
+    QTest::newRow("vorbis junk in a page") << Damage{
+        Kind::Vorbis,
+        [&] {
+            QByteArray b = ogg;
+            const OggPage& p = pages[mid];
+            for (qsizetype i = p.at + 27 + static_cast<unsigned char>(b[p.at + 26]) + 10; i < p.at + p.size; ++i)
+                b[i] = junk[i % junk.size()];
+            fixOggCrc(b, p);
+            return b;
+        }(),
+        1, n, -1};
 
     // OpusHead: channels at 9, pre-skip at 10..11, input rate at 12..15.
     QTest::newRow("opus truncated half-way") << Damage{Kind::Opus, opus.left(opus.size() / 2), 1, -1, -1};
@@ -900,13 +982,12 @@ void TestDecoders::damaged_data()
     QTest::newRow("opus 64 channels") << Damage{Kind::Opus, oggWith(opus, opages[0], 9, 64), 0, -1, -1};
     QTest::newRow("opus input rate 10 MHz") << Damage{Kind::Opus, setU32(opus, opages[0], 12, 10000000), 1, n48, 0};
     QTest::newRow("opus a page missing") << Damage{Kind::Opus, withoutPage(opus, opages[omid]), 1, n48, 1};
-    QTest::newRow("opus junk after its headers")
-        << Damage{Kind::Opus, opus.left(oheaders) + junk, -1, -1, -1};
+    QTest::newRow("opus junk after its headers") << Damage{Kind::Opus, opus.left(oheaders) + junk, -1, -1, -1};
 
     // WAV headers written by hand.
     const QByteArray body = pcm.left(4000);
-    QTest::newRow("wav truncated half-way")
-        << Damage{Kind::Wav, (wavHeader(2, 44100, 16, quint32(pcm.size())) + pcm).left(44 + pcm.size() / 2), 1, n / 2, -1};
+    QTest::newRow("wav truncated half-way") << Damage{
+        Kind::Wav, (wavHeader(2, 44100, 16, quint32(pcm.size())) + pcm).left(44 + pcm.size() / 2), 1, n / 2, -1};
     QTest::newRow("wav truncated mid-frame")
         << Damage{Kind::Wav, wavHeader(2, 44100, 16, quint32(pcm.size())) + pcm.left(4001), 1, 1000, -1};
     QTest::newRow("wav header only") << Damage{Kind::Wav, wavHeader(2, 44100, 16, 0), 0, -1, -1};
@@ -920,7 +1001,8 @@ void TestDecoders::damaged_data()
     QTest::newRow("wav 65 channels") << Damage{Kind::Wav, wavHeader(65, 44100, 16, 4160) + pcm.left(4160), 0, -1, -1};
     QTest::newRow("wav 12 bits a sample") << Damage{Kind::Wav, wavHeader(2, 44100, 12, 4000) + body, -1, -1, -1};
     QTest::newRow("wav an unknown codec") << Damage{Kind::Wav, wavHeader(2, 44100, 16, 4000, 0x1234) + body, 0, -1, -1};
-    QTest::newRow("wav junk after its header") << Damage{Kind::Wav, wavHeader(2, 44100, 16, 100000) + junk, 1, 25000, -1};
+    QTest::newRow("wav junk after its header")
+        << Damage{Kind::Wav, wavHeader(2, 44100, 16, 100000) + junk, 1, 25000, -1};
     QTest::newRow("wav junk for a header") << Damage{Kind::Wav, "RIFF" + junk, 0, -1, -1};
 }
 
@@ -943,7 +1025,8 @@ void TestDecoders::damaged()
         QCOMPARE(d->lengthSamples(), damage.expectLength);
     // Read to the end: finite, and never more than the length said.
     const Pcm pcm = decodeAll(*d);
-    QVERIFY2(frames(pcm) <= d->lengthSamples(), qPrintable(QString("%1 of %2").arg(frames(pcm)).arg(d->lengthSamples())));
+    QVERIFY2(frames(pcm) <= d->lengthSamples(),
+             qPrintable(QString("%1 of %2").arg(frames(pcm)).arg(d->lengthSamples())));
     if (damage.expectLength >= 0)
         QCOMPARE(frames(pcm), damage.expectLength);
     if (damage.expectWarnings >= 0)
