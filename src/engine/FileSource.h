@@ -17,7 +17,7 @@ struct FileSource {
     int fd = -1;
     std::int64_t size = 0; // the whole file
     std::int64_t base = 0; // where the stream starts
-    std::int64_t pos = 0;  // from base
+    std::int64_t pos = 0; // from base
 
     bool open(const std::string& path, std::string* why)
     {

@@ -32,8 +32,8 @@ std::string placeText(std::int64_t sample, long rate)
 std::uint64_t firstSample(const FLAC__Frame* f)
 {
     return f->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
-               ? f->header.number.sample_number
-               : std::uint64_t{f->header.number.frame_number} * f->header.blocksize;
+        ? f->header.number.sample_number
+        : std::uint64_t{f->header.number.frame_number} * f->header.blocksize;
 }
 } // namespace
 
@@ -83,14 +83,13 @@ struct FlacDecoder::Impl {
     std::size_t pendingPos = 0; // frames
     std::int64_t silence = 0;
     std::int64_t next = 0; // the stream's sample the next frame should start at
-    std::int64_t pos = 0;  // frames handed out
+    std::int64_t pos = 0; // frames handed out
     bool eof = false;
-    bool badFrame = false;       // libFLAC's last error was about the frame it writes next
+    bool badFrame = false; // libFLAC's last error was about the frame it writes next
     bool damageLogged = false;
     std::int64_t tailEnd = 0;
 
-    static FLAC__StreamDecoderReadStatus readCb(const FLAC__StreamDecoder*, FLAC__byte buf[], size_t* bytes,
-                                                void* data)
+    static FLAC__StreamDecoderReadStatus readCb(const FLAC__StreamDecoder*, FLAC__byte buf[], size_t* bytes, void* data)
     {
         auto* d = static_cast<Impl*>(data);
         const long long got = *bytes ? d->stream.read(buf, *bytes) : 0;
@@ -174,8 +173,8 @@ void FlacDecoder::Impl::take(const FLAC__Frame* f, const FLAC__int32* const buf[
     if (skip >= n)
         return;
     const int b = f->header.bits_per_sample >= 4 && f->header.bits_per_sample <= 32
-                      ? static_cast<int>(f->header.bits_per_sample)
-                      : bits;
+        ? static_cast<int>(f->header.bits_per_sample)
+        : bits;
     const std::size_t at = pending.size();
     pending.resize(at + static_cast<std::size_t>(n - skip) * 2);
     std::int16_t* out = pending.data() + at;
@@ -269,7 +268,8 @@ std::int64_t FlacDecoder::Impl::findEnd(std::int64_t audioStart)
     }
 }
 
-FlacDecoder::FlacDecoder() : d_(std::make_unique<Impl>())
+FlacDecoder::FlacDecoder()
+    : d_(std::make_unique<Impl>())
 {
     d_->owner = this;
     d_->dec = FLAC__stream_decoder_new();
@@ -334,7 +334,7 @@ bool FlacDecoder::open(const std::string& path)
     const int channels = ((h[20] >> 1) & 7) + 1;
     const int bits = (((h[20] & 1) << 4) | (h[21] >> 4)) + 1;
     const std::uint64_t claimed = (std::uint64_t{h[21] & 0x0Fu} << 32) | (std::uint64_t{h[22]} << 24)
-                                  | (std::uint64_t{h[23]} << 16) | (std::uint64_t{h[24]} << 8) | h[25];
+        | (std::uint64_t{h[23]} << 16) | (std::uint64_t{h[24]} << 8) | h[25];
     if (rate == 0)
         return refuse("damaged: a sample rate of 0 Hz");
     if (rate > kMaxRate)
@@ -404,7 +404,8 @@ std::size_t FlacDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
     std::size_t done = 0;
     while (done < maxFrames) {
         if (d.silence > 0) {
-            const auto k = static_cast<std::size_t>(std::min<std::int64_t>(d.silence, static_cast<std::int64_t>(maxFrames - done)));
+            const auto k = static_cast<std::size_t>(
+                std::min<std::int64_t>(d.silence, static_cast<std::int64_t>(maxFrames - done)));
             std::fill(out + done * 2, out + (done + k) * 2, std::int16_t{0});
             d.silence -= static_cast<std::int64_t>(k);
             done += k;

@@ -28,7 +28,7 @@ bool is(const unsigned char* p, std::size_t n, std::size_t at, const char* magic
 
 struct MpegHeader {
     int version = 0; // 0 MPEG 2.5, 2 MPEG 2, 3 MPEG 1
-    int layer = 0;   // 1..3
+    int layer = 0; // 1..3
     int rate = 0;
     long length = 0; // bytes; 0 for free format
 };
@@ -37,10 +37,10 @@ bool mpegHeader(const unsigned char* p, MpegHeader* h)
 {
     static const int kBitrates[5][15] = {
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG 1 layer I
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG 1 layer II
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG 1 layer III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG 2 layer I
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG 2 layers II, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384}, // MPEG 1 layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}, // MPEG 1 layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}, // MPEG 2 layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}, // MPEG 2 layers II, III
     };
     static const int kRates[3] = {44100, 48000, 32000};
     if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)

@@ -1,12 +1,14 @@
 #include "engine/OpusDecoder.h"
 #include "engine/EngineLog.h"
 #include "engine/FileSource.h"
+#include "engine/StereoMix.h"
 
 #include <opus/opusfile.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace orlix {
 
@@ -37,7 +39,11 @@ std::string errorText(int rc)
 struct OpusDecoder::Impl {
     OggOpusFile* of = nullptr;
     FileSource file;
-    std::int64_t pos = 0;
+    StereoMix mix;
+    std::vector<float> buf; // as libopusfile gives it
+    std::vector<std::int16_t> ready; // stereo, not yet read
+    std::size_t readyPos = 0; // frames
+    std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
     bool damageLogged = false;
 
@@ -53,9 +59,15 @@ struct OpusDecoder::Impl {
     static opus_int64 tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
 };
 
-OpusDecoder::OpusDecoder() : d_(std::make_unique<Impl>()) {}
+OpusDecoder::OpusDecoder()
+    : d_(std::make_unique<Impl>())
+{
+}
 
-OpusDecoder::~OpusDecoder() { close(); }
+OpusDecoder::~OpusDecoder()
+{
+    close();
+}
 
 void OpusDecoder::close()
 {
@@ -64,6 +76,8 @@ void OpusDecoder::close()
     d_->of = nullptr;
     d_->file.close();
     d_->pos = 0;
+    d_->ready.clear();
+    d_->readyPos = 0;
     d_->eof = d_->damageLogged = false;
     open_ = false;
     rate_ = 0;
@@ -103,6 +117,7 @@ bool OpusDecoder::open(const std::string& path)
         return refuse(errorText(static_cast<int>(length)));
     if (length == 0)
         return refuse("no audio in the file");
+    d.buf.resize(5760 * 8); // the longest packet, 120 ms, of eight channels
     examined_ = d.file.size;
     open_ = true;
     rate_ = 48000;
@@ -110,8 +125,8 @@ bool OpusDecoder::open(const std::string& path)
     info_.format = "OPUS";
     info_.frequency = 48000;
     info_.channels = head->channel_count;
-    const opus_int32 bitrate = op_bitrate(d.of, -1);
-    info_.bitrate = bitrate > 0 ? static_cast<int>(std::lround(bitrate / 1000.0)) : 0;
+    // The average over the file, its headers included.
+    info_.bitrate = static_cast<int>(std::lround(d.file.size * 8.0 * 48000 / static_cast<double>(length) / 1000.0));
     return true;
 }
 
@@ -126,13 +141,25 @@ std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
     Impl& d = *d_;
     std::size_t done = 0;
     int holes = 0;
-    while (done < maxFrames && !d.eof) {
+    while (done < maxFrames) {
+        const std::size_t have = d.ready.size() / 2 - d.readyPos;
+        if (have > 0) {
+            const std::size_t k = std::min(have, maxFrames - done);
+            std::copy_n(d.ready.data() + d.readyPos * 2, k * 2, out + done * 2);
+            d.readyPos += k;
+            done += k;
+            continue;
+        }
+        d.ready.clear();
+        d.readyPos = 0;
+        if (d.eof)
+            break;
         if (d.pos >= length_) {
             d.eof = true;
             break;
         }
-        const auto room = static_cast<int>(std::min<std::size_t>(maxFrames - done, INT_MAX / 2));
-        const int got = op_read_stereo(d.of, out + done * 2, room * 2);
+        int link = -1;
+        const int got = op_read_float(d.of, d.buf.data(), static_cast<int>(d.buf.size()), &link);
         if (got == 0) {
             d.eof = true;
             break;
@@ -151,9 +178,34 @@ std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
             break;
         }
         holes = 0;
+        const OpusHead* head = op_head(d.of, link);
+        const int ch = head ? head->channel_count : 0;
+        if (ch < 1) {
+            d.eof = true;
+            break;
+        }
+        if (ch != d.mix.channels())
+            d.mix.setLayout(head->mapping_family == 1 ? vorbisOrder(ch) : waveOrder(ch));
+        // Packets lost to damage: the stream's own count goes on past them,
+        // and silence stands in for them, so that every later place stays
+        // where it was.
+        const std::int64_t gap = std::clamp<std::int64_t>(op_pcm_tell(d.of) - got - d.pos, 0, length_ - d.pos);
+        d.pos += gap;
         // Never past the length counted at open.
         const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(got, length_ - d.pos));
-        done += frames;
+        d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
+        const float* in = d.buf.data();
+        std::int16_t* o = d.ready.data() + gap * 2;
+        if (ch == 1) {
+            for (std::size_t i = 0; i < frames; ++i, o += 2)
+                o[0] = o[1] = floatToS16(in[i]);
+        } else if (ch == 2) {
+            for (std::size_t i = 0; i < frames * 2; ++i)
+                o[i] = floatToS16(in[i]);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i, o += 2)
+                d.mix.mix(in + i * static_cast<std::size_t>(ch), o);
+        }
         d.pos += static_cast<std::int64_t>(frames);
     }
     *end = d.eof;
@@ -172,6 +224,8 @@ bool OpusDecoder::seek(std::int64_t sample)
     }
     Impl& d = *d_;
     d.eof = false;
+    d.ready.clear();
+    d.readyPos = 0;
     if (sample >= length_) {
         d.pos = length_;
         return true;

@@ -8,8 +8,9 @@
 namespace orlix {
 
 // Ogg Opus through libopusfile, fed by our own callbacks: always 48 kHz
-// stereo (opusfile mixes the channels down and applies the pre-skip, the
-// end trim and the output gain). Chained streams play on.
+// (opusfile applies the pre-skip, the end trim and the output gain; more
+// than two channels are mixed down here as for the other formats). Chained
+// streams play on, whatever their channel counts.
 class OpusDecoder : public Decoder {
 public:
     OpusDecoder();

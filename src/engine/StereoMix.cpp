@@ -33,8 +33,7 @@ std::vector<Speaker> vorbisOrder(int channels)
     case 5: return {S::Left, S::Centre, S::Right, S::BackLeft, S::BackRight};
     case 6: return {S::Left, S::Centre, S::Right, S::BackLeft, S::BackRight, S::Lfe};
     case 7: return {S::Left, S::Centre, S::Right, S::SideLeft, S::SideRight, S::BackCentre, S::Lfe};
-    case 8:
-        return {S::Left, S::Centre, S::Right, S::SideLeft, S::SideRight, S::BackLeft, S::BackRight, S::Lfe};
+    case 8: return {S::Left, S::Centre, S::Right, S::SideLeft, S::SideRight, S::BackLeft, S::BackRight, S::Lfe};
     default: return waveOrder(channels);
     }
 }

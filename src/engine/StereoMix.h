@@ -13,7 +13,7 @@ namespace orlix {
 enum class Speaker { Left, Right, Centre, Lfe, BackLeft, BackRight, SideLeft, SideRight, BackCentre, Other };
 
 // The orders the formats use when they name none.
-std::vector<Speaker> waveOrder(int channels);   // WAV, FLAC: FL FR FC LFE BL BR SL SR
+std::vector<Speaker> waveOrder(int channels); // WAV, FLAC: FL FR FC LFE BL BR SL SR
 std::vector<Speaker> vorbisOrder(int channels); // Vorbis: FL FC FR ...
 
 // Rounds and clamps: full scale is 1.0.

@@ -37,11 +37,13 @@ struct VorbisDecoder::Impl {
     OggVorbis_File vf{};
     bool vfOpen = false;
     FileSource file;
-    int links = 0;       // the links that play: those at the first one's rate, from the start
-    int channels = 0;    // of the link being read
+    int links = 0; // the links that play: those at the first one's rate, from the start
+    int channels = 0; // of the link being read
     StereoMix mix;
-    std::vector<std::int16_t> buf;
-    std::int64_t pos = 0;
+    std::vector<std::int16_t> buf; // as libvorbisfile gives it
+    std::vector<std::int16_t> ready; // stereo, not yet read
+    std::size_t readyPos = 0; // frames
+    std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
     bool changed = false;
     bool damageLogged = false;
@@ -63,9 +65,15 @@ struct VorbisDecoder::Impl {
     static long tellCb(void* data) { return static_cast<long>(static_cast<Impl*>(data)->file.pos); }
 };
 
-VorbisDecoder::VorbisDecoder() : d_(std::make_unique<Impl>()) {}
+VorbisDecoder::VorbisDecoder()
+    : d_(std::make_unique<Impl>())
+{
+}
 
-VorbisDecoder::~VorbisDecoder() { close(); }
+VorbisDecoder::~VorbisDecoder()
+{
+    close();
+}
 
 void VorbisDecoder::close()
 {
@@ -74,6 +82,8 @@ void VorbisDecoder::close()
     d_->vfOpen = false;
     d_->file.close();
     d_->links = d_->channels = 0;
+    d_->ready.clear();
+    d_->readyPos = 0;
     d_->pos = 0;
     d_->eof = d_->changed = d_->damageLogged = false;
     open_ = false;
@@ -128,6 +138,10 @@ bool VorbisDecoder::open(const std::string& path)
     }
     if (length <= 0)
         return refuse("no audio in the file");
+    // A chain whose first link is short is left at its second link after
+    // the open: libvorbisfile's own reads would skip the first.
+    if (const int rc = ov_pcm_seek(&d.vf, 0); rc != 0)
+        return refuse(openError(rc));
     d.links = links;
     d.channels = vi->channels;
     d.mix.setLayout(vorbisOrder(vi->channels));
@@ -139,8 +153,8 @@ bool VorbisDecoder::open(const std::string& path)
     info_.format = "OGG VORBIS";
     info_.frequency = static_cast<int>(rate);
     info_.channels = vi->channels;
-    const long avg = ov_bitrate(&d.vf, -1);
-    info_.bitrate = static_cast<int>(std::lround((avg > 0 ? avg : std::max(vi->bitrate_nominal, 0L)) / 1000.0));
+    // The average over the file, its headers included.
+    info_.bitrate = static_cast<int>(std::lround(d.file.size * 8.0 * rate / static_cast<double>(length) / 1000.0));
     return true;
 }
 
@@ -155,18 +169,28 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
     Impl& d = *d_;
     std::size_t done = 0;
     int errors = 0;
-    while (done < maxFrames && !d.eof && !d.changed) {
+    while (done < maxFrames) {
+        const std::size_t have = d.ready.size() / 2 - d.readyPos;
+        if (have > 0) {
+            const std::size_t k = std::min(have, maxFrames - done);
+            std::copy_n(d.ready.data() + d.readyPos * 2, k * 2, out + done * 2);
+            d.readyPos += k;
+            done += k;
+            continue;
+        }
+        d.ready.clear();
+        d.readyPos = 0;
+        if (d.eof || d.changed)
+            break;
         if (d.pos >= length_) {
             // The links behind those counted are at another rate.
             d.changed = d.links < ov_streams(&d.vf);
             d.eof = true;
             break;
         }
-        // Sized for one channel: whatever the link's count, what comes fits.
-        const auto want = std::min<std::size_t>(d.buf.size(), (maxFrames - done) * 2);
         int link = -1;
-        const long got = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(want * 2), 0, 2, 1,
-                                 &link);
+        const long got
+            = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(d.buf.size() * 2), 0, 2, 1, &link);
         if (got == 0) {
             d.eof = true;
             break;
@@ -202,9 +226,17 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
         }
         const int ch = d.channels;
         auto frames = static_cast<std::size_t>(got) / 2 / static_cast<std::size_t>(ch);
+        // Packets lost to damage: the stream's own count goes on past them
+        // (the next page's granule position), and silence stands in for
+        // them, so that every later place stays where it was.
+        const std::int64_t gap = std::clamp<std::int64_t>(
+            ov_pcm_tell(&d.vf) - static_cast<std::int64_t>(frames) - d.pos, 0, length_ - d.pos);
+        d.pos += gap;
+        // Never past the length counted at open.
         frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));
+        d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
         const std::int16_t* in = d.buf.data();
-        std::int16_t* o = out + done * 2;
+        std::int16_t* o = d.ready.data() + gap * 2;
         if (ch == 1) {
             for (std::size_t i = 0; i < frames; ++i, o += 2)
                 o[0] = o[1] = in[i];
@@ -218,7 +250,6 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
                 d.mix.mix(frame.data(), o);
             }
         }
-        done += frames;
         d.pos += static_cast<std::int64_t>(frames);
     }
     *rateChanged = d.changed;
@@ -238,6 +269,8 @@ bool VorbisDecoder::seek(std::int64_t sample)
     }
     Impl& d = *d_;
     d.eof = d.changed = false;
+    d.ready.clear();
+    d.readyPos = 0;
     if (sample >= length_) {
         d.pos = length_;
         return true;

@@ -84,9 +84,15 @@ struct WavDecoder::Impl {
     static sf_count_t tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
 };
 
-WavDecoder::WavDecoder() : d_(std::make_unique<Impl>()) {}
+WavDecoder::WavDecoder()
+    : d_(std::make_unique<Impl>())
+{
+}
 
-WavDecoder::~WavDecoder() { close(); }
+WavDecoder::~WavDecoder()
+{
+    close();
+}
 
 void WavDecoder::close()
 {
@@ -129,7 +135,8 @@ bool WavDecoder::open(const std::string& path)
         return refuse(code == SF_ERR_UNRECOGNISED_FORMAT ? "not a WAV or AIFF file" : "damaged: " + why);
     }
     const int type = si.format & SF_FORMAT_TYPEMASK;
-    const bool wav = type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64 || type == SF_FORMAT_W64;
+    const bool wav
+        = type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX || type == SF_FORMAT_RF64 || type == SF_FORMAT_W64;
     if (!wav && type != SF_FORMAT_AIFF)
         return refuse("not a WAV or AIFF file");
     if (si.channels < 1)
@@ -148,7 +155,8 @@ bool WavDecoder::open(const std::string& path)
     std::vector<int> map(static_cast<std::size_t>(si.channels));
     std::vector<Speaker> speakers;
     if (si.channels > 2
-        && sf_command(d.sf, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) == SF_TRUE) {
+        && sf_command(d.sf, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int)))
+            == SF_TRUE) {
         for (int m : map)
             speakers.push_back(speakerOf(m));
     } else {
@@ -163,7 +171,8 @@ bool WavDecoder::open(const std::string& path)
     info_.frequency = si.samplerate;
     info_.channels = si.channels;
     info_.bits = bitsOf(subtype);
-    info_.bitrate = static_cast<int>(std::lround(d.file.size * 8.0 * si.samplerate / static_cast<double>(si.frames) / 1000.0));
+    info_.bitrate
+        = static_cast<int>(std::lround(d.file.size * 8.0 * si.samplerate / static_cast<double>(si.frames) / 1000.0));
     return true;
 }
 
@@ -180,8 +189,8 @@ std::size_t WavDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end
     const auto cs = static_cast<std::size_t>(ch);
     std::size_t done = 0;
     while (done < maxFrames && !d.eof) {
-        const auto want = static_cast<sf_count_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(std::min(maxFrames - done, kChunkFrames)), length_ - d.pos));
+        const auto want = static_cast<sf_count_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::min(maxFrames - done, kChunkFrames)), length_ - d.pos));
         if (want <= 0) {
             d.eof = true;
             break;

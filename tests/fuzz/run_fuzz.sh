@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the file-information, tag and playlist-file readers' libFuzzer targets with clang and
-# runs each for a bounded time.
+# Builds the libFuzzer targets of the file-information, tag and playlist-file readers and
+# of the decoders with clang and runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
 set -u
@@ -78,9 +78,35 @@ mkdir -p "$LISTS"
 printf '\000#EXTM3U\r\n#EXTINF:12,A - B\r\nsongs/a.mp3\r\nfile:///x/%%41.mp3\r\nhttp://h/s\r\n' > "$LISTS/m3u"
 printf '\001[playlist]\nFile2=b.mp3\nFile1=/a.mp3\nNumberOfEntries=2\n' > "$LISTS/pls"
 
+# Decoder seeds: short files of each kind behind the byte that picks the
+# decoder (0 FLAC, 1 Vorbis, 2 Opus, 3 WAV, 4 by content).
+DECODERS="$WORK/decoder_seeds"
+mkdir -p "$DECODERS"
+if command -v sox >/dev/null 2>&1; then
+    TMP="$WORK/tmp"
+    mkdir -p "$TMP"
+    sox -q -R -r 8000 -c 2 -n -b 16 "$TMP/d.wav" synth 0.1 sine 440 gain -6 2>/dev/null
+    sox -q -R -r 8000 -c 6 -n -b 24 "$TMP/d6.wav" synth 0.05 sine 440 gain -6 2>/dev/null
+    sox -q -R -r 48000 -c 1 -n -b 16 "$TMP/d48.wav" synth 0.05 sine 440 gain -6 2>/dev/null
+    seed() {   # seed KIND-BYTE NAME FILE
+        [ -f "$3" ] && { printf "\\$(printf '%03o' "$1")"; cat "$3"; } > "$DECODERS/$2"
+    }
+    command -v flac >/dev/null 2>&1 && flac -s -f --blocksize=256 -o "$TMP/d.flac" "$TMP/d.wav" \
+        && flac -s -f -o "$TMP/d6.flac" "$TMP/d6.wav"
+    command -v oggenc >/dev/null 2>&1 && oggenc -Q -q 0 -o "$TMP/d.ogg" "$TMP/d.wav"
+    command -v opusenc >/dev/null 2>&1 && opusenc --quiet --bitrate 16 "$TMP/d48.wav" "$TMP/d.opus"
+    seed 0 flac "$TMP/d.flac"; seed 0 flac6 "$TMP/d6.flac"; seed 1 vorbis "$TMP/d.ogg"
+    seed 2 opus "$TMP/d.opus"; seed 3 wav "$TMP/d.wav"; seed 3 wav6 "$TMP/d6.wav"
+    sox -q "$TMP/d.wav" "$TMP/d.aiff" 2>/dev/null && seed 3 aiff "$TMP/d.aiff"
+    seed 4 sniff_flac "$TMP/d.flac"; seed 4 sniff_opus "$TMP/d.opus"
+    [ -f "$SEEDS/cbr.mp3" ] && seed 4 sniff_mp3 "$SEEDS/cbr.mp3"
+    rm -rf "$TMP"
+fi
+
 rc=0
 run() {   # run TARGET CORPUS_SEEDS MAX_LEN
     mkdir -p "$WORK/corpus_$1"
+    LSAN_OPTIONS="suppressions=$SRC/tools/sanitizers.supp:print_suppressions=0" \
     "$WORK/build/$1" "$WORK/corpus_$1" "$2" \
         -max_total_time="$SECONDS_TO_RUN" -max_len="$3" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$WORK/artifacts/$1-" -print_final_stats=1 >"$WORK/$1.log" 2>&1
@@ -94,5 +120,6 @@ run() {   # run TARGET CORPUS_SEEDS MAX_LEN
 run fuzz_audioinfo "$SEEDS" 12288
 run fuzz_tags "$TAGS" 4096
 run fuzz_playlist "$LISTS" 8192
+run fuzz_decoders "$DECODERS" 65536
 [ $rc -eq 0 ] && echo "fuzzing: no findings in ${SECONDS_TO_RUN}s a target"
 exit $rc

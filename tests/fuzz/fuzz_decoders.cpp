@@ -1,0 +1,99 @@
+// libFuzzer target: the FLAC, Ogg Vorbis, Opus and WAV/AIFF decoders (and,
+// through the content sniffer, MPEG) over arbitrary file contents. The first
+// byte picks the decoder, the rest is the file, in one memory file opened by
+// its /proc/self/fd name. Each input is opened, read to its end (bounded),
+// sought into and read again: the decoders must hand out no more than the
+// length they gave, and never crash or hang.
+#include "engine/Decoder.h"
+#include "engine/FlacDecoder.h"
+#include "engine/Formats.h"
+#include "engine/OpusDecoder.h"
+#include "engine/VorbisDecoder.h"
+#include "engine/WavDecoder.h"
+
+#include <QtGlobal>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+// Enough to cross many frames of every format, few enough for the fuzzer's pace.
+constexpr std::int64_t kMaxFrames = 1 << 20;
+
+std::int64_t readOn(orlix::Decoder& d, std::int64_t limit)
+{
+    static std::vector<std::int16_t> buf(2 * 4096);
+    std::int64_t total = 0;
+    int idle = 0;
+    while (total < limit) {
+        bool end = false, changed = false;
+        const std::size_t want = 1 + static_cast<std::size_t>(total % 4096);
+        const std::size_t got = d.read(buf.data(), want, &end, &changed);
+        if (got > want)
+            std::abort();
+        total += static_cast<std::int64_t>(got);
+        if (end || changed)
+            break;
+        // A read that gives nothing must say why.
+        if (got == 0 && ++idle > 16)
+            std::abort();
+    }
+    return total;
+}
+
+void discard(QtMsgType, const QMessageLogContext&, const QString&) {}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qInstallMessageHandler(discard);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const int fd = memfd_create("decoders", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (size < 1)
+        return 0;
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
+        std::abort();
+    std::unique_ptr<orlix::Decoder> d;
+    switch (data[0] % 5) {
+    case 0: d = std::make_unique<orlix::FlacDecoder>(); break;
+    case 1: d = std::make_unique<orlix::VorbisDecoder>(); break;
+    case 2: d = std::make_unique<orlix::OpusDecoder>(); break;
+    case 3: d = std::make_unique<orlix::WavDecoder>(); break;
+    default: {
+        std::string why;
+        d = orlix::makeDecoder(orlix::sniffFile(path, &why));
+        if (!d)
+            return 0;
+    }
+    }
+    if (!d->open(path)) {
+        if (d->error().empty() || d->isOpen())
+            std::abort();
+        return 0;
+    }
+    const std::int64_t length = d->lengthSamples();
+    if (length <= 0 || d->rate() <= 0)
+        std::abort();
+    const std::int64_t limit = std::min(length, kMaxFrames);
+    if (readOn(*d, limit + 1) > length)
+        std::abort();
+    const std::int64_t at = length / 2 + (data[0] >> 3);
+    if (d->seek(at)
+        && readOn(*d, std::min<std::int64_t>(length - std::min(at, length), 65536) + 1) > length - std::min(at, length))
+        std::abort();
+    if (d->seek(0))
+        readOn(*d, 4096);
+    d->close();
+    return 0;
+}
