@@ -344,7 +344,7 @@ void TestDecoders::sniffFile()
         {"song.mp3", F::Mpeg, ""},
         {"junk.flac", F::Unknown, "not an audio file"},
         {"empty.wav", F::Unknown, "empty file"},
-        {"folder.ogg", F::Unknown, "a folder"},
+        {"folder.ogg", F::Unknown, "not a regular file"},
         {"fifo.flac", F::Unknown, "not a regular file"},
         {"missing.flac", F::Unknown, "no such file"},
     };
@@ -387,7 +387,7 @@ void TestDecoders::refused_data()
         QTest::addRow("%s: fifo", k.name) << k.kind << "fifo"
                                           << "not a regular file";
         QTest::addRow("%s: folder", k.name) << k.kind << "folder"
-                                            << "a folder";
+                                            << "not a regular file";
         QTest::addRow("%s: empty", k.name) << k.kind << "empty"
                                            << "empty file";
         QTest::addRow("%s: an mp3", k.name) << k.kind << "song.mp3"
