@@ -61,6 +61,9 @@ public:
     // The jump-to-song window (J).
     void ShowJump();
     JumpWindow* jump() const { return jump_; }
+    // Files, folders and playlist files dropped on `target` are added as
+    // those dropped on the list.
+    void AcceptDropsOn(QWidget* target);
     // Whether folders or playlist files are still being read.
     bool adding() const { return job_ != nullptr; }
     // Stops reading them; what was added stays.
@@ -89,6 +92,7 @@ private:
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
     void followSelection(int index);
+    void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled);
@@ -97,6 +101,9 @@ private:
     JumpWindow* jump_ = nullptr;
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
     bool playFirst_ = false;
+    bool telling_ = false;            // the view's selection going to the list
+    bool showingSelection_ = false;   // the list's selection going to the view
+    bool selectionPending_ = false;
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

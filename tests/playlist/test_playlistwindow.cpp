@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QContextMenuEvent>
+#include <QMimeData>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +37,21 @@ struct Captions {
     QString pre, posle;
 };
 Captions captions() { return {Form1->sad->caption(), Form1->pre->caption(), Form1->posle->caption()}; }
+
+// Local files dragged from a file manager and dropped at `at`; whether the
+// drag was taken.
+bool drop(QWidget* target, const QList<QUrl>& urls, QPoint at = QPoint(20, 20))
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
 } // namespace
 
 class TestPlaylistWindow : public QObject {
@@ -240,7 +256,7 @@ void TestPlaylistWindow::addSongs()
     QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/x.mp3"});
 
     // files dropped on the list are appended the same way
-    emit Form1->list->OnFilesDropped({"/m/dropped.mp3"});
+    QVERIFY(drop(Form1->list->viewport(), {QUrl::fromLocalFile("/m/dropped.mp3")}));
     QCOMPARE(Form1->list->itemText(4), QByteArray("/m/dropped.mp3"));
     QCOMPARE(Form1->list->selectedIndex(), 0);
 }

@@ -955,28 +955,17 @@ void TstWidgets::listDropsAndKeys() {
     QCOMPARE(list->selectedIndex(), 1);
     QCOMPARE(keys.last().at(0).toInt(), int(Qt::Key_Down));
 
-    QSignalSpy dropped(list, &TAdvListView::OnFilesDropped);
-    QMimeData mime;
-    QTemporaryDir folder;   // a folder dropped adds the songs below it
-    mime.setUrls({QUrl::fromLocalFile("/music/one.mp3"), QUrl::fromLocalFile("/music/notes.txt"),
-                  QUrl::fromLocalFile("/music/TWO.MP3"), QUrl("http://example.com/three.mp3"),
-                  QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile("/music/mix.M3U")});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &drop);
-    QCOMPARE(dropped.count(), 1);
-    QCOMPARE(dropped.at(0).at(0).value<QVector<QByteArray>>(),
-             (QVector<QByteArray>{"/music/one.mp3", "/music/TWO.MP3", QFile::encodeName(folder.path()),
-                                  "/music/mix.M3U"}));
-    QCOMPARE(list->count(), 3);   // the window decides what a drop adds
-
-    QMimeData text;
-    text.setUrls({QUrl::fromLocalFile("/music/notes.txt")});
-    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &refused);
-    QVERIFY(!refused.isAccepted());   // no song in it: the drag is refused
+    // Shift-click a range, Ctrl-click one more; the focus is the row last clicked.
+    auto rowAt = [&](int r) { return list->visualRect(list->model()->index(r, 0)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(1));
+    QCOMPARE(list->selectedRows(), (QVector<int>{0, 1}));
+    QCOMPARE(list->selectedIndex(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
+    QCOMPARE(list->selectedRows(), QVector<int>{1});
+    list->selectRows({0, 2}, 2);
+    QCOMPARE(list->selectedRows(), (QVector<int>{0, 2}));
+    QCOMPARE(list->selectedIndex(), 2);
 }
 
 void TstWidgets::listTakesAHundredThousandEntries() {
