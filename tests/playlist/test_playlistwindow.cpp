@@ -22,7 +22,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,7 +70,11 @@ private slots:
     void openDialogSettings();
     void addFoldersInTheBackground();
     void jumpFiltersAndPlays();
-    void altMovesTheSelectedEntry();
+    void selectionActs_data();
+    void selectionActs();
+    void dragMovesTheSelection();
+    void dropsFromAFileManager_data();
+    void dropsFromAFileManager();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
@@ -287,20 +293,164 @@ void TestPlaylistWindow::jumpFiltersAndPlays()
     QVERIFY(!jump->isVisible());
 }
 
-void TestPlaylistWindow::altMovesTheSelectedEntry()
+// Six entries a..f. Clicks: "<row>" plain, "shift <row>", "ctrl <row>";
+// keys: "delete", "up"/"down" with "alt-" or "shift-" before them.
+void TestPlaylistWindow::selectionActs_data()
 {
-    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
-    Form1->list->selectItem(1);
-    Form1->list->setFocus();
-    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);
-    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
-    QCOMPARE(Form1->list->selectedIndex(), 0);
-    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);   // already first
-    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(Form1->list, Qt::Key_Down, Qt::AltModifier);
-    QCOMPARE(Form1->list->items(), (Entries{"/m/a.mp3", "/m/c.mp3", "/m/b.mp3"}));
-    QCOMPARE(Form1->list->selectedIndex(), 2);
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("shift range, Delete") << "1,shift 3" << "delete" << "aef" << QVector<int>{1} << 1;
+    QTest::newRow("shift range upwards") << "4,shift 2" << "" << "abcdef" << QVector<int>{2, 3, 4} << 2;
+    QTest::newRow("ctrl toggles, Delete") << "0,ctrl 2,ctrl 4,ctrl 2" << "delete" << "bcdf" << QVector<int>{0} << 0;
+    QTest::newRow("delete the last rows") << "4,shift 5" << "delete" << "abcd" << QVector<int>{3} << 3;
+    QTest::newRow("shift+down extends") << "1" << "shift-down,shift-down" << "abcdef" << QVector<int>{1, 2, 3} << 3;
+    QTest::newRow("one row up") << "4" << "alt-up" << "abcedf" << QVector<int>{3} << 3;
+    QTest::newRow("one row down to the end") << "3" << "alt-down,alt-down,alt-down" << "abcefd" << QVector<int>{5} << 5;
+    QTest::newRow("a block up") << "2,shift 3" << "alt-up" << "acdbef" << QVector<int>{1, 2} << 2;
+    QTest::newRow("a block at the top stays") << "0,shift 1" << "alt-up" << "abcdef" << QVector<int>{0, 1} << 1;
+    QTest::newRow("scattered rows down, twice") << "1,ctrl 3" << "alt-down,alt-down" << "acebfd" << QVector<int>{3, 5} << 5;
+    QTest::newRow("scattered, one at the end: stays") << "1,ctrl 5" << "alt-down" << "abcdef" << QVector<int>{1, 5} << 5;
+    QTest::newRow("scattered rows up") << "5,ctrl 2" << "alt-up" << "acbdfe" << QVector<int>{1, 4} << 1;
+}
+
+void TestPlaylistWindow::selectionActs()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, keys);
+    QFETCH(QString, entries);
+    QFETCH(QVector<int>, selected);
+    QFETCH(int, focus);
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n/m/e.mp3\r\n/m/f.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    for (const QString& c : clicks.split(',', Qt::SkipEmptyParts)) {
+        const QStringList w = c.split(' ');
+        const Qt::KeyboardModifiers mods = w.size() == 1 ? Qt::NoModifier
+                                           : w[0] == "shift" ? Qt::ShiftModifier
+                                                             : Qt::ControlModifier;
+        const QRect row = view->visualRect(view->model()->index(w.last().toInt(), 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, row.center());
+    }
+    view->setFocus();
+    for (const QString& k : keys.split(',', Qt::SkipEmptyParts)) {
+        const Qt::KeyboardModifiers mods = k.startsWith("alt-")     ? Qt::AltModifier
+                                           : k.startsWith("shift-") ? Qt::ShiftModifier
+                                                                    : Qt::NoModifier;
+        const QString name = k.mid(k.indexOf('-') + 1);
+        QTest::keyClick(view, name == "delete" ? Qt::Key_Delete : name == "up" ? Qt::Key_Up : Qt::Key_Down, mods);
+    }
+    QCoreApplication::processEvents();
+    QString now;
+    for (const QByteArray& e : view->items())
+        now += QChar(e.at(3));
+    QCOMPARE(now, entries);
+    orlix::Playlist* list = Form2->core->playlist();
+    QCOMPARE(list->selectedRows(), selected);
+    QCOMPARE(list->selected(), focus);
+    QCOMPARE(view->selectedRows(), selected);   // the view shows the list's selection
+    QCOMPARE(view->selectedIndex(), focus);
+}
+
+// Rows dragged with the mouse move as one block; the song playing and the
+// one queued after it follow.
+void TestPlaylistWindow::dragMovesTheSelection()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n/m/e.mp3\r\n/m/f.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    auto rowRect = [&](int r) { return view->visualRect(view->model()->index(r, 0)); };
+    auto names = [&] {
+        QString s;
+        for (const QByteArray& e : list->entries())
+            s += QChar(e.at(3));
+        return s;
+    };
+    Form2->transport->Open(2);   // c
+    click(Form2->ImgBtn5);
+    emit set.engine->OnNotifyInputEnding();   // d queued after it
+    QCOMPARE(set.engine->calls.last(), QString("InputQueueNext /m/d.mp3"));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(3).center());
+    // b and d, pressed on d, let go in the lower half of f: after f
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowRect(3).center());
+    QTest::mouseMove(view->viewport(), rowRect(4).center());
+    QCOMPARE(view->dropGap(), 5);   // shown between e and f while held
+    const QPoint end = rowRect(5).center() + QPoint(0, 3);
+    QTest::mouseMove(view->viewport(), end);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    QCoreApplication::processEvents();
+    QCOMPARE(names(), QString("acefbd"));
+    QCOMPARE(list->selectedRows(), (QVector<int>{4, 5}));
+    QCOMPARE(view->selectedRows(), (QVector<int>{4, 5}));
+    QCOMPARE(view->dropGap(), -1);
+    QCOMPARE(list->at(list->current()), QByteArray("/m/c.mp3"));
+    QCOMPARE(set.engine->calls.last(), QString("InputQueueNext /m/e.mp3"));
+
+    // A row not selected is taken alone; dropped above the first row.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowRect(3).center());   // f
+    QTest::mouseMove(view->viewport(), rowRect(1).center());
+    QTest::mouseMove(view->viewport(), rowRect(0).center() - QPoint(0, 3));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, rowRect(0).center() - QPoint(0, 3));
+    QCoreApplication::processEvents();
+    QCOMPARE(names(), QString("facebd"));
+    QCOMPARE(list->selectedRows(), QVector<int>{0});
+    QVERIFY(!view->editing());
+    // A click without a move still only selects.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(4).center());
+    QCOMPARE(names(), QString("facebd"));
+    QCOMPARE(list->selectedRows(), QVector<int>{4});
+}
+
+// Songs, folders and playlist files dropped from a file manager, on the
+// list or on the player window, are added the same way; anything else is
+// refused.
+void TestPlaylistWindow::dropsFromAFileManager_data()
+{
+    QTest::addColumn<bool>("onPlayer");
+    QTest::addColumn<QStringList>("names");   // "<dir>/": a folder made with what follows in it
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("songs of each kind on the list")
+        << false << QStringList{"a.FLAC", "b.Opus", "notes.txt", "c.m4a", "list.M3U8"} << true
+        << QStringList{"a.FLAC", "b.Opus", "c.m4a"};
+    QTest::newRow("songs on the player") << true << QStringList{"x.mp3", "y.ogg"} << true << QStringList{"x.mp3", "y.ogg"};
+    QTest::newRow("a folder on the player") << true << QStringList{"disc/", "disc/1.wav", "disc/2.txt"} << true
+                                           << QStringList{"disc/1.wav"};
+    QTest::newRow("nothing to play") << true << QStringList{"notes.txt", "cover.jpg"} << false << QStringList{};
+}
+
+void TestPlaylistWindow::dropsFromAFileManager()
+{
+    QFETCH(bool, onPlayer);
+    QFETCH(QStringList, names);
+    QFETCH(bool, taken);
+    QFETCH(QStringList, added);
+    harness::WindowSet set("");
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    for (const QString& n : names) {
+        if (n.endsWith('/'))
+            QVERIFY(QDir().mkpath(dir.filePath(n)));
+        else
+            QVERIFY(QFile(dir.filePath(n)).open(QIODevice::WriteOnly));
+        if (!n.contains('/') || n.endsWith('/'))
+            urls << QUrl::fromLocalFile(dir.filePath(n.endsWith('/') ? n.chopped(1) : n));
+    }
+    urls << QUrl("http://example.com/far.mp3");
+    QWidget* target = onPlayer ? static_cast<QWidget*>(Form2) : Form1->list->viewport();
+    QCOMPARE(drop(target, urls), taken);
+    QTRY_VERIFY(!Form1->adding());
+    QStringList now;
+    for (const QByteArray& e : Form1->list->items())
+        now << QDir(dir.path()).relativeFilePath(QFile::decodeName(e));
+    QCOMPARE(now, added);
 }
 
 // The right-click menu holds what has no button; its entries act on the core.
@@ -370,14 +520,31 @@ void TestPlaylistWindow::openDialogSettings()
     QCOMPARE(dialog->directory().absolutePath(), QDir(TForm1::InitialFolder()).absolutePath());
     QVERIFY(QFileInfo(TForm1::InitialFolder()).isDir());
 
-    // Songs and playlists show whatever the case of their names.
+    // Songs of every kind and playlists show whatever the case of their
+    // names, beside the folders.
     QTemporaryDir folder;
-    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "list.M3U", "notes.txt"})
+    const QStringList shown{"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+                            "list.M3U", "list.m3u8", "list.Pls", "sub"};
+    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+                             "list.M3U", "list.m3u8", "list.Pls", "notes.txt", "cover.jpg"})
         QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
     dialog->setDirectory(folder.path());
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     QVERIFY(view);
-    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), int(shown.size()));
+
+    // A folder chosen with Open is taken, not opened.
+    const QModelIndexList sub = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
+                                                     Qt::DisplayRole, "sub", 1, Qt::MatchExactly);
+    QCOMPARE(sub.size(), 1);
+    view->selectionModel()->select(sub.first(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+    QVERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath("sub")});
 }
 
 // A folder or a playlist file is read in the background: its songs come
