@@ -10,6 +10,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
+#include "playlist/TagCache.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
@@ -41,6 +42,7 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Playlist"), QStringLiteral("playlist"), L::kPlace,
                     L::kSize),
       player_(player),
+      tags_(new TagCache(this)),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
@@ -54,7 +56,8 @@ void TForm1::makeControls()
 {
     QWidget* face = PlasmaForm1;
     list = new TAdvListView(face, L::list);
-    list->setRows(new PlaylistRows(player_->playlist(), this));
+    rows_ = new PlaylistRows(player_->playlist(), tags_, this);
+    list->setRows(rows_);
 
     const QColor lime(0, 255, 0);
     RxLabel1 = new TRxLabel(face, L::RxLabel1, QStringLiteral("Previous :"), Qt::black, true, lime);
@@ -209,9 +212,61 @@ void TForm1::GlowLabel7Click() { close(); }
 
 void TForm1::ShowJump()
 {
-    if (!jump_)
+    if (!jump_) {
         jump_ = new JumpWindow(player_, this);
+        jump_->setTags(tags_);
+    }
     jump_->open();
+}
+
+void TForm1::ShowEntriesAs(EntryText how)
+{
+    if (how == rows_->shownAs())
+        return;
+    rows_->setShownAs(how);
+    emit entriesShownAsChanged();
+}
+
+EntryText TForm1::EntriesShownAs() const { return rows_->shownAs(); }
+
+void TForm1::SortByTags(bool byArtist, bool selectedOnly)
+{
+    const orlix::Playlist* playlist = player_->playlist();
+    const QVector<int> rows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+    QVector<QByteArray> needed;
+    if (rows.isEmpty())
+        needed = playlist->entries();
+    else
+        for (int r : rows)
+            needed.append(playlist->at(r));
+    tags_->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
+        orlix::Playlist* playlist = player_->playlist();
+        const QVector<int> nowRows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+        // Changed while the tags were read: again, with most of them known.
+        bool same = nowRows == rows && (!rows.isEmpty() || playlist->entries() == needed);
+        for (int i = 0; same && i < rows.size(); ++i)
+            same = playlist->at(rows[i]) == needed[i];
+        if (!same) {
+            SortByTags(byArtist, selectedOnly);
+            return;
+        }
+        QVector<QString> texts(playlist->count());
+        auto textOf = [&](int r) {
+            const QByteArray e = playlist->at(r);
+            const TagCache::Tags* t = tags_->find(e);
+            if (byArtist)
+                return t ? t->artist : QString();
+            // Without a title tag, the file name, as the entry is shown.
+            return t && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+        };
+        if (rows.isEmpty())
+            for (int r = 0; r < texts.size(); ++r)
+                texts[r] = textOf(r);
+        else
+            for (int r : rows)
+                texts[r] = textOf(r);
+        playlist->reorder(orlix::sortedByText(texts, rows));
+    });
 }
 
 void TForm1::listDblClick() { OpenSelectedSong(); }

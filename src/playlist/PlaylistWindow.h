@@ -8,6 +8,9 @@
 
 class QFileDialog;
 class JumpWindow;
+class PlaylistRows;
+class TagCache;
+enum class EntryText;
 class TPlasmaForm;
 class TAdvListView;
 class TRxLabel;
@@ -58,6 +61,15 @@ public:
     // its entries, read in the background while the caption shows the
     // count (Esc cancels). `play`: the first entry added plays.
     void AddSongs(const QVector<QByteArray>& paths, bool play = false);
+    // How entries are shown: path (as at a first start), file name, or
+    // artist and title from the tags (read in the background).
+    void ShowEntriesAs(EntryText how);
+    EntryText EntriesShownAs() const;
+    // Sorts by the songs' titles or artists once their tags are read (off
+    // this thread); with `selectedOnly`, the selected rows among the places
+    // they hold.
+    void SortByTags(bool byArtist, bool selectedOnly = false);
+    TagCache* tags() const { return tags_; }
     // The jump-to-song window (J).
     void ShowJump();
     JumpWindow* jump() const { return jump_; }
@@ -73,6 +85,9 @@ public:
     // Where the dialog starts: the designed music folder where it exists,
     // else the user's music folder, else home.
     static QString InitialFolder();
+
+signals:
+    void entriesShownAsChanged();
 
 public slots:
     void FormCreate();
@@ -97,6 +112,8 @@ private:
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled);
     orlix::Player* player_;
+    TagCache* tags_;
+    PlaylistRows* rows_;
     orlix::adding::AddJob* job_ = nullptr;
     JumpWindow* jump_ = nullptr;
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
