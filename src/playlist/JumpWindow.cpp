@@ -127,10 +127,14 @@ void JumpWindow::followList()
 void JumpWindow::setTags(const TagCache* tags)
 {
     tags_ = tags;
-    connect(tags, &TagCache::read, this, [this](const QVector<QByteArray>& entries) {
+    auto take = [this](const QVector<QByteArray>& entries) {
         for (const QByteArray& e : entries)
             if (const TagCache::Tags* t = tags_->find(e); t && !(t->title.isEmpty() && t->artist.isEmpty()))
                 foldedTags_.insert(e, foldForMatching(t->title + QLatin1Char(' ') + t->artist));
+    };
+    take(player_->playlist()->entries());   // what was read before this window
+    connect(tags, &TagCache::read, this, [this, take](const QVector<QByteArray>& entries) {
+        take(entries);
         changed();
     });
 }

@@ -11,8 +11,13 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
+#include "app/KeptSession.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistExport.h"
+#include "playlist/PlaylistRows.h"
+#include "playlist/TagCache.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
@@ -25,6 +30,7 @@
 #include <QDialogButtonBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,6 +81,10 @@ private slots:
     void dragMovesTheSelection();
     void dropsFromAFileManager_data();
     void dropsFromAFileManager();
+    void entriesShownAsAndKept();
+    void sortByTags_data();
+    void sortByTags();
+    void jumpFollowsEditsAndTags();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
@@ -87,6 +97,9 @@ private slots:
 private:
     QTemporaryDir songs;
     QString tagged, untagged;
+    // Four songs for the sorts, in this order: titles Charlie, alpha, Bravo
+    // and none (file d4.mp3); artists Bob, Zed, Bob and none.
+    Entries sortable;
 };
 
 void TestPlaylistWindow::initTestCase()
@@ -95,6 +108,15 @@ void TestPlaylistWindow::initTestCase()
                                 {"-b", "128", "-m", "s", "--id3v1-only", "--tt", "A Title", "--ta", "The Artist"});
     untagged = orlixtest::makeMp3(songs.path(), "untagged.mp3", 1, {"-b", "128", "-m", "s"});
     QVERIFY(QFile::exists(tagged) && QFile::exists(untagged));
+    const QList<QPair<const char*, QStringList>> four{{"s1", {"--tt", "Charlie", "--ta", "Bob"}},
+                                                      {"s2", {"--tt", "alpha", "--ta", "Zed"}},
+                                                      {"s3", {"--tt", "Bravo", "--ta", "Bob"}},
+                                                      {"d4", {}}};
+    for (const auto& [name, tags] : four) {
+        const QString path = orlixtest::makeMp3(songs.path(), name, 0.2, QStringList{"-b", "64"} + tags);
+        QVERIFY(QFile::exists(path));
+        sortable << QFile::encodeName(path);
+    }
 }
 
 void TestPlaylistWindow::startUp_data()
@@ -451,6 +473,115 @@ void TestPlaylistWindow::dropsFromAFileManager()
     for (const QByteArray& e : Form1->list->items())
         now << QDir(dir.path()).relativeFilePath(QFile::decodeName(e));
     QCOMPARE(now, added);
+}
+
+// Entries shown as their paths (as at a first start), their file names or
+// artist and title from the tags, read in the background; the choice is kept
+// in the settings.
+void TestPlaylistWindow::entriesShownAsAndKept()
+{
+    const QString conf = songs.filePath("shown.conf");
+    QFile::remove(conf);
+    orlix::settings::setLocation(conf);
+    const Entries entries{QFile::encodeName(tagged), sortable[2], QFile::encodeName(untagged), "/m/gone.mp3"};
+    QByteArray file;
+    for (const QByteArray& e : entries)
+        file += e + "\r\n";
+    std::optional<harness::WindowSet> set;
+    set.emplace(file);
+    std::unique_ptr<orlix::Session> session = StartSession(false);
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::Path);   // no setting: paths
+    auto shown = [] {
+        QStringList out;
+        for (int r = 0; r < Form1->list->count(); ++r)
+            out << Form1->list->model()->index(r, 0).data().toString();
+        return out;
+    };
+    QStringList paths;
+    for (const QByteArray& e : entries)
+        paths << QFile::decodeName(e);
+    QCOMPARE(shown(), paths);
+    Form1->ShowEntriesAs(EntryText::FileName);
+    QCOMPARE(shown(), (QStringList{"tagged.mp3.mp3", "s3.mp3", "untagged.mp3.mp3", "gone.mp3"}));
+    Form1->ShowEntriesAs(EntryText::Tags);
+    QTRY_COMPARE(shown(), (QStringList{"The Artist - A Title", "Bob - Bravo", "untagged.mp3.mp3", "gone.mp3"}));
+    QCOMPARE(Form1->list->itemText(0), entries[0]);   // the entry itself is still the path
+    session->close();
+    session.reset();
+    QVERIFY(harness::slurp(conf).contains("entries=2"));
+
+    // Read back at the next start.
+    set.reset();
+    set.emplace(file);
+    session = StartSession(false);
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::Tags);
+    session->close();
+    session.reset();
+    orlix::settings::setLocation(QString());
+}
+
+// Sorted by the tags once they are read: the whole list, or the selected
+// rows among their places; the song opened follows its entry.
+void TestPlaylistWindow::sortByTags_data()
+{
+    QTest::addColumn<bool>("byArtist");
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<QVector<int>>("order");   // of the four songs, by their rows before
+    QTest::newRow("by title") << false << QVector<int>{} << QVector<int>{1, 2, 0, 3};
+    QTest::newRow("by artist, equal ones as they were") << true << QVector<int>{} << QVector<int>{0, 2, 1, 3};
+    QTest::newRow("the selected by title") << false << QVector<int>{0, 1} << QVector<int>{1, 0, 2, 3};
+    QTest::newRow("the selected by artist") << true << QVector<int>{1, 2, 3} << QVector<int>{0, 2, 1, 3};
+}
+
+void TestPlaylistWindow::sortByTags()
+{
+    QFETCH(bool, byArtist);
+    QFETCH(QVector<int>, selected);
+    QFETCH(QVector<int>, order);
+    QByteArray file;
+    for (const QByteArray& e : sortable)
+        file += e + "\r\n";
+    harness::WindowSet set(file);
+    orlix::Playlist* list = Form2->core->playlist();
+    Form2->transport->Open(0);
+    list->setSelection(selected, selected.isEmpty() ? -1 : selected.first());
+    Form1->SortByTags(byArtist, !selected.isEmpty());
+    Entries expected;
+    for (int r : order)
+        expected << sortable[r];
+    QTRY_COMPARE(list->entries(), expected);
+    QCOMPARE(list->at(list->current()), sortable[0]);
+    QCOMPARE(list->selectedCount(), int(selected.size()));
+}
+
+// While the jump window is open the list changes under it: its words follow
+// each edit, what it shows is filtered again a moment later, and titles and
+// artists read from the tags match too.
+void TestPlaylistWindow::jumpFollowsEditsAndTags()
+{
+    harness::WindowSet set("/m/mar a.mp3\r\n/m/other.mp3\r\n/m/mar b.mp3\r\n");
+    orlix::Playlist* list = Form2->core->playlist();
+    Form1->ShowJump();
+    JumpWindow* jump = Form1->jump();
+    QTest::keyClicks(jump->field(), "mar");
+    QCOMPARE(jump->view()->model()->rowCount(), 2);
+    list->insert(0, {"/m/MAR c.mp3"});
+    list->remove(2);   // other
+    list->move(0, 2);
+    list->append({"/m/x.mp3", "/m/Mär d.mp3"});
+    QCOMPARE(jump->matches("mar"), (QVector<int>{0, 1, 2, 4}));
+    QCOMPARE(jump->matches("c"), (QVector<int>{2}));
+    QTRY_COMPARE(jump->view()->model()->rowCount(), 4);
+    QCOMPARE(jump->view()->model()->index(1, 0).data().toString(), QString("2. /m/mar b.mp3"));
+
+    list->append(sortable);
+    QCOMPARE(jump->matches("alpha"), QVector<int>{});   // not read yet
+    bool read = false;
+    Form1->tags()->whenRead(sortable, [&] { read = true; });
+    QTRY_VERIFY(read);
+    QCOMPARE(jump->matches("alpha zed"), QVector<int>{6});
+    QCOMPARE(jump->matches("bob"), (QVector<int>{5, 7}));
+    QCOMPARE(jump->matches("bob s3"), QVector<int>{7});   // words from the path and the tags
 }
 
 // The right-click menu holds what has no button; its entries act on the core.
