@@ -619,6 +619,13 @@ void TestPlaylistWindow::menuOnRightClick()
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/b.mp3", "/m/a.mp3"}));
     choose(Form2, {"Sort the list", "By path"});
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
+    list->append({"/m/d.mp3", "/m/c.mp3"});
+    list->setSelection({0, 2}, 0);   // a and d
+    choose(Form1, {"Sort the selected", "Reverse"});
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/d.mp3", "/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
+    choose(Form1, {"Show entries as", "File name"});
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::FileName);
+    QCOMPARE(Form1->list->model()->index(0, 0).data().toString(), QString("d.mp3"));
     choose(Form2, {"Mixer"});
     QVERIFY(Form3->isVisible());
 }
