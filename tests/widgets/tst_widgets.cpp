@@ -24,6 +24,7 @@
 #include "widgets/TRxLabel.h"
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
+#include "widgets/TToggleMark.h"
 #include "widgets/TTrackBar.h"
 
 namespace layout = orlix::layout;
@@ -96,6 +97,7 @@ private slots:
     void skinLabelFoldsToTheFont();
 
     void listSelection();
+    void lampsPaintTheSkinsPictures();
     void listKeepsBytesAndReencodesEdits();
     void listDoubleClickOpensNotEdits();
     void listDropsAndKeys();
@@ -142,6 +144,10 @@ void TstWidgets::skinAssets_data() {
             const QString path = QString(":/skins/%1/%2_%3.png").arg(w, b, st);
             QTest::newRow(qPrintable(path)) << path << s;
         }
+    for (const char* st : {"off", "on"})
+        QTest::newRow(qPrintable(QString("shuffle lamp %1").arg(st))) << QString(":/skins/player/shuffleMark_%1.png").arg(st) << layout::player::shuffleMark.size();
+    for (const char* st : {"off", "all", "one"})
+        QTest::newRow(qPrintable(QString("repeat lamp %1").arg(st))) << QString(":/skins/player/repeatMark_%1.png").arg(st) << layout::player::repeatMark.size();
     QTest::newRow("caption font") << QString(":/skins/font_caption.png") << QSize(155, 18);
     QTest::newRow("time font") << QString(":/skins/font_time.png") << QSize(155, 18);
 }
@@ -860,6 +866,39 @@ void TstWidgets::skinLabelFoldsToTheFont() {
     QCOMPARE(shown->textWidth(), expected->textWidth());
     QCOMPARE(shot(*shown), shot(*expected));
     if (width) QCOMPARE(shown->textWidth(), width);
+}
+
+// ----------------------------------------------------------------- lamps --
+
+// Each state shows the skin's own picture; a click asks for the switch and
+// leaves the state to the owner.
+void TstWidgets::lampsPaintTheSkinsPictures() {
+    namespace L = orlix::layout::player;
+    TToggleMark lamp(nullptr, L::repeatMark,
+                     {{"player/repeatMark_off.png", "REPEAT"},
+                      {"player/repeatMark_all.png", "REPEAT ALL"},
+                      {"player/repeatMark_one.png", "REPEAT 1"}});
+    lamp.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lamp));
+    QSignalSpy clicked(&lamp, &TToggleMark::OnClick);
+    QImage shown[3];
+    for (int state : {0, 1, 2}) {
+        lamp.setState(state);
+        const QImage picture = QImage(QStringLiteral(":/skins/player/repeatMark_%1.png")
+                                          .arg(state == 0 ? "off" : state == 1 ? "all" : "one"))
+                                   .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.size(), L::repeatMark.size());
+        shown[state] = lamp.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown[state], picture);
+        QCOMPARE(lamp.isOn(), state > 0);
+    }
+    QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
+    QCOMPARE(lamp.caption(), QString("REPEAT 1"));
+    lamp.setState(3);   // no such state
+    QCOMPARE(lamp.state(), 2);
+    QTest::mouseClick(&lamp, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(lamp.state(), 2);
 }
 
 // -------------------------------------------------------------- playlist --
