@@ -78,7 +78,9 @@ void Playlist::remove(int index)
         mark(focus, true);
         setSelected(focus);
     }
-    if (wasMarked)
+    if (wasMarked && quiet_)
+        setMoved_ = true;
+    else if (wasMarked)
         emit selectionChanged();
 }
 
@@ -175,8 +177,17 @@ void Playlist::removeRows(QVector<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The selection is told of once, at the end: a view shown it after
+    // each row would take time in the square of the rows.
+    ++quiet_;
     for (int r : rows)
         remove(r);
+    --quiet_;
+    if (focusMoved_)
+        emit selectedChanged(selected_);
+    if (setMoved_)
+        emit selectionChanged();
+    focusMoved_ = setMoved_ = false;
 }
 
 bool Playlist::select(int index)
@@ -272,7 +283,10 @@ void Playlist::setSelected(int index)
     if (index == selected_)
         return;
     selected_ = index;
-    emit selectedChanged(index);
+    if (quiet_)
+        focusMoved_ = true;
+    else
+        emit selectedChanged(index);
 }
 
 void Playlist::setCurrent(int index)

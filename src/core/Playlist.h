@@ -109,6 +109,8 @@ private:
     int current_ = -1;
     bool currentGone_ = false;   // removed: current_ is the place it had
     int changing_ = 0;
+    int quiet_ = 0;   // within removeRows(): the selection's signals wait for its end
+    bool focusMoved_ = false, setMoved_ = false;
     bool shuffle_ = false;
     Repeat repeat_ = Repeat::Off;
     ShuffleOrder order_;

@@ -148,6 +148,8 @@ void TestCore::selectionFollowsEdits_data()
     QTest::newRow("insert before") << QVector<int>{1, 3} << 3 << "insert 0" << "nabcdef" << "d:bd";
     QTest::newRow("remove one of them") << QVector<int>{1, 3} << 3 << "remove 1" << "acdef" << "d:d";
     QTest::newRow("remove the focus: the next row joins") << QVector<int>{1, 3} << 3 << "remove 3" << "abcef" << "e:be";
+    QTest::newRow("remove all selected, the focus last") << QVector<int>{1, 3, 5} << 5 << "removeSelected" << "ace"
+                                                         << "e:e";
     QTest::newRow("move across") << QVector<int>{1, 2} << 1 << "move 0 4" << "bcdeaf" << "b:bc";
     QTest::newRow("reverse") << QVector<int>{0, 4} << 4 << "reverse" << "fedcba" << "e:ea";
     QTest::newRow("sort the selected only") << QVector<int>{0, 2, 5} << 0 << "reverse selected" << "fbcdea"
@@ -172,8 +174,11 @@ void TestCore::selectionFollowsEdits()
     list.append(::entries(6));
     list.setSelection(rows, focus);
     QSignalSpy changed(&list, &orlix::Playlist::selectionChanged);
+    QSignalSpy focusMoved(&list, &orlix::Playlist::selectedChanged);
     const QStringList w = edit.split(' ');
-    if (w[0] == "insert")
+    if (w[0] == "removeSelected")
+        list.removeSelected();
+    else if (w[0] == "insert")
         list.insert(w[1].toInt(), {"/m/n.mp3"});
     else if (w[0] == "remove")
         list.remove(w[1].toInt());
@@ -202,8 +207,13 @@ void TestCore::selectionFollowsEdits()
     // Views hear of every change a selection's rows go through but the
     // shifts of an insert or removal, which move every row alike.
     const bool moved = w[0] == "move" || w[0] == "reverse" || (w[0] == "to" && now != "abcdef")
-                       || w[0] == "select" || w[0] == "clear" || edit == "remove 1" || edit == "remove 3";
+                       || w[0] == "select" || w[0] == "clear" || edit == "remove 1" || edit == "remove 3"
+                       || w[0] == "removeSelected";
     QCOMPARE(!changed.isEmpty(), moved);
+    if (w[0] == "removeSelected") {   // told once, however many rows went
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(focusMoved.count(), 1);
+    }
 }
 
 // Four entries a..d, a opened. Actions: P play, U pause, S stop, N next,
