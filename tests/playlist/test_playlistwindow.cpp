@@ -428,6 +428,14 @@ void TestPlaylistWindow::dragMovesTheSelection()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(4).center());
     QCOMPARE(names(), QString("facebd"));
     QCOMPARE(list->selectedRows(), QVector<int>{4});
+
+    // Entries added inside a selected block are not selected, in the view
+    // as in the list.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowRect(2).center());
+    list->insert(3, {"/m/n.mp3"});
+    QCoreApplication::processEvents();
+    QCOMPARE(list->selectedRows(), (QVector<int>{2, 4, 5}));
+    QCOMPARE(view->selectedRows(), list->selectedRows());
 }
 
 // Songs, folders and playlist files dropped from a file manager, on the
