@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -98,6 +99,7 @@ private slots:
 
     void listSelection();
     void lampsPaintTheSkinsPictures();
+    void listDragScrollsAtTheEdge();
     void listKeepsBytesAndReencodesEdits();
     void listDoubleClickOpensNotEdits();
     void listDropsAndKeys();
@@ -1005,6 +1007,33 @@ void TstWidgets::listDropsAndKeys() {
     list->selectRows({0, 2}, 2);
     QCOMPARE(list->selectedRows(), (QVector<int>{0, 2}));
     QCOMPARE(list->selectedIndex(), 2);
+}
+
+// Rows dragged to the bottom edge and held there scroll the list on; the
+// gap asked for is under the mouse when let go, and nothing moves by itself.
+void TstWidgets::listDragScrollsAtTheEdge() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    QVector<QByteArray> rows;
+    for (int i = 0; i < 100; ++i) rows.append("/" + QByteArray::number(i) + ".mp3");
+    list->addItems(rows);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy dragged(list, &TAdvListView::OnRowsDragged);
+    const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+    const QPoint edge(first.x(), list->viewport()->height() - 3);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseMove(list->viewport(), first + QPoint(0, 20));
+    QTest::mouseMove(list->viewport(), edge);
+    QTRY_VERIFY(list->verticalScrollBar()->value() >= 5);
+    const int gap = list->dropGap();
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, edge);
+    QCOMPARE(dragged.count(), 1);
+    QVERIFY(gap > 18);
+    QCOMPARE(dragged.at(0).at(0).toInt(), gap);
+    QCOMPARE(list->items(), rows);   // the owner moves the rows
+    QCOMPARE(list->selectedRows(), QVector<int>{0});
 }
 
 void TstWidgets::listTakesAHundredThousandEntries() {
