@@ -233,6 +233,8 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
 {
     const orlix::Playlist* playlist = player_->playlist();
     const QVector<int> rows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+    if (selectedOnly && rows.size() < 2)
+        return;   // nothing to sort among
     QVector<QByteArray> needed;
     if (rows.isEmpty())
         needed = playlist->entries();
