@@ -4,14 +4,11 @@
 #include "layout/Layout.h"
 
 #include <QBackingStore>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QUrl>
 
 #include "widgets/FrameTimer.h"
 #include "widgets/SkinFont.h"
@@ -102,7 +99,7 @@ private slots:
     void listDragScrollsAtTheEdge();
     void listKeepsBytesAndReencodesEdits();
     void listDoubleClickOpensNotEdits();
-    void listDropsAndKeys();
+    void listKeysAndSelection();
     void listTakesAHundredThousandEntries();
     void listColumnIs250Wide();
     void listRowShowsAScreenfulAtMost();
@@ -974,7 +971,7 @@ void TstWidgets::listDoubleClickOpensNotEdits() {
     QVERIFY(list->editing());
 }
 
-void TstWidgets::listDropsAndKeys() {
+void TstWidgets::listKeysAndSelection() {
     QWidget host;
     host.resize(320, 260);
     auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
