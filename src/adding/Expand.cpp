@@ -143,17 +143,22 @@ bool naturalLess(const QByteArray& a, const QByteArray& b)
     return a < b;   // equal but for case or zeros: a fixed order still
 }
 
-bool isPlayableName(const QByteArray& name)
+const QList<QByteArray>& songExtensions()
 {
-    const QByteArray ext = extension(name);
-    return ext == "mp3" || ext == "mp2" || ext == "mp1" || ext == "mpga";
+    static const QList<QByteArray> kinds{"mp3", "mp2", "mp1", "mpga", "flac", "ogg", "oga", "opus",
+                                         "wav", "aif", "aiff", "m4a", "mp4", "aac"};
+    return kinds;
 }
 
-bool isPlaylistName(const QByteArray& name)
+const QList<QByteArray>& playlistExtensions()
 {
-    const QByteArray ext = extension(name);
-    return ext == "m3u" || ext == "m3u8" || ext == "pls";
+    static const QList<QByteArray> kinds{"m3u", "m3u8", "pls"};
+    return kinds;
 }
+
+bool isPlayableName(const QByteArray& name) { return songExtensions().contains(extension(name)); }
+
+bool isPlaylistName(const QByteArray& name) { return playlistExtensions().contains(extension(name)); }
 
 void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes)
 {

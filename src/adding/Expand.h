@@ -13,6 +13,11 @@ namespace orlix::adding {
 // Natural order: "track 2" before "track 10", letters without regard to case.
 bool naturalLess(const QByteArray& a, const QByteArray& b);
 
+// The extensions of the songs the engine plays and of the playlist files
+// read, lower case without the dot: the one list the add dialog, drops and
+// folder scans go by.
+const QList<QByteArray>& songExtensions();
+const QList<QByteArray>& playlistExtensions();
 // A song the engine plays, by its name's extension (any case).
 bool isPlayableName(const QByteArray& name);
 // A playlist file: .m3u, .m3u8 or .pls (any case).

@@ -7,6 +7,7 @@
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistExport.h"
+#include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
 
 #include <QActionGroup>
@@ -87,13 +88,38 @@ void showMenu(QWidget* window, const QPoint& at)
     add(&menu, QStringLiteral("Jump to a song…"), QKeySequence(Qt::Key_J), [] { Form1->ShowJump(); });
     menu.addSeparator();
 
-    QMenu* sort = menu.addMenu(QStringLiteral("Sort the list"));
-    const std::pair<const char*, orlix::SortKey> keys[] = {{"By path", orlix::SortKey::Path},
-                                                           {"By file name", orlix::SortKey::FileName},
-                                                           {"Reverse", orlix::SortKey::Reverse},
-                                                           {"Shuffle once", orlix::SortKey::Random}};
-    for (const auto& [text, key] : keys)
-        add(sort, QString::fromUtf8(text), {}, [list, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k)); });
+    // The same sorts for the whole list and, when more than one row is
+    // selected, for those rows among the places they hold.
+    auto sortMenu = [&](const QString& title, bool selectedOnly) {
+        QMenu* sort = menu.addMenu(title);
+        const std::pair<const char*, orlix::SortKey> keys[] = {{"By path", orlix::SortKey::Path},
+                                                               {"By file name", orlix::SortKey::FileName}};
+        auto rows = [list, selectedOnly] { return selectedOnly ? list->selectedRows() : QVector<int>{}; };
+        for (const auto& [text, key] : keys)
+            add(sort, QString::fromUtf8(text), {},
+                [list, rows, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k, rows())); });
+        // Tags are read in the background; the sort comes once they are in.
+        add(sort, QStringLiteral("By title"), {}, [selectedOnly] { Form1->SortByTags(false, selectedOnly); });
+        add(sort, QStringLiteral("By artist"), {}, [selectedOnly] { Form1->SortByTags(true, selectedOnly); });
+        const std::pair<const char*, orlix::SortKey> orders[] = {{"Reverse", orlix::SortKey::Reverse},
+                                                                 {"Shuffle once", orlix::SortKey::Random}};
+        for (const auto& [text, key] : orders)
+            add(sort, QString::fromUtf8(text), {},
+                [list, rows, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k, rows())); });
+    };
+    sortMenu(QStringLiteral("Sort the list"), false);
+    if (list->selectedCount() > 1)
+        sortMenu(QStringLiteral("Sort the selected"), true);
+    QMenu* shownAs = menu.addMenu(QStringLiteral("Show entries as"));
+    auto* shownAsGroup = new QActionGroup(shownAs);
+    const std::pair<const char*, EntryText> texts[] = {
+        {"Path", EntryText::Path}, {"File name", EntryText::FileName}, {"Artist - Title", EntryText::Tags}};
+    for (const auto& [text, how] : texts) {
+        QAction* a = add(shownAs, QString::fromUtf8(text), {}, [h = how] { Form1->ShowEntriesAs(h); });
+        a->setCheckable(true);
+        a->setChecked(Form1->EntriesShownAs() == how);
+        shownAsGroup->addAction(a);
+    }
     add(&menu, QStringLiteral("Remove duplicates"), {}, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
     add(&menu, QStringLiteral("Remove missing files"), {}, [list] { list->removeRows(orlix::missingRows(list->entries())); });
     menu.addSeparator();

@@ -4,6 +4,7 @@
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
@@ -50,6 +51,10 @@ std::unique_ptr<orlix::Session> StartSession(bool readOnly)
     for (int i = 1; i <= 16; ++i)
         QObject::connect(Form4->slider(i), &TSlideBar::OnChange, session.get(), &orlix::Session::equalizerChanged);
     QObject::connect(Form4->CheckBox1, &QCheckBox::toggled, session.get(), &orlix::Session::equalizerChanged);
+    session->keep(
+        QStringLiteral("playlist/entries"), [] { return qint64(Form1->EntriesShownAs()); },
+        [](qint64 how) { Form1->ShowEntriesAs(EntryText(how)); });
+    QObject::connect(Form1, &TForm1::entriesShownAsChanged, session.get(), &orlix::Session::keptChanged);
     session->resume();
     return session;
 }

@@ -37,6 +37,7 @@ void Playlist::insert(int at, const QVector<QByteArray>& texts)
         Changing c(changing_);
         entries_.insert(at, n, QByteArray());
         std::copy(texts.begin(), texts.end(), entries_.begin() + at);
+        marked_.insert(at, n, 0);
         if (shuffle_)
             order_.inserted(at, n);
         emit inserted(at, n);
@@ -51,10 +52,14 @@ void Playlist::remove(int index)
 {
     if (index < 0 || index >= count())
         return;
+    bool wasMarked = false;
     {
         Changing c(changing_);
         emit aboutToRemove(index);
         entries_.removeAt(index);
+        wasMarked = marked_[index];
+        marked_.removeAt(index);
+        marks_ -= wasMarked;
         if (shuffle_)
             order_.removed(index);
         emit removed(index);
@@ -69,8 +74,14 @@ void Playlist::remove(int index)
         setSelected(selected_ - 1);
     else if (selected_ == index) {
         selected_ = -2;   // so the same row counts as a change
-        setSelected(index < count() ? index : count() - 1);
+        const int focus = index < count() ? index : count() - 1;
+        mark(focus, true);
+        setSelected(focus);
     }
+    if (wasMarked && quiet_)
+        setMoved_ = true;
+    else if (wasMarked)
+        emit selectionChanged();
 }
 
 void Playlist::move(int from, int to)
@@ -80,6 +91,7 @@ void Playlist::move(int from, int to)
     {
         Changing c(changing_);
         entries_.move(from, to);
+        marked_.move(from, to);
         if (shuffle_)
             order_.moved(from, to);
         emit moved(from, to);
@@ -90,6 +102,8 @@ void Playlist::move(int from, int to)
         current_ = std::min(rowAfterMove(current_, from, to), count());
     if (selected_ >= 0)
         setSelected(rowAfterMove(selected_, from, to));
+    if (marks_ > 0)
+        emit selectionChanged();
 }
 
 bool Playlist::replace(int index, const QByteArray& text)
@@ -114,11 +128,16 @@ void Playlist::clear()
         emit cleared();
     }
     const bool hadCurrent = current() >= 0;
+    const bool hadMarks = marks_ > 0;
+    marked_.clear();
+    marks_ = 0;
     current_ = -1;
     currentGone_ = false;
     if (hadCurrent)
         emit currentChanged(-1);
     setSelected(-1);
+    if (hadMarks)
+        emit selectionChanged();
 }
 
 void Playlist::reorder(const QVector<int>& order)
@@ -135,9 +154,13 @@ void Playlist::reorder(const QVector<int>& order)
         Changing c(changing_);
         emit aboutToReorder();
         QVector<QByteArray> moved(count());
-        for (int i = 0; i < order.size(); ++i)
-            moved[i] = entries_[order[i]];
+        QVector<char> marks(count());
+        for (int i = 0; i < order.size(); ++i) {
+            moved[i] = std::move(entries_[order[i]]);
+            marks[i] = marked_[order[i]];
+        }
         entries_ = std::move(moved);
+        marked_ = std::move(marks);
         if (shuffle_)
             order_.reordered(order);
         emit reordered(order);
@@ -146,22 +169,113 @@ void Playlist::reorder(const QVector<int>& order)
         current_ = newRow[current_];
     if (selected_ >= 0)
         setSelected(newRow[selected_]);
+    if (marks_ > 0)
+        emit selectionChanged();
 }
 
 void Playlist::removeRows(QVector<int> rows)
 {
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // The selection is told of once, at the end: a view shown it after
+    // each row would take time in the square of the rows.
+    ++quiet_;
     for (int r : rows)
         remove(r);
+    --quiet_;
+    if (focusMoved_)
+        emit selectedChanged(selected_);
+    if (setMoved_)
+        emit selectionChanged();
+    focusMoved_ = setMoved_ = false;
 }
 
 bool Playlist::select(int index)
 {
     if (index < -1 || index >= count())
         return false;
-    setSelected(index);
+    setSelection(index >= 0 ? QVector<int>{index} : QVector<int>{}, index);
     return true;
+}
+
+void Playlist::mark(int row, bool on)
+{
+    if (row < 0 || row >= count() || bool(marked_[row]) == on)
+        return;
+    marked_[row] = on;
+    marks_ += on ? 1 : -1;
+}
+
+void Playlist::setSelection(const QVector<int>& rows, int focus)
+{
+    QVector<char> marks(count(), 0);
+    int n = 0;
+    int first = -1;
+    for (int r : rows) {
+        if (r < 0 || r >= count() || marks[r])
+            continue;
+        marks[r] = 1;
+        ++n;
+        if (first < 0 || r < first)
+            first = r;
+    }
+    const bool changed = marks != marked_;
+    marked_ = std::move(marks);
+    marks_ = n;
+    setSelected(focus >= 0 && focus < count() && marked_[focus] ? focus : first);
+    if (changed)
+        emit selectionChanged();
+}
+
+QVector<int> Playlist::selectedRows() const
+{
+    QVector<int> rows;
+    rows.reserve(marks_);
+    for (int i = 0; i < count() && int(rows.size()) < marks_; ++i)
+        if (marked_[i])
+            rows.append(i);
+    return rows;
+}
+
+bool Playlist::moveSelected(int delta)
+{
+    const QVector<int> rows = selectedRows();
+    if (rows.isEmpty() || (delta < 0 && rows.first() == 0) || (delta > 0 && rows.last() == count() - 1))
+        return false;
+    // Each run of selected rows steps over the row beside it, which goes
+    // to the run's other end: one named move a run.
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        if (delta < 0)
+            move(rows[i] - 1, rows[j]);
+        else
+            move(rows[j] + 1, rows[i]);
+        i = j + 1;
+    }
+    return true;
+}
+
+void Playlist::moveSelectedTo(int gap)
+{
+    gap = std::clamp(gap, 0, count());
+    QVector<int> order;
+    order.reserve(count());
+    for (int i = 0; i < gap; ++i)
+        if (!marked_[i])
+            order.append(i);
+    for (int i = 0; i < count(); ++i)
+        if (marked_[i])
+            order.append(i);
+    for (int i = gap; i < count(); ++i)
+        if (!marked_[i])
+            order.append(i);
+    bool same = true;
+    for (int i = 0; i < order.size() && same; ++i)
+        same = order[i] == i;
+    if (!same)
+        reorder(order);
 }
 
 void Playlist::setSelected(int index)
@@ -169,7 +283,10 @@ void Playlist::setSelected(int index)
     if (index == selected_)
         return;
     selected_ = index;
-    emit selectedChanged(index);
+    if (quiet_)
+        focusMoved_ = true;
+    else
+        emit selectedChanged(index);
 }
 
 void Playlist::setCurrent(int index)
@@ -255,12 +372,29 @@ void toggleOrder(Playlist* list, bool shuffle)
 namespace {
 QByteArray fileName(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
+// The whole list's order with only `rows` sorted by `sort`, which puts
+// indexes into `rows` in order.
+template <typename Sort>
+QVector<int> withinRows(int count, const QVector<int>& rows, Sort&& sort)
+{
+    QVector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    if (rows.isEmpty()) {
+        sort(order);
+        return order;
+    }
+    QVector<int> picked = rows;
+    sort(picked);
+    for (int i = 0; i < rows.size(); ++i)
+        order[rows[i]] = picked[i];
+    return order;
+}
+
 } // namespace
 
-QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key)
+QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key, const QVector<int>& rows)
 {
-    QVector<int> order(entries.size());
-    std::iota(order.begin(), order.end(), 0);
+    return withinRows(int(entries.size()), rows, [&](QVector<int>& order) {
     switch (key) {
     case SortKey::Path:
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return adding::naturalLess(entries[a], entries[b]); });
@@ -276,7 +410,21 @@ QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key)
         std::shuffle(order.begin(), order.end(), std::mt19937{std::random_device{}()});
         break;
     }
-    return order;
+    });
+}
+
+QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& rows)
+{
+    QVector<QByteArray> keys(texts.size());
+    for (int i = 0; i < texts.size(); ++i)
+        keys[i] = texts[i].toCaseFolded().toUtf8();
+    return withinRows(int(texts.size()), rows, [&](QVector<int>& order) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (keys[a].isEmpty() != keys[b].isEmpty())
+                return keys[b].isEmpty();
+            return adding::naturalLess(keys[a], keys[b]);
+        });
+    });
 }
 
 QVector<int> duplicateRows(const QVector<QByteArray>& entries)

@@ -10,9 +10,9 @@ namespace orlix {
 enum class Repeat { Off, All, One };
 
 // The list of songs: entries as bytes (a path that is not valid UTF-8 keeps
-// its bytes), the selected entry and the entry last opened (the current
-// song). Both indexes follow the entries through inserts, removals and
-// moves. Views repaint from the change signals, which name the rows.
+// its bytes), the selected entries and the entry last opened (the current
+// song). Both follow the entries through inserts, removals and moves.
+// Views repaint from the change signals, which name the rows.
 class Playlist : public QObject {
     Q_OBJECT
 public:
@@ -40,9 +40,25 @@ public:
     // the user's.
     bool changing() const { return changing_ > 0; }
 
-    int selected() const { return selected_; }   // -1 when none
-    // False for an index outside the list (nothing changes); -1 clears.
+    // The selection is a set of rows; selected() is its focus, the row
+    // last clicked or stepped to, always one of the set (-1 when none).
+    int selected() const { return selected_; }
+    // Selects that one row; false for an index outside the list (nothing
+    // changes); -1 clears.
     bool select(int index);
+    // Selects exactly these rows (those outside are passed over), with the
+    // focus on `focus` when it is one of them, else on the first.
+    void setSelection(const QVector<int>& rows, int focus);
+    QVector<int> selectedRows() const;   // in list order
+    bool isSelected(int row) const { return row >= 0 && row < count() && marked_[row]; }
+    int selectedCount() const { return marks_; }
+    // Each selected row one step up (delta -1) or down (+1); nothing when
+    // one of them is at that end already.
+    bool moveSelected(int delta);
+    // The selected rows, in their order, as one block before the row that
+    // is at `gap` now (count(): at the end).
+    void moveSelectedTo(int gap);
+    void removeSelected() { removeRows(selectedRows()); }
 
     // The entry last opened; -1 when none, or when it has been removed.
     int current() const { return currentGone_ ? -1 : current_; }
@@ -76,25 +92,38 @@ signals:
     void aboutToReorder();
     void reordered(const QVector<int>& order);   // as given to reorder()
     void selectedChanged(int index);
+    // Which entries are selected changed, or a move or reorder took them
+    // to other rows (inserts and removals shift them as every row).
+    void selectionChanged();
     void currentChanged(int index);
     void shuffleChanged(bool on);
     void repeatChanged(orlix::Repeat repeat);
 
 private:
     void setSelected(int index);
+    void mark(int row, bool on);
     QVector<QByteArray> entries_;
+    QVector<char> marked_;   // beside each entry: selected or not
+    int marks_ = 0;
     int selected_ = -1;
     int current_ = -1;
     bool currentGone_ = false;   // removed: current_ is the place it had
     int changing_ = 0;
+    int quiet_ = 0;   // within removeRows(): the selection's signals wait for its end
+    bool focusMoved_ = false, setMoved_ = false;
     bool shuffle_ = false;
     Repeat repeat_ = Repeat::Off;
     ShuffleOrder order_;
 };
 
-// Orders for reorder() and rows for removeRows().
+// Orders for reorder() and rows for removeRows(). With `rows` (in list
+// order), only the entries in those rows are sorted, among the places they
+// hold; the rest stay where they are.
 enum class SortKey { Path, FileName, Reverse, Random };
-QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key);
+QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key, const QVector<int>& rows = {});
+// By a text for each entry (a title, an artist): natural order, entries
+// without one last, equal ones in the order they had.
+QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& rows = {});
 QVector<int> duplicateRows(const QVector<QByteArray>& entries);   // every repeat after the first
 QVector<int> missingRows(const QVector<QByteArray>& entries);     // entries naming no file
 

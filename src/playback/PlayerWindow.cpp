@@ -114,8 +114,14 @@ void TForm2::makeDisplays()
     Scope1->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     Scope1->setActive(true);
 
-    shuffleMark = new TToggleMark(face, L::shuffleMark, QStringLiteral("SHUFFLE"));
-    repeatMark = new TToggleMark(face, L::repeatMark, QStringLiteral("REPEAT"));
+    shuffleMark = new TToggleMark(face, L::shuffleMark,
+                                  {{QStringLiteral("player/shuffleMark_off.png"), QStringLiteral("SHUFFLE")},
+                                   {QStringLiteral("player/shuffleMark_on.png"), QStringLiteral("SHUFFLE")}});
+    // In the order of orlix::Repeat: off, the whole list, this song.
+    repeatMark = new TToggleMark(face, L::repeatMark,
+                                 {{QStringLiteral("player/repeatMark_off.png"), QStringLiteral("REPEAT")},
+                                  {QStringLiteral("player/repeatMark_all.png"), QStringLiteral("REPEAT ALL")},
+                                  {QStringLiteral("player/repeatMark_one.png"), QStringLiteral("REPEAT 1")}});
 
     const QColor btnFace = namedcolor::clBtnFace();
     left = new TALProgressBar(face, L::left, TALProgressBar::pdRightToLeft);
@@ -197,11 +203,8 @@ void TForm2::connectHandlers()
     connect(shuffleMark, &TToggleMark::OnClick, this, [list] { orlix::toggleOrder(list, true); });
     connect(repeatMark, &TToggleMark::OnClick, this, [list] { orlix::toggleOrder(list, false); });
     auto showOrder = [this, list] {
-        shuffleMark->setOn(list->shuffle());
-        const orlix::Repeat r = list->repeat();
-        repeatMark->setOn(r != orlix::Repeat::Off, r == orlix::Repeat::One   ? QStringLiteral("REPEAT 1")
-                                                    : r == orlix::Repeat::All ? QStringLiteral("REPEAT ALL")
-                                                                              : QStringLiteral("REPEAT"));
+        shuffleMark->setState(list->shuffle() ? 1 : 0);
+        repeatMark->setState(int(list->repeat()));
     };
     showOrder();
     connect(list, &orlix::Playlist::shuffleChanged, this, showOrder);

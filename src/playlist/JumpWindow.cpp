@@ -3,6 +3,7 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
+#include "playlist/TagCache.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -71,41 +72,101 @@ JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
     connect(field_, &QLineEdit::textChanged, this, &JumpWindow::refilter);
     connect(field_, &QLineEdit::returnPressed, this, &JumpWindow::playChosen);
     connect(view_, &QListView::activated, this, &JumpWindow::playChosen);
-    orlix::Playlist* list = player_->playlist();
-    auto stale = [this] {
-        stale_ = true;
-        if (isVisible())
-            refilter();
-    };
-    connect(list, &orlix::Playlist::inserted, this, stale);
-    connect(list, &orlix::Playlist::removed, this, stale);
-    connect(list, &orlix::Playlist::moved, this, stale);
-    connect(list, &orlix::Playlist::replaced, this, stale);
-    connect(list, &orlix::Playlist::cleared, this, stale);
-    connect(list, &orlix::Playlist::reordered, this, stale);
+    refilterSoon_.setSingleShot(true);
+    refilterSoon_.setInterval(300);
+    connect(&refilterSoon_, &QTimer::timeout, this, &JumpWindow::refilter);
+    followList();
     hide();
 }
 
-void JumpWindow::indexEntries()
+namespace {
+QString foldEntry(const QByteArray& entry) { return foldForMatching(QString::fromLocal8Bit(entry)); }
+} // namespace
+
+// The words follow each edit by its rows, so a large folder added batch by
+// batch costs only its new entries.
+void JumpWindow::followList()
 {
-    const QVector<QByteArray>& entries = player_->playlist()->entries();
-    folded_.resize(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        folded_[i] = foldForMatching(QString::fromLocal8Bit(entries[i]));
-    stale_ = false;
+    orlix::Playlist* list = player_->playlist();
+    folded_.reserve(list->count());
+    for (const QByteArray& e : list->entries())
+        folded_.append(foldEntry(e));
+    connect(list, &orlix::Playlist::inserted, this, [this, list](int first, int n) {
+        QVector<QString> added(n);
+        for (int i = 0; i < n; ++i)
+            added[i] = foldEntry(list->at(first + i));
+        folded_.insert(first, n, QString());
+        std::move(added.begin(), added.end(), folded_.begin() + first);
+        changed();
+    });
+    connect(list, &orlix::Playlist::removed, this, [this](int row) {
+        folded_.removeAt(row);
+        changed();
+    });
+    connect(list, &orlix::Playlist::moved, this, [this](int from, int to) {
+        folded_.move(from, to);
+        changed();
+    });
+    connect(list, &orlix::Playlist::replaced, this, [this, list](int row) {
+        folded_[row] = foldEntry(list->at(row));
+        changed();
+    });
+    connect(list, &orlix::Playlist::cleared, this, [this] {
+        folded_.clear();
+        changed();
+    });
+    connect(list, &orlix::Playlist::reordered, this, [this](const QVector<int>& order) {
+        QVector<QString> now(order.size());
+        for (int i = 0; i < order.size(); ++i)
+            now[i] = std::move(folded_[order[i]]);
+        folded_ = std::move(now);
+        changed();
+    });
+}
+
+void JumpWindow::setTags(const TagCache* tags)
+{
+    tags_ = tags;
+    auto take = [this](const QVector<QByteArray>& entries) {
+        for (const QByteArray& e : entries)
+            if (const TagCache::Tags* t = tags_->find(e); t && !(t->title.isEmpty() && t->artist.isEmpty()))
+                foldedTags_.insert(e, foldForMatching(t->title + QLatin1Char(' ') + t->artist));
+    };
+    take(player_->playlist()->entries());   // what was read before this window
+    connect(tags, &TagCache::read, this, [this, take](const QVector<QByteArray>& entries) {
+        take(entries);
+        changed();
+    });
+}
+
+// Filtered again a moment after an edit, once for a burst of them (a large
+// folder comes in many batches).
+void JumpWindow::changed()
+{
+    if (isVisible() && !refilterSoon_.isActive())
+        refilterSoon_.start();
 }
 
 QVector<int> JumpWindow::matches(const QString& text) const
 {
     const QStringList words = foldForMatching(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QVector<int> out;
+    const orlix::Playlist* list = player_->playlist();
     for (int i = 0; i < folded_.size(); ++i) {
+        const QString* tags = nullptr;
         bool all = true;
-        for (const QString& w : words)
-            if (!folded_[i].contains(w)) {
+        for (const QString& w : words) {
+            if (folded_[i].contains(w))
+                continue;
+            if (!tags && !foldedTags_.isEmpty()) {
+                const auto it = foldedTags_.constFind(list->at(i));
+                tags = it == foldedTags_.constEnd() ? &folded_[i] : &*it;
+            }
+            if (!tags || !tags->contains(w)) {
                 all = false;
                 break;
             }
+        }
         if (all)
             out.append(i);
     }
@@ -114,8 +175,7 @@ QVector<int> JumpWindow::matches(const QString& text) const
 
 void JumpWindow::refilter()
 {
-    if (stale_)
-        indexEntries();
+    refilterSoon_.stop();
     rows_->set(matches(field_->text()));
     if (!rows_->rows.isEmpty())
         view_->setCurrentIndex(rows_->index(0));
@@ -135,6 +195,12 @@ void JumpWindow::open()
 
 void JumpWindow::playChosen()
 {
+    if (refilterSoon_.isActive()) {   // the rows shown may name rows since moved
+        const int chosen = view_->currentIndex().row();
+        refilter();
+        if (chosen >= 0 && chosen < rows_->rows.size())
+            view_->setCurrentIndex(rows_->index(chosen));
+    }
     const QModelIndex at = view_->currentIndex();
     if (!at.isValid() || at.row() >= rows_->rows.size())
         return;

@@ -1,11 +1,22 @@
 #include "playlist/PlaylistRows.h"
 
 #include "core/Playlist.h"
+#include "playlist/TagCache.h"
+#include "widgets/ShownText.h"
+
+#include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 
-PlaylistRows::PlaylistRows(orlix::Playlist* list, QObject* parent) : Rows(parent), list_(list)
+PlaylistRows::PlaylistRows(orlix::Playlist* list, TagCache* tags, QObject* parent)
+    : Rows(parent), list_(list), tags_(tags)
 {
+    // Tags read: the rows in view show them (a view repaints only those).
+    connect(tags_, &TagCache::read, this, [this] {
+        if (shownAs_ == EntryText::Tags && list_->count() > 0)
+            emit dataChanged(index(0), index(list_->count() - 1), {Qt::DisplayRole});
+    });
     using orlix::Playlist;
     // The rows are in the playlist already when it says so; a view asks
     // nothing in between.
@@ -25,6 +36,42 @@ PlaylistRows::PlaylistRows(orlix::Playlist* list, QObject* parent) : Rows(parent
     connect(list_, &Playlist::aboutToReorder, this, [this] { beginResetModel(); });
     connect(list_, &Playlist::reordered, this, [this] { endResetModel(); });
     connect(list_, &Playlist::cleared, this, [this] { endResetModel(); });
+}
+
+void PlaylistRows::setShownAs(EntryText how)
+{
+    if (how == shownAs_)
+        return;
+    shownAs_ = how;
+    if (list_->count() > 0)
+        emit dataChanged(index(0), index(list_->count() - 1), {Qt::DisplayRole});
+}
+
+QVariant PlaylistRows::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || shownAs_ == EntryText::Path || !index.isValid() || index.row() >= list_->count())
+        return Rows::data(index, role);
+    const QByteArray e = list_->at(index.row());
+    QString text;
+    if (shownAs_ == EntryText::Tags) {
+        if (const TagCache::Tags* t = tags_->find(e)) {
+            if (!t->title.isEmpty())
+                text = t->artist.isEmpty() ? t->title : t->artist + QLatin1String(" - ") + t->title;
+        } else {
+            if (wanted_.isEmpty())
+                QTimer::singleShot(0, this, [this] { askForTags(); });
+            wanted_.append(e);
+        }
+    }
+    if (text.isEmpty())
+        text = QFile::decodeName(e.mid(e.lastIndexOf('/') + 1).left(4 * kMaxShownChars + 4));
+    return shownText(text);
+}
+
+void PlaylistRows::askForTags() const
+{
+    tags_->want(wanted_, true);
+    wanted_.clear();
 }
 
 int PlaylistRows::entryCount() const { return list_->count(); }

@@ -1,14 +1,24 @@
 #pragma once
 #include "widgets/TAdvListView.h"
 
+class TagCache;
 namespace orlix { class Playlist; }
+
+// How an entry is shown: its path, its file name, or "Artist - Title"
+// from its tags (the title alone without an artist, the file name without
+// a title).
+enum class EntryText { Path, FileName, Tags };
 
 // The playlist's entries as the list view's rows: edits made in the view go
 // to the playlist, and each change of the playlist repaints only its rows.
 class PlaylistRows : public TAdvListView::Rows {
 public:
-    PlaylistRows(orlix::Playlist* list, QObject* parent);
+    PlaylistRows(orlix::Playlist* list, TagCache* tags, QObject* parent);
 
+    void setShownAs(EntryText how);
+    EntryText shownAs() const { return shownAs_; }
+
+    QVariant data(const QModelIndex& index, int role) const override;
     int entryCount() const override;
     QByteArray entry(int row) const override;
     void insertEntries(int row, const QVector<QByteArray>& texts) override;
@@ -17,5 +27,10 @@ public:
     void clearEntries() override;
 
 private:
+    void askForTags() const;
     orlix::Playlist* list_;
+    TagCache* tags_;
+    EntryText shownAs_ = EntryText::Path;
+    // Rows painted before their tags were read, asked for together.
+    mutable QVector<QByteArray> wanted_;
 };

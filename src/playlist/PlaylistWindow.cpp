@@ -5,9 +5,12 @@
 #include "core/Transport.h"
 #include "fileinfo/AudioInfo.h"
 #include "layout/Layout.h"
+#include "playlist/AddDialog.h"
+#include "playlist/FileDrops.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
+#include "playlist/TagCache.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
@@ -39,6 +42,7 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Playlist"), QStringLiteral("playlist"), L::kPlace,
                     L::kSize),
       player_(player),
+      tags_(new TagCache(this)),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
@@ -52,7 +56,8 @@ void TForm1::makeControls()
 {
     QWidget* face = PlasmaForm1;
     list = new TAdvListView(face, L::list);
-    list->setRows(new PlaylistRows(player_->playlist(), this));
+    rows_ = new PlaylistRows(player_->playlist(), tags_, this);
+    list->setRows(rows_);
 
     const QColor lime(0, 255, 0);
     RxLabel1 = new TRxLabel(face, L::RxLabel1, QStringLiteral("Previous :"), Qt::black, true, lime);
@@ -82,7 +87,8 @@ void TForm1::makeControls()
     connect(GlowLabel7, &TGlowLabel::OnClick, this, &TForm1::GlowLabel7Click);
     connect(list, &TAdvListView::OnDblClick, this, &TForm1::listDblClick);
     connect(list, &TAdvListView::OnKeyDown, this, &TForm1::listKeyDown);
-    connect(list, &TAdvListView::OnFilesDropped, this, [this](const QVector<QByteArray>& paths) { AddSongs(paths); });
+    AcceptDropsOn(list->viewport());
+    connect(list, &TAdvListView::OnRowsDragged, this, [this](int gap) { player_->playlist()->moveSelectedTo(gap); });
     connect(ImgBtn1, &TImgBtn::OnClick, this, &TForm1::ImgBtn1Click);
     connect(ImgBtn2, &TImgBtn::OnClick, this, &TForm1::ImgBtn2Click);
     connect(ImgBtn3, &TImgBtn::OnClick, this, &TForm1::ImgBtn3Click);
@@ -99,13 +105,41 @@ void TForm1::followCore()
     showState(transport->state());
     connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
     connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
-    // The selection is the list's: a click selects there, and the view
-    // shows where the list's selection goes (an open, a removal).
+    // The selection is the list's: clicks and keys select there, and the
+    // view shows where the list's selection goes (an open, a removal, a
+    // move).
     connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!player_->playlist()->changing())
-            player_->playlist()->select(list->selectedIndex());
+        orlix::Playlist* playlist = player_->playlist();
+        if (playlist->changing() || showingSelection_)
+            return;
+        telling_ = true;
+        playlist->setSelection(list->selectedRows(), list->currentIndex().row());
+        telling_ = false;
     });
     connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
+    connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
+        if (telling_ || selectionPending_)
+            return;
+        // Many edits in a row (a large selection removed) are shown once.
+        selectionPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            selectionPending_ = false;
+            showSelection();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::showSelection()
+{
+    const orlix::Playlist* playlist = player_->playlist();
+    showingSelection_ = true;
+    list->selectRows(playlist->selectedRows(), playlist->selected());
+    showingSelection_ = false;
+}
+
+void TForm1::AcceptDropsOn(QWidget* target)
+{
+    new FileDrops(target, [this](const QVector<QByteArray>& paths) { AddSongs(paths); });
 }
 
 TForm1::~TForm1()
@@ -159,12 +193,11 @@ void TForm1::showOpenedSong(int index)
 
 void TForm1::followSelection(int index)
 {
-    if (list->selectedIndex() == index)
+    if (telling_)
         return;
-    if (index < 0)
-        list->clearSelection();
-    else
-        list->selectItem(index);
+    showSelection();
+    if (index >= 0)
+        list->scrollTo(list->model()->index(index, 0));
 }
 
 // Play while stopped, Pause while playing or paused, Stop always.
@@ -179,9 +212,63 @@ void TForm1::GlowLabel7Click() { close(); }
 
 void TForm1::ShowJump()
 {
-    if (!jump_)
+    if (!jump_) {
         jump_ = new JumpWindow(player_, this);
+        jump_->setTags(tags_);
+    }
     jump_->open();
+}
+
+void TForm1::ShowEntriesAs(EntryText how)
+{
+    if (how == rows_->shownAs())
+        return;
+    rows_->setShownAs(how);
+    emit entriesShownAsChanged();
+}
+
+EntryText TForm1::EntriesShownAs() const { return rows_->shownAs(); }
+
+void TForm1::SortByTags(bool byArtist, bool selectedOnly)
+{
+    const orlix::Playlist* playlist = player_->playlist();
+    const QVector<int> rows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+    if (selectedOnly && rows.size() < 2)
+        return;   // nothing to sort among
+    QVector<QByteArray> needed;
+    if (rows.isEmpty())
+        needed = playlist->entries();
+    else
+        for (int r : rows)
+            needed.append(playlist->at(r));
+    tags_->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
+        orlix::Playlist* playlist = player_->playlist();
+        const QVector<int> nowRows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+        // Changed while the tags were read: again, with most of them known.
+        bool same = nowRows == rows && (!rows.isEmpty() || playlist->entries() == needed);
+        for (int i = 0; same && i < rows.size(); ++i)
+            same = playlist->at(rows[i]) == needed[i];
+        if (!same) {
+            SortByTags(byArtist, selectedOnly);
+            return;
+        }
+        QVector<QString> texts(playlist->count());
+        auto textOf = [&](int r) {
+            const QByteArray e = playlist->at(r);
+            const TagCache::Tags* t = tags_->find(e);
+            if (byArtist)
+                return t ? t->artist : QString();
+            // Without a title tag, the file name, as the entry is shown.
+            return t && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+        };
+        if (rows.isEmpty())
+            for (int r = 0; r < texts.size(); ++r)
+                texts[r] = textOf(r);
+        else
+            for (int r : rows)
+                texts[r] = textOf(r);
+        playlist->reorder(orlix::sortedByText(texts, rows));
+    });
 }
 
 void TForm1::listDblClick() { OpenSelectedSong(); }
@@ -190,8 +277,7 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     orlix::Playlist* playlist = player_->playlist();
     if (modifiers == Qt::AltModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        const int from = playlist->selected();
-        playlist->move(from, from + (key == Qt::Key_Up ? -1 : 1));   // nothing past either end
+        playlist->moveSelected(key == Qt::Key_Up ? -1 : 1);   // nothing past either end
         return;
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
@@ -203,7 +289,7 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
     else if (key == Qt::Key_S || key == Qt::Key_R)
         orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
     else if (key == Qt::Key_Delete)
-        player_->playlist()->remove(player_->playlist()->selected());
+        player_->playlist()->removeSelected();
 }
 
 void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }
@@ -236,15 +322,4 @@ QString TForm1::InitialFolder()
     return QDir::homePath();
 }
 
-QFileDialog* TForm1::CreateOpenDialog()
-{
-    auto* dialog = new QFileDialog(this, QStringLiteral("Select Song(s)..."), InitialFolder());
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's own dialog: its filters match names in any case (.Mp3 too).
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setNameFilters({QStringLiteral("Songs and playlists (*.mp3 *.mp2 *.mp1 *.mpga *.m3u *.m3u8 *.pls)"),
-                            QStringLiteral("All files (*)")});
-    dialog->setDefaultSuffix(QStringLiteral("mp3"));
-    return dialog;
-}
+QFileDialog* TForm1::CreateOpenDialog() { return new AddDialog(this, InitialFolder()); }

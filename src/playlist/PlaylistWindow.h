@@ -8,6 +8,9 @@
 
 class QFileDialog;
 class JumpWindow;
+class PlaylistRows;
+class TagCache;
+enum class EntryText;
 class TPlasmaForm;
 class TAdvListView;
 class TRxLabel;
@@ -58,9 +61,21 @@ public:
     // its entries, read in the background while the caption shows the
     // count (Esc cancels). `play`: the first entry added plays.
     void AddSongs(const QVector<QByteArray>& paths, bool play = false);
+    // How entries are shown: path (as at a first start), file name, or
+    // artist and title from the tags (read in the background).
+    void ShowEntriesAs(EntryText how);
+    EntryText EntriesShownAs() const;
+    // Sorts by the songs' titles or artists once their tags are read (off
+    // this thread); with `selectedOnly`, the selected rows among the places
+    // they hold.
+    void SortByTags(bool byArtist, bool selectedOnly = false);
+    TagCache* tags() const { return tags_; }
     // The jump-to-song window (J).
     void ShowJump();
     JumpWindow* jump() const { return jump_; }
+    // Files, folders and playlist files dropped on `target` are added as
+    // those dropped on the list.
+    void AcceptDropsOn(QWidget* target);
     // Whether folders or playlist files are still being read.
     bool adding() const { return job_ != nullptr; }
     // Stops reading them; what was added stays.
@@ -70,6 +85,9 @@ public:
     // Where the dialog starts: the designed music folder where it exists,
     // else the user's music folder, else home.
     static QString InitialFolder();
+
+signals:
+    void entriesShownAsChanged();
 
 public slots:
     void FormCreate();
@@ -89,14 +107,20 @@ private:
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
     void followSelection(int index);
+    void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled);
     orlix::Player* player_;
+    TagCache* tags_;
+    PlaylistRows* rows_;
     orlix::adding::AddJob* job_ = nullptr;
     JumpWindow* jump_ = nullptr;
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
     bool playFirst_ = false;
+    bool telling_ = false;            // the view's selection going to the list
+    bool showingSelection_ = false;   // the list's selection going to the view
+    bool selectionPending_ = false;
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

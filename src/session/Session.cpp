@@ -125,6 +125,13 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     });
 }
 
+void Session::keep(const QString& key, std::function<qint64()> get, std::function<void(qint64)> set)
+{
+    if (kept_.contains(key))
+        set(kept_[key].toLongLong());
+    keptValues_.append({key, std::move(get)});
+}
+
 void Session::showKept()
 {
     for (const Window& w : windows_) {
@@ -241,6 +248,8 @@ settings::Values Session::snapshot() const
     v[QStringLiteral("playback/playing")] = qint64(player_->transport()->state() == PlayState::Playing);
     v[QStringLiteral("playback/shuffle")] = qint64(list->shuffle());
     v[QStringLiteral("playback/repeat")] = qint64(list->repeat());
+    for (const auto& [key, get] : keptValues_)
+        v[key] = get();
     return v;
 }
 

@@ -51,6 +51,10 @@ public:
     void resume();
     // The equalizer was changed.
     void equalizerChanged() { settingsChanged(); }
+    // A window's own setting kept too (how the playlist shows its entries):
+    // set now from the file when it holds one, saved as it changes.
+    void keep(const QString& key, std::function<qint64()> get, std::function<void(qint64)> set);
+    void keptChanged() { settingsChanged(); }
     // The program closes: the settings as they stand are written now; the
     // list is then written by the close itself.
     void close();
@@ -77,6 +81,7 @@ private:
     std::atomic<bool> writeFailSaid_{false};
     QList<Window> windows_;
     Equalizer equalizer_;
+    QList<QPair<QString, std::function<qint64()>>> keptValues_;
     QTimer settingsTimer_, listTimer_, playingTimer_;
     DiskWriter writer_;
 };

@@ -61,6 +61,7 @@ const Key kKeys[] = {
     {"playlist/x", Kind::Number, -kCoord, kCoord},
     {"playlist/y", Kind::Number, -kCoord, kCoord},
     {"playlist/shown", Kind::Flag, 0, 1},
+    {"playlist/entries", Kind::Number, 0, 2},   // shown as path, file name, artist - title
     {"mixer/x", Kind::Number, -kCoord, kCoord},
     {"mixer/y", Kind::Number, -kCoord, kCoord},
     {"mixer/shown", Kind::Flag, 0, 1},

@@ -1,15 +1,12 @@
 #include "widgets/TAdvListView.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -121,7 +118,7 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setModel(rows_);
     setItemDelegate(new ColumnDelegate(this));
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     // A double click opens the song; editing is F2 or a slow second click.
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -131,9 +128,22 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A path longer than the column ends in an ellipsis, as in a report view.
     setTextElideMode(Qt::ElideRight);
-    setAcceptDrops(true);
+    // Files dropped from outside are the owner's (see FileDrops); rows
+    // dragged within are moved by hand, without a drag object.
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    edgeScroll_.setInterval(60);
+    connect(&edgeScroll_, &QTimer::timeout, this, [this] {
+        const int edge = 13;
+        QScrollBar* bar = verticalScrollBar();
+        if (dragAt_.y() < edge)
+            bar->setValue(bar->value() - 1);
+        else if (dragAt_.y() > viewport()->height() - edge)
+            bar->setValue(bar->value() + 1);
+        else
+            return;
+        dragTo(dragAt_);
+    });
     setAttribute(Qt::WA_NoMousePropagation);
 
     setFont(smallSansFont(11));
@@ -202,8 +212,32 @@ QVector<QByteArray> TAdvListView::items() const {
 }
 
 int TAdvListView::selectedIndex() const {
-    const QModelIndexList sel = selectionModel()->selectedRows();
-    return sel.isEmpty() ? -1 : sel.first().row();
+    const QModelIndex focus = currentIndex();
+    if (focus.isValid() && selectionModel()->isSelected(focus)) return focus.row();
+    const QVector<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QVector<int> TAdvListView::selectedRows() const {
+    QVector<int> rows;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        for (int i = r.top(); i <= r.bottom(); ++i) rows.append(i);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TAdvListView::selectRows(const QVector<int>& rows, int focus) {
+    QItemSelection sel;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        sel.select(rows_->index(rows[i]), rows_->index(rows[j]));
+        i = j + 1;
+    }
+    if (focus >= 0 && focus < count())
+        selectionModel()->setCurrentIndex(rows_->index(focus), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 
 bool TAdvListView::selectItem(int index) {
@@ -227,47 +261,76 @@ void TAdvListView::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit OnDblClick();
 }
 
-namespace {
-QVector<QByteArray> droppedSongs(const QMimeData* mime) {
-    QVector<QByteArray> paths;
-    if (!mime || !mime->hasUrls()) return paths;
-    for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString file = url.toLocalFile();
-        // Songs, folders (the songs below them) and playlist files.
-        static const QStringList kinds{QStringLiteral("mp3"), QStringLiteral("mp2"), QStringLiteral("mp1"),
-                                       QStringLiteral("mpga"), QStringLiteral("m3u"), QStringLiteral("m3u8"),
-                                       QStringLiteral("pls")};
-        const QFileInfo info(file);
-        if (info.isDir() || kinds.contains(info.suffix(), Qt::CaseInsensitive))
-            paths.append(QFile::encodeName(file));
-    }
-    return paths;
-}
-}  // namespace
-
-void TAdvListView::dragEnterEvent(QDragEnterEvent* e) {
-    if (!droppedSongs(e->mimeData()).isEmpty())
-        e->acceptProposedAction();
-    else
-        e->ignore();
+// A plain press on a row and a move past the drag distance drag the
+// selection (the row pressed joins it first, as a click would); the move
+// never selects rows on the way, as a drag-select would.
+void TAdvListView::mousePressEvent(QMouseEvent* e) {
+    const QModelIndex at = indexAt(e->position().toPoint());
+    const bool plain = !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+    pressRow_ = e->button() == Qt::LeftButton && plain && at.isValid() ? at.row() : -1;
+    pressAt_ = e->position().toPoint();
+    QListView::mousePressEvent(e);
 }
 
-void TAdvListView::dragMoveEvent(QDragMoveEvent* e) {
-    if (!droppedSongs(e->mimeData()).isEmpty())
-        e->acceptProposedAction();
-    else
-        e->ignore();
-}
-
-void TAdvListView::dropEvent(QDropEvent* e) {
-    const QVector<QByteArray> paths = droppedSongs(e->mimeData());
-    if (paths.isEmpty()) {
-        e->ignore();
+void TAdvListView::mouseMoveEvent(QMouseEvent* e) {
+    if (pressRow_ < 0 || !(e->buttons() & Qt::LeftButton) || editing()) {
+        QListView::mouseMoveEvent(e);
         return;
     }
-    e->acceptProposedAction();
-    emit OnFilesDropped(paths);
+    const QPoint pos = e->position().toPoint();
+    if (!dragging_ && (pos - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!dragging_) {
+        dragging_ = true;
+        edgeScroll_.start();
+    }
+    dragTo(pos);
+}
+
+void TAdvListView::mouseReleaseEvent(QMouseEvent* e) {
+    pressRow_ = -1;
+    if (!dragging_) {
+        QListView::mouseReleaseEvent(e);
+        return;
+    }
+    // The view's own release would select the row let go over.
+    dragTo(e->position().toPoint());
+    const int gap = gap_;
+    stopDragging();
+    setState(NoState);
+    emit OnRowsDragged(gap);
+}
+
+void TAdvListView::stopDragging() {
+    dragging_ = false;
+    gap_ = -1;
+    edgeScroll_.stop();
+    viewport()->update();
+}
+
+int TAdvListView::gapAt(const QPoint& pos) const {
+    if (count() == 0) return 0;
+    const QModelIndex at = indexAt(QPoint(std::min(pos.x(), kColumnWidth - 1), pos.y()));
+    if (!at.isValid()) return pos.y() < 0 ? indexAt(QPoint(0, 0)).row() : count();
+    const QRect r = visualRect(at);
+    return at.row() + (pos.y() >= r.center().y() ? 1 : 0);
+}
+
+void TAdvListView::dragTo(const QPoint& pos) {
+    dragAt_ = pos;
+    const int gap = gapAt(pos);
+    if (gap != gap_) {
+        gap_ = gap;
+        viewport()->update();
+    }
+}
+
+void TAdvListView::paintEvent(QPaintEvent* e) {
+    QListView::paintEvent(e);
+    if (!dragging_ || count() == 0) return;
+    const int y = gap_ < count() ? visualRect(rows_->index(gap_)).top()
+                                 : visualRect(rows_->index(count() - 1)).bottom() + 1;
+    QPainter p(viewport());
+    p.fillRect(QRect(0, y - 1, kColumnWidth, 2), Qt::white);
 }
 
 void TAdvListView::finishEditing()

@@ -2,10 +2,13 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QListView>
+#include <QTimer>
 #include <QVector>
 
-// The playlist control: one column, no header, whole-row single selection,
-// never sorted, black with aqua text, 13-pixel rows, editable in place.
+// The playlist control: one column, no header, whole rows selected (a click
+// one, Shift-click a range, Ctrl-click one more or less), never sorted,
+// black with aqua text, 13-pixel rows, editable in place. Dragging rows
+// shows where they would go and asks the owner to move them there.
 // Entries are byte strings (a path that is not valid UTF-8 keeps its bytes);
 // they are shown decoded as file names are. Rows are painted by the view,
 // no widget per row, so 100 000 entries scroll smoothly.
@@ -43,10 +46,18 @@ public:
     void clear();
     QVector<QByteArray> items() const;
 
-    int selectedIndex() const;                   // -1 when nothing is selected
+    // The focus of the selection (the row last clicked, when selected),
+    // else its first row; -1 when nothing is selected.
+    int selectedIndex() const;
+    QVector<int> selectedRows() const;           // in list order
     // Selects, focuses and scrolls to the entry; an index outside the list
     // changes nothing and returns false.
     bool selectItem(int index);
+    // Selects exactly these rows with the focus on `focus` (not scrolled to).
+    void selectRows(const QVector<int>& rows, int focus);
+    // While rows are dragged: the gap they would go to (0: before the
+    // first row, count(): after the last), else -1.
+    int dropGap() const { return dragging_ ? gap_ : -1; }
     bool editing() const { return state() == EditingState; }   // an entry's editor is open
     // Commits an edit still open in place, so that what is shown is what is saved.
     void finishEditing();
@@ -54,17 +65,27 @@ public:
 signals:
     void OnDblClick();
     void OnKeyDown(int key, Qt::KeyboardModifiers mods);
-    // .mp3 files dropped from a file manager, as local paths in bytes
-    void OnFilesDropped(const QVector<QByteArray>& paths);
+    // The selected rows were dragged to a gap (as dropGap()).
+    void OnRowsDragged(int gap);
 
 protected:
     void keyPressEvent(QKeyEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
-    void dragEnterEvent(QDragEnterEvent*) override;
-    void dragMoveEvent(QDragMoveEvent*) override;
-    void dropEvent(QDropEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     class OwnRows;
+    int gapAt(const QPoint& pos) const;
+    void dragTo(const QPoint& pos);
+    void stopDragging();
     Rows* rows_;
+    int pressRow_ = -1;       // a plain press on this row may start a drag
+    QPoint pressAt_;
+    bool dragging_ = false;
+    int gap_ = -1;
+    QPoint dragAt_;
+    QTimer edgeScroll_;       // while the drag is held at the top or bottom edge
 };

@@ -3,50 +3,33 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "widgets/SmallFont.h"
+#include "widgets/SkinPicture.h"
 
-namespace {
-// The display's lime, lit and unlit, as the level meter's lamps.
-const QColor kLit(57, 255, 20);
-const QColor kDim(22, 74, 22);
-} // namespace
-
-TToggleMark::TToggleMark(QWidget* parent, const QRect& place, const QString& caption)
-    : QWidget(parent), caption_(caption)
+TToggleMark::TToggleMark(QWidget* parent, const QRect& place, const QVector<State>& states) : QWidget(parent)
 {
     setGeometry(place);
+    for (const State& s : states) {
+        pictures_.append(skinPixmap(QStringLiteral(":/skins/") + s.picture));
+        captions_.append(s.caption);
+    }
     setAttribute(Qt::WA_NoMousePropagation);   // a press on it never drags the window
     setCursor(Qt::PointingHandCursor);
+    setToolTip(caption());
 }
 
-void TToggleMark::setOn(bool on, const QString& caption)
+void TToggleMark::setState(int state)
 {
-    if (on == on_ && (caption.isEmpty() || caption == caption_))
+    if (state == state_ || state < 0 || state >= pictures_.size())
         return;
-    on_ = on;
-    if (!caption.isEmpty())
-        caption_ = caption;
+    state_ = state;
+    setToolTip(caption());
     update();
 }
 
 void TToggleMark::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    // A small inset plate, as the displays are set into the metal.
-    p.fillRect(rect(), QColor(9, 11, 13));
-    p.setPen(QColor(74, 80, 88));
-    p.drawLine(0, height() - 1, width() - 1, height() - 1);
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    p.setPen(QColor(0, 0, 0));
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-    const QColor c = on_ ? kLit : kDim;
-    const int lamp = 4;
-    const int top = (height() - lamp) / 2;
-    p.fillRect(3, top, lamp, lamp, c);
-    p.setFont(smallSansFont(9, false));
-    p.setPen(c);
-    p.drawText(QRect(lamp + 6, 0, width() - lamp - 7, height()), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    if (state_ < pictures_.size())
+        QPainter(this).drawPixmap(0, 0, pictures_[state_]);
 }
 
 void TToggleMark::mousePressEvent(QMouseEvent* e)

@@ -1,16 +1,23 @@
 #pragma once
-#include <QColor>
+#include <QPixmap>
+#include <QVector>
 #include <QWidget>
 
-// A small lamp and its caption on a skinned face: lit when on, dim when
-// off; a click asks for the switch (the owner decides and calls setOn).
+// A lamp on a skinned face, painted from the skin's picture of each of its
+// states (the first is off; shuffle has two, repeat three); a click asks
+// for the switch (the owner decides and calls setState).
 class TToggleMark : public QWidget {
     Q_OBJECT
 public:
-    TToggleMark(QWidget* parent, const QRect& place, const QString& caption);
-    void setOn(bool on, const QString& caption = QString());   // empty caption: keep it
-    bool isOn() const { return on_; }
-    QString caption() const { return caption_; }
+    struct State {
+        QString picture;   // under :/skins/, e.g. "player/shuffleMark_on.png"
+        QString caption;   // what the lamp says in that state
+    };
+    TToggleMark(QWidget* parent, const QRect& place, const QVector<State>& states);
+    void setState(int state);   // outside the states: nothing changes
+    int state() const { return state_; }
+    bool isOn() const { return state_ > 0; }
+    QString caption() const { return captions_.value(state_); }
 
 signals:
     void OnClick();
@@ -20,6 +27,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    QString caption_;
-    bool on_ = false;
+    QVector<QPixmap> pictures_;
+    QStringList captions_;
+    int state_ = 0;
 };

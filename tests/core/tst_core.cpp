@@ -45,6 +45,8 @@ private slots:
     void playlistFollowsEdits_data();
     void playlistFollowsEdits();
     void playlistSignalsNameTheRows();
+    void selectionFollowsEdits_data();
+    void selectionFollowsEdits();
     void transport_data();
     void transport();
     void shufflePlaysEachEntryOncePerPass();
@@ -131,6 +133,87 @@ void TestCore::playlistSignalsNameTheRows()
     list.remove(9);   // outside: nothing
     QCOMPARE(seen, (QStringList{"inserted 0 3", "inserted 1 2", "replaced 4", "moved 0 2", "removed 3"}));
     QCOMPARE(list.entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3", "/m/a.mp3", "/m/z.mp3"}));
+}
+
+// Six entries a..f with the rows `rows` selected, the focus on `focus`;
+// then one edit. What is selected after it, by the entries' letters, the
+// focus first.
+void TestCore::selectionFollowsEdits_data()
+{
+    QTest::addColumn<QVector<int>>("rows");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("selected");   // focus letter, then the set in list order
+    QTest::newRow("insert before") << QVector<int>{1, 3} << 3 << "insert 0" << "nabcdef" << "d:bd";
+    QTest::newRow("remove one of them") << QVector<int>{1, 3} << 3 << "remove 1" << "acdef" << "d:d";
+    QTest::newRow("remove the focus: the next row joins") << QVector<int>{1, 3} << 3 << "remove 3" << "abcef" << "e:be";
+    QTest::newRow("remove all selected, the focus last") << QVector<int>{1, 3, 5} << 5 << "removeSelected" << "ace"
+                                                         << "e:e";
+    QTest::newRow("move across") << QVector<int>{1, 2} << 1 << "move 0 4" << "bcdeaf" << "b:bc";
+    QTest::newRow("reverse") << QVector<int>{0, 4} << 4 << "reverse" << "fedcba" << "e:ea";
+    QTest::newRow("sort the selected only") << QVector<int>{0, 2, 5} << 0 << "reverse selected" << "fbcdea"
+                                            << "a:fca";
+    QTest::newRow("block to the end") << QVector<int>{0, 2} << 2 << "to 6" << "bdefac" << "c:ac";
+    QTest::newRow("block to the top") << QVector<int>{3, 5} << 3 << "to 0" << "dfabce" << "d:df";
+    QTest::newRow("block into its own place") << QVector<int>{2, 3} << 2 << "to 3" << "abcdef" << "c:cd";
+    QTest::newRow("scattered together") << QVector<int>{0, 2, 4} << 0 << "to 2" << "bacedf" << "a:ace";
+    QTest::newRow("select one") << QVector<int>{1, 2} << 1 << "select 4" << "abcdef" << "e:e";
+    QTest::newRow("focus outside the set") << QVector<int>{2, 4} << 0 << "" << "abcdef" << "c:ce";
+    QTest::newRow("clear") << QVector<int>{1, 2} << 1 << "clear" << "" << ":";
+}
+
+void TestCore::selectionFollowsEdits()
+{
+    QFETCH(QVector<int>, rows);
+    QFETCH(int, focus);
+    QFETCH(QString, edit);
+    QFETCH(QString, entries);
+    QFETCH(QString, selected);
+    orlix::Playlist list;
+    list.append(::entries(6));
+    list.setSelection(rows, focus);
+    QSignalSpy changed(&list, &orlix::Playlist::selectionChanged);
+    QSignalSpy focusMoved(&list, &orlix::Playlist::selectedChanged);
+    const QStringList w = edit.split(' ');
+    if (w[0] == "removeSelected")
+        list.removeSelected();
+    else if (w[0] == "insert")
+        list.insert(w[1].toInt(), {"/m/n.mp3"});
+    else if (w[0] == "remove")
+        list.remove(w[1].toInt());
+    else if (w[0] == "move")
+        list.move(w[1].toInt(), w[2].toInt());
+    else if (w[0] == "reverse")
+        list.reorder(orlix::sortedOrder(list.entries(), orlix::SortKey::Reverse,
+                                        w.size() > 1 ? list.selectedRows() : QVector<int>{}));
+    else if (w[0] == "to")
+        list.moveSelectedTo(w[1].toInt());
+    else if (w[0] == "select")
+        list.select(w[1].toInt());
+    else if (w[0] == "clear")
+        list.clear();
+    auto letter = [&](int r) { return r < 0 ? QString() : QString(QChar(list.at(r).at(3))); };
+    QString now, picked = letter(list.selected()) + ':';
+    for (const QByteArray& e : list.entries())
+        now += QChar(e.at(3));
+    for (int r : list.selectedRows()) {
+        QVERIFY(list.isSelected(r));
+        picked += letter(r);
+    }
+    QCOMPARE(now, entries);
+    QCOMPARE(picked, selected);
+    QCOMPARE(list.selectedCount(), int(list.selectedRows().size()));
+    // Views hear of every change a selection's rows go through but the
+    // shifts of an insert or removal, which move every row alike.
+    const bool moved = w[0] == "move" || w[0] == "reverse" || (w[0] == "to" && now != "abcdef")
+                       || w[0] == "select" || w[0] == "clear" || edit == "remove 1" || edit == "remove 3"
+                       || w[0] == "removeSelected";
+    QCOMPARE(!changed.isEmpty(), moved);
+    if (w[0] == "removeSelected") {   // told once, however many rows went
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(focusMoved.count(), 1);
+    }
 }
 
 // Four entries a..d, a opened. Actions: P play, U pause, S stop, N next,

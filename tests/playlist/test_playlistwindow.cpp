@@ -11,8 +11,13 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
+#include "app/KeptSession.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistExport.h"
+#include "playlist/PlaylistRows.h"
+#include "playlist/TagCache.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
@@ -22,6 +27,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +45,21 @@ struct Captions {
     QString pre, posle;
 };
 Captions captions() { return {Form1->sad->caption(), Form1->pre->caption(), Form1->posle->caption()}; }
+
+// Local files dragged from a file manager and dropped at `at`; whether the
+// drag was taken.
+bool drop(QWidget* target, const QList<QUrl>& urls, QPoint at = QPoint(20, 20))
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
 } // namespace
 
 class TestPlaylistWindow : public QObject {
@@ -52,7 +76,15 @@ private slots:
     void openDialogSettings();
     void addFoldersInTheBackground();
     void jumpFiltersAndPlays();
-    void altMovesTheSelectedEntry();
+    void selectionActs_data();
+    void selectionActs();
+    void dragMovesTheSelection();
+    void dropsFromAFileManager_data();
+    void dropsFromAFileManager();
+    void entriesShownAsAndKept();
+    void sortByTags_data();
+    void sortByTags();
+    void jumpFollowsEditsAndTags();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
@@ -65,6 +97,9 @@ private slots:
 private:
     QTemporaryDir songs;
     QString tagged, untagged;
+    // Four songs for the sorts, in this order: titles Charlie, alpha, Bravo
+    // and none (file d4.mp3); artists Bob, Zed, Bob and none.
+    Entries sortable;
 };
 
 void TestPlaylistWindow::initTestCase()
@@ -73,6 +108,15 @@ void TestPlaylistWindow::initTestCase()
                                 {"-b", "128", "-m", "s", "--id3v1-only", "--tt", "A Title", "--ta", "The Artist"});
     untagged = orlixtest::makeMp3(songs.path(), "untagged.mp3", 1, {"-b", "128", "-m", "s"});
     QVERIFY(QFile::exists(tagged) && QFile::exists(untagged));
+    const QList<QPair<const char*, QStringList>> four{{"s1", {"--tt", "Charlie", "--ta", "Bob"}},
+                                                      {"s2", {"--tt", "alpha", "--ta", "Zed"}},
+                                                      {"s3", {"--tt", "Bravo", "--ta", "Bob"}},
+                                                      {"d4", {}}};
+    for (const auto& [name, tags] : four) {
+        const QString path = orlixtest::makeMp3(songs.path(), name, 0.2, QStringList{"-b", "64"} + tags);
+        QVERIFY(QFile::exists(path));
+        sortable << QFile::encodeName(path);
+    }
 }
 
 void TestPlaylistWindow::startUp_data()
@@ -240,7 +284,7 @@ void TestPlaylistWindow::addSongs()
     QCOMPARE(set.engine->take(), QStringList{"InputOpen /m/x.mp3"});
 
     // files dropped on the list are appended the same way
-    emit Form1->list->OnFilesDropped({"/m/dropped.mp3"});
+    QVERIFY(drop(Form1->list->viewport(), {QUrl::fromLocalFile("/m/dropped.mp3")}));
     QCOMPARE(Form1->list->itemText(4), QByteArray("/m/dropped.mp3"));
     QCOMPARE(Form1->list->selectedIndex(), 0);
 }
@@ -271,20 +315,281 @@ void TestPlaylistWindow::jumpFiltersAndPlays()
     QVERIFY(!jump->isVisible());
 }
 
-void TestPlaylistWindow::altMovesTheSelectedEntry()
+// Six entries a..f. Clicks: "<row>" plain, "shift <row>", "ctrl <row>";
+// keys: "delete", "up"/"down" with "alt-" or "shift-" before them.
+void TestPlaylistWindow::selectionActs_data()
 {
-    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n");
-    Form1->list->selectItem(1);
-    Form1->list->setFocus();
-    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);
-    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
-    QCOMPARE(Form1->list->selectedIndex(), 0);
-    QTest::keyClick(Form1->list, Qt::Key_Up, Qt::AltModifier);   // already first
-    QCOMPARE(Form1->list->items(), (Entries{"/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(Form1->list, Qt::Key_Down, Qt::AltModifier);
-    QCOMPARE(Form1->list->items(), (Entries{"/m/a.mp3", "/m/c.mp3", "/m/b.mp3"}));
-    QCOMPARE(Form1->list->selectedIndex(), 2);
+    QTest::addColumn<QString>("clicks");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("shift range, Delete") << "1,shift 3" << "delete" << "aef" << QVector<int>{1} << 1;
+    QTest::newRow("shift range upwards") << "4,shift 2" << "" << "abcdef" << QVector<int>{2, 3, 4} << 2;
+    QTest::newRow("ctrl toggles, Delete") << "0,ctrl 2,ctrl 4,ctrl 2" << "delete" << "bcdf" << QVector<int>{0} << 0;
+    QTest::newRow("delete the last rows") << "4,shift 5" << "delete" << "abcd" << QVector<int>{3} << 3;
+    QTest::newRow("shift+down extends") << "1" << "shift-down,shift-down" << "abcdef" << QVector<int>{1, 2, 3} << 3;
+    QTest::newRow("one row up") << "4" << "alt-up" << "abcedf" << QVector<int>{3} << 3;
+    QTest::newRow("one row down to the end") << "3" << "alt-down,alt-down,alt-down" << "abcefd" << QVector<int>{5} << 5;
+    QTest::newRow("a block up") << "2,shift 3" << "alt-up" << "acdbef" << QVector<int>{1, 2} << 2;
+    QTest::newRow("a block at the top stays") << "0,shift 1" << "alt-up" << "abcdef" << QVector<int>{0, 1} << 1;
+    QTest::newRow("scattered rows down, twice") << "1,ctrl 3" << "alt-down,alt-down" << "acebfd" << QVector<int>{3, 5} << 5;
+    QTest::newRow("scattered, one at the end: stays") << "1,ctrl 5" << "alt-down" << "abcdef" << QVector<int>{1, 5} << 5;
+    QTest::newRow("scattered rows up") << "5,ctrl 2" << "alt-up" << "acbdfe" << QVector<int>{1, 4} << 1;
+}
+
+void TestPlaylistWindow::selectionActs()
+{
+    QFETCH(QString, clicks);
+    QFETCH(QString, keys);
+    QFETCH(QString, entries);
+    QFETCH(QVector<int>, selected);
+    QFETCH(int, focus);
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n/m/e.mp3\r\n/m/f.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    for (const QString& c : clicks.split(',', Qt::SkipEmptyParts)) {
+        const QStringList w = c.split(' ');
+        const Qt::KeyboardModifiers mods = w.size() == 1 ? Qt::NoModifier
+                                           : w[0] == "shift" ? Qt::ShiftModifier
+                                                             : Qt::ControlModifier;
+        const QRect row = view->visualRect(view->model()->index(w.last().toInt(), 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, row.center());
+    }
+    view->setFocus();
+    for (const QString& k : keys.split(',', Qt::SkipEmptyParts)) {
+        const Qt::KeyboardModifiers mods = k.startsWith("alt-")     ? Qt::AltModifier
+                                           : k.startsWith("shift-") ? Qt::ShiftModifier
+                                                                    : Qt::NoModifier;
+        const QString name = k.mid(k.indexOf('-') + 1);
+        QTest::keyClick(view, name == "delete" ? Qt::Key_Delete : name == "up" ? Qt::Key_Up : Qt::Key_Down, mods);
+    }
+    QCoreApplication::processEvents();
+    QString now;
+    for (const QByteArray& e : view->items())
+        now += QChar(e.at(3));
+    QCOMPARE(now, entries);
+    orlix::Playlist* list = Form2->core->playlist();
+    QCOMPARE(list->selectedRows(), selected);
+    QCOMPARE(list->selected(), focus);
+    QCOMPARE(view->selectedRows(), selected);   // the view shows the list's selection
+    QCOMPARE(view->selectedIndex(), focus);
+}
+
+// Rows dragged with the mouse move as one block; the song playing and the
+// one queued after it follow.
+void TestPlaylistWindow::dragMovesTheSelection()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n/m/e.mp3\r\n/m/f.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    auto rowRect = [&](int r) { return view->visualRect(view->model()->index(r, 0)); };
+    auto names = [&] {
+        QString s;
+        for (const QByteArray& e : list->entries())
+            s += QChar(e.at(3));
+        return s;
+    };
+    Form2->transport->Open(2);   // c
+    click(Form2->ImgBtn5);
+    emit set.engine->OnNotifyInputEnding();   // d queued after it
+    QCOMPARE(set.engine->calls.last(), QString("InputQueueNext /m/d.mp3"));
+
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(1).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rowRect(3).center());
+    // b and d, pressed on d, let go in the lower half of f: after f
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowRect(3).center());
+    QTest::mouseMove(view->viewport(), rowRect(4).center());
+    QCOMPARE(view->dropGap(), 5);   // shown between e and f while held
+    const QPoint end = rowRect(5).center() + QPoint(0, 3);
+    QTest::mouseMove(view->viewport(), end);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, end);
+    QCoreApplication::processEvents();
+    QCOMPARE(names(), QString("acefbd"));
+    QCOMPARE(list->selectedRows(), (QVector<int>{4, 5}));
+    QCOMPARE(view->selectedRows(), (QVector<int>{4, 5}));
+    QCOMPARE(view->dropGap(), -1);
+    QCOMPARE(list->at(list->current()), QByteArray("/m/c.mp3"));
+    QCOMPARE(set.engine->calls.last(), QString("InputQueueNext /m/e.mp3"));
+
+    // A row not selected is taken alone; dropped above the first row.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, rowRect(3).center());   // f
+    QTest::mouseMove(view->viewport(), rowRect(1).center());
+    QTest::mouseMove(view->viewport(), rowRect(0).center() - QPoint(0, 3));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, rowRect(0).center() - QPoint(0, 3));
+    QCoreApplication::processEvents();
+    QCOMPARE(names(), QString("facebd"));
+    QCOMPARE(list->selectedRows(), QVector<int>{0});
+    QVERIFY(!view->editing());
+    // A click without a move still only selects.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowRect(4).center());
+    QCOMPARE(names(), QString("facebd"));
+    QCOMPARE(list->selectedRows(), QVector<int>{4});
+
+    // Entries added inside a selected block are not selected, in the view
+    // as in the list.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowRect(2).center());
+    list->insert(3, {"/m/n.mp3"});
+    QCoreApplication::processEvents();
+    QCOMPARE(list->selectedRows(), (QVector<int>{2, 4, 5}));
+    QCOMPARE(view->selectedRows(), list->selectedRows());
+}
+
+// Songs, folders and playlist files dropped from a file manager, on the
+// list or on the player window, are added the same way; anything else is
+// refused.
+void TestPlaylistWindow::dropsFromAFileManager_data()
+{
+    QTest::addColumn<bool>("onPlayer");
+    QTest::addColumn<QStringList>("names");   // "<dir>/": a folder made with what follows in it
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("songs of each kind on the list")
+        << false << QStringList{"a.FLAC", "b.Opus", "notes.txt", "c.m4a", "list.M3U8"} << true
+        << QStringList{"a.FLAC", "b.Opus", "c.m4a"};
+    QTest::newRow("songs on the player") << true << QStringList{"x.mp3", "y.ogg"} << true << QStringList{"x.mp3", "y.ogg"};
+    QTest::newRow("a folder on the player") << true << QStringList{"disc/", "disc/1.wav", "disc/2.txt"} << true
+                                           << QStringList{"disc/1.wav"};
+    QTest::newRow("nothing to play") << true << QStringList{"notes.txt", "cover.jpg"} << false << QStringList{};
+}
+
+void TestPlaylistWindow::dropsFromAFileManager()
+{
+    QFETCH(bool, onPlayer);
+    QFETCH(QStringList, names);
+    QFETCH(bool, taken);
+    QFETCH(QStringList, added);
+    harness::WindowSet set("");
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    for (const QString& n : names) {
+        if (n.endsWith('/'))
+            QVERIFY(QDir().mkpath(dir.filePath(n)));
+        else
+            QVERIFY(QFile(dir.filePath(n)).open(QIODevice::WriteOnly));
+        if (!n.contains('/') || n.endsWith('/'))
+            urls << QUrl::fromLocalFile(dir.filePath(n.endsWith('/') ? n.chopped(1) : n));
+    }
+    urls << QUrl("http://example.com/far.mp3");
+    QWidget* target = onPlayer ? static_cast<QWidget*>(Form2) : Form1->list->viewport();
+    QCOMPARE(drop(target, urls), taken);
+    QTRY_VERIFY(!Form1->adding());
+    QStringList now;
+    for (const QByteArray& e : Form1->list->items())
+        now << QDir(dir.path()).relativeFilePath(QFile::decodeName(e));
+    QCOMPARE(now, added);
+}
+
+// Entries shown as their paths (as at a first start), their file names or
+// artist and title from the tags, read in the background; the choice is kept
+// in the settings.
+void TestPlaylistWindow::entriesShownAsAndKept()
+{
+    const QString conf = songs.filePath("shown.conf");
+    QFile::remove(conf);
+    orlix::settings::setLocation(conf);
+    const Entries entries{QFile::encodeName(tagged), sortable[2], QFile::encodeName(untagged), "/m/gone.mp3"};
+    QByteArray file;
+    for (const QByteArray& e : entries)
+        file += e + "\r\n";
+    std::optional<harness::WindowSet> set;
+    set.emplace(file);
+    std::unique_ptr<orlix::Session> session = StartSession(false);
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::Path);   // no setting: paths
+    auto shown = [] {
+        QStringList out;
+        for (int r = 0; r < Form1->list->count(); ++r)
+            out << Form1->list->model()->index(r, 0).data().toString();
+        return out;
+    };
+    QStringList paths;
+    for (const QByteArray& e : entries)
+        paths << QFile::decodeName(e);
+    QCOMPARE(shown(), paths);
+    Form1->ShowEntriesAs(EntryText::FileName);
+    QCOMPARE(shown(), (QStringList{"tagged.mp3.mp3", "s3.mp3", "untagged.mp3.mp3", "gone.mp3"}));
+    Form1->ShowEntriesAs(EntryText::Tags);
+    QTRY_COMPARE(shown(), (QStringList{"The Artist - A Title", "Bob - Bravo", "untagged.mp3.mp3", "gone.mp3"}));
+    QCOMPARE(Form1->list->itemText(0), entries[0]);   // the entry itself is still the path
+    session->close();
+    session.reset();
+    QVERIFY(harness::slurp(conf).contains("entries=2"));
+
+    // Read back at the next start.
+    set.reset();
+    set.emplace(file);
+    session = StartSession(false);
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::Tags);
+    session->close();
+    session.reset();
+    orlix::settings::setLocation(QString());
+}
+
+// Sorted by the tags once they are read: the whole list, or the selected
+// rows among their places; the song opened follows its entry.
+void TestPlaylistWindow::sortByTags_data()
+{
+    QTest::addColumn<bool>("byArtist");
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<QVector<int>>("order");   // of the four songs, by their rows before
+    QTest::newRow("by title") << false << QVector<int>{} << QVector<int>{1, 2, 0, 3};
+    QTest::newRow("by artist, equal ones as they were") << true << QVector<int>{} << QVector<int>{0, 2, 1, 3};
+    QTest::newRow("the selected by title") << false << QVector<int>{0, 1} << QVector<int>{1, 0, 2, 3};
+    QTest::newRow("the selected by artist") << true << QVector<int>{1, 2, 3} << QVector<int>{0, 2, 1, 3};
+}
+
+void TestPlaylistWindow::sortByTags()
+{
+    QFETCH(bool, byArtist);
+    QFETCH(QVector<int>, selected);
+    QFETCH(QVector<int>, order);
+    QByteArray file;
+    for (const QByteArray& e : sortable)
+        file += e + "\r\n";
+    harness::WindowSet set(file);
+    orlix::Playlist* list = Form2->core->playlist();
+    Form2->transport->Open(0);
+    list->setSelection(selected, selected.isEmpty() ? -1 : selected.first());
+    Form1->SortByTags(byArtist, !selected.isEmpty());
+    Entries expected;
+    for (int r : order)
+        expected << sortable[r];
+    QTRY_COMPARE(list->entries(), expected);
+    QCOMPARE(list->at(list->current()), sortable[0]);
+    QCOMPARE(list->selectedCount(), int(selected.size()));
+}
+
+// While the jump window is open the list changes under it: its words follow
+// each edit, what it shows is filtered again a moment later, and titles and
+// artists read from the tags match too.
+void TestPlaylistWindow::jumpFollowsEditsAndTags()
+{
+    harness::WindowSet set("/m/mar a.mp3\r\n/m/other.mp3\r\n/m/mar b.mp3\r\n");
+    orlix::Playlist* list = Form2->core->playlist();
+    Form1->ShowJump();
+    JumpWindow* jump = Form1->jump();
+    QTest::keyClicks(jump->field(), "mar");
+    QCOMPARE(jump->view()->model()->rowCount(), 2);
+    list->insert(0, {"/m/MAR c.mp3"});
+    list->remove(2);   // other
+    list->move(0, 2);
+    list->append({"/m/x.mp3", "/m/Mär d.mp3"});
+    QCOMPARE(jump->matches("mar"), (QVector<int>{0, 1, 2, 4}));
+    QCOMPARE(jump->matches("c"), (QVector<int>{2}));
+    QTRY_COMPARE(jump->view()->model()->rowCount(), 4);
+    QCOMPARE(jump->view()->model()->index(1, 0).data().toString(), QString("2. /m/mar b.mp3"));
+
+    list->append(sortable);
+    QCOMPARE(jump->matches("alpha"), QVector<int>{});   // not read yet
+    bool read = false;
+    Form1->tags()->whenRead(sortable, [&] { read = true; });
+    QTRY_VERIFY(read);
+    QCOMPARE(jump->matches("alpha zed"), QVector<int>{6});
+    QCOMPARE(jump->matches("bob"), (QVector<int>{5, 7}));
+    QCOMPARE(jump->matches("bob s3"), QVector<int>{7});   // words from the path and the tags
 }
 
 // The right-click menu holds what has no button; its entries act on the core.
@@ -322,6 +627,13 @@ void TestPlaylistWindow::menuOnRightClick()
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/b.mp3", "/m/a.mp3"}));
     choose(Form2, {"Sort the list", "By path"});
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
+    list->append({"/m/d.mp3", "/m/c.mp3"});
+    list->setSelection({0, 2}, 0);   // a and d
+    choose(Form1, {"Sort the selected", "Reverse"});
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/d.mp3", "/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
+    choose(Form1, {"Show entries as", "File name"});
+    QCOMPARE(Form1->EntriesShownAs(), EntryText::FileName);
+    QCOMPARE(Form1->list->model()->index(0, 0).data().toString(), QString("d.mp3"));
     choose(Form2, {"Mixer"});
     QVERIFY(Form3->isVisible());
 }
@@ -354,14 +666,31 @@ void TestPlaylistWindow::openDialogSettings()
     QCOMPARE(dialog->directory().absolutePath(), QDir(TForm1::InitialFolder()).absolutePath());
     QVERIFY(QFileInfo(TForm1::InitialFolder()).isDir());
 
-    // Songs and playlists show whatever the case of their names.
+    // Songs of every kind and playlists show whatever the case of their
+    // names, beside the folders.
     QTemporaryDir folder;
-    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "list.M3U", "notes.txt"})
+    const QStringList shown{"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+                            "list.M3U", "list.m3u8", "list.Pls", "sub"};
+    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+                             "list.M3U", "list.m3u8", "list.Pls", "notes.txt", "cover.jpg"})
         QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
+    QVERIFY(QDir(folder.path()).mkdir("sub"));
     dialog->setDirectory(folder.path());
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     QVERIFY(view);
-    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 4);
+    QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), int(shown.size()));
+
+    // A folder chosen with Open is taken, not opened.
+    const QModelIndexList sub = view->model()->match(view->model()->index(0, 0, view->rootIndex()),
+                                                     Qt::DisplayRole, "sub", 1, Qt::MatchExactly);
+    QCOMPARE(sub.size(), 1);
+    view->selectionModel()->select(sub.first(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+    QVERIFY(buttons->button(QDialogButtonBox::Open)->isEnabled());
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath("sub")});
 }
 
 // A folder or a playlist file is read in the background: its songs come

@@ -56,6 +56,7 @@ private slots:
     void resume();
     void listAndSettingsSavedAsTheyChange();
     void unreadableSettingsAreNeverWrittenOver();
+    void aWindowsOwnSettingKept();
 };
 
 void TestSession::eachValueIsReadOnItsOwn_data()
@@ -76,6 +77,10 @@ void TestSession::eachValueIsReadOnItsOwn_data()
     QTest::newRow("words where numbers go")
         << QByteArray("[volume]\nmuted=perhaps\nmaster=loud\nbalance=1e3\n[playback]\npath=zz\nplaying=true\n")
         << QStringList{"playback/playing=1"} << true << 4;
+    QTest::newRow("entries shown: three ways only")
+        << QByteArray("[playlist]\nentries=3\n[volume]\nmaster=5\n") << QStringList{"volume/master=5"} << true << 1;
+    QTest::newRow("entries shown as file names") << QByteArray("[playlist]\nentries=1\n")
+                                                << QStringList{"playlist/entries=1"} << true << 0;
     QTest::newRow("unknown keys are passed over") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
                                                  << QStringList{"volume/pcm=0"} << true << 0;
 }
@@ -108,6 +113,7 @@ void TestSession::writtenWholeAndReadBack()
     v["volume/muted"] = qint64(1);
     v["equalizer/band16"] = qint64(0);
     v["player/x"] = qint64(-24);
+    v["playlist/entries"] = qint64(2);
     v["playback/path"] = QByteArray("/music/a \"b\"; c=d,e\\f\xc3\xa9.mp3");
     v["playback/position"] = qint64(359999999);
     const QString path = dir.filePath("new/folder/orlix.conf");
@@ -255,6 +261,25 @@ void TestSession::unreadableSettingsAreNeverWrittenOver()
     QTest::qWait(1300);
     session.close();
     QCOMPARE(slurp(conf), junk);
+}
+
+// A window's own setting: set from the file at start, saved as it changes.
+void TestSession::aWindowsOwnSettingKept()
+{
+    const QString conf = dir.filePath("own.conf");
+    QVERIFY(spill(conf, "[playlist]\nentries=1\n"));
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({}, {});
+    qint64 shownAs = 0;
+    session.keep("playlist/entries", [&] { return shownAs; }, [&](qint64 v) { shownAs = v; });
+    QCOMPARE(shownAs, qint64(1));
+    shownAs = 2;
+    session.keptChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("[playlist]\nentries=2\n"), 3000);
+    session.close();
 }
 
 QTEST_MAIN(TestSession)

@@ -4,13 +4,11 @@
 #include "layout/Layout.h"
 
 #include <QBackingStore>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
-#include <QUrl>
 
 #include "widgets/FrameTimer.h"
 #include "widgets/SkinFont.h"
@@ -24,6 +22,7 @@
 #include "widgets/TRxLabel.h"
 #include "widgets/TScope.h"
 #include "widgets/TSkinLabel.h"
+#include "widgets/TToggleMark.h"
 #include "widgets/TTrackBar.h"
 
 namespace layout = orlix::layout;
@@ -96,9 +95,11 @@ private slots:
     void skinLabelFoldsToTheFont();
 
     void listSelection();
+    void lampsPaintTheSkinsPictures();
+    void listDragScrollsAtTheEdge();
     void listKeepsBytesAndReencodesEdits();
     void listDoubleClickOpensNotEdits();
-    void listDropsAndKeys();
+    void listKeysAndSelection();
     void listTakesAHundredThousandEntries();
     void listColumnIs250Wide();
     void listRowShowsAScreenfulAtMost();
@@ -142,6 +143,10 @@ void TstWidgets::skinAssets_data() {
             const QString path = QString(":/skins/%1/%2_%3.png").arg(w, b, st);
             QTest::newRow(qPrintable(path)) << path << s;
         }
+    for (const char* st : {"off", "on"})
+        QTest::newRow(qPrintable(QString("shuffle lamp %1").arg(st))) << QString(":/skins/player/shuffleMark_%1.png").arg(st) << layout::player::shuffleMark.size();
+    for (const char* st : {"off", "all", "one"})
+        QTest::newRow(qPrintable(QString("repeat lamp %1").arg(st))) << QString(":/skins/player/repeatMark_%1.png").arg(st) << layout::player::repeatMark.size();
     QTest::newRow("caption font") << QString(":/skins/font_caption.png") << QSize(155, 18);
     QTest::newRow("time font") << QString(":/skins/font_time.png") << QSize(155, 18);
 }
@@ -862,6 +867,39 @@ void TstWidgets::skinLabelFoldsToTheFont() {
     if (width) QCOMPARE(shown->textWidth(), width);
 }
 
+// ----------------------------------------------------------------- lamps --
+
+// Each state shows the skin's own picture; a click asks for the switch and
+// leaves the state to the owner.
+void TstWidgets::lampsPaintTheSkinsPictures() {
+    namespace L = orlix::layout::player;
+    TToggleMark lamp(nullptr, L::repeatMark,
+                     {{"player/repeatMark_off.png", "REPEAT"},
+                      {"player/repeatMark_all.png", "REPEAT ALL"},
+                      {"player/repeatMark_one.png", "REPEAT 1"}});
+    lamp.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lamp));
+    QSignalSpy clicked(&lamp, &TToggleMark::OnClick);
+    QImage shown[3];
+    for (int state : {0, 1, 2}) {
+        lamp.setState(state);
+        const QImage picture = QImage(QStringLiteral(":/skins/player/repeatMark_%1.png")
+                                          .arg(state == 0 ? "off" : state == 1 ? "all" : "one"))
+                                   .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.size(), L::repeatMark.size());
+        shown[state] = lamp.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown[state], picture);
+        QCOMPARE(lamp.isOn(), state > 0);
+    }
+    QVERIFY(shown[0] != shown[1] && shown[1] != shown[2]);
+    QCOMPARE(lamp.caption(), QString("REPEAT 1"));
+    lamp.setState(3);   // no such state
+    QCOMPARE(lamp.state(), 2);
+    QTest::mouseClick(&lamp, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(lamp.state(), 2);
+}
+
 // -------------------------------------------------------------- playlist --
 
 void TstWidgets::listSelection() {
@@ -933,7 +971,7 @@ void TstWidgets::listDoubleClickOpensNotEdits() {
     QVERIFY(list->editing());
 }
 
-void TstWidgets::listDropsAndKeys() {
+void TstWidgets::listKeysAndSelection() {
     QWidget host;
     host.resize(320, 260);
     auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
@@ -955,28 +993,44 @@ void TstWidgets::listDropsAndKeys() {
     QCOMPARE(list->selectedIndex(), 1);
     QCOMPARE(keys.last().at(0).toInt(), int(Qt::Key_Down));
 
-    QSignalSpy dropped(list, &TAdvListView::OnFilesDropped);
-    QMimeData mime;
-    QTemporaryDir folder;   // a folder dropped adds the songs below it
-    mime.setUrls({QUrl::fromLocalFile("/music/one.mp3"), QUrl::fromLocalFile("/music/notes.txt"),
-                  QUrl::fromLocalFile("/music/TWO.MP3"), QUrl("http://example.com/three.mp3"),
-                  QUrl::fromLocalFile(folder.path()), QUrl::fromLocalFile("/music/mix.M3U")});
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &drop);
-    QCOMPARE(dropped.count(), 1);
-    QCOMPARE(dropped.at(0).at(0).value<QVector<QByteArray>>(),
-             (QVector<QByteArray>{"/music/one.mp3", "/music/TWO.MP3", QFile::encodeName(folder.path()),
-                                  "/music/mix.M3U"}));
-    QCOMPARE(list->count(), 3);   // the window decides what a drop adds
+    // Shift-click a range, Ctrl-click one more; the focus is the row last clicked.
+    auto rowAt = [&](int r) { return list->visualRect(list->model()->index(r, 0)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowAt(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowAt(1));
+    QCOMPARE(list->selectedRows(), (QVector<int>{0, 1}));
+    QCOMPARE(list->selectedIndex(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(0));
+    QCOMPARE(list->selectedRows(), QVector<int>{1});
+    list->selectRows({0, 2}, 2);
+    QCOMPARE(list->selectedRows(), (QVector<int>{0, 2}));
+    QCOMPARE(list->selectedIndex(), 2);
+}
 
-    QMimeData text;
-    text.setUrls({QUrl::fromLocalFile("/music/notes.txt")});
-    QDragEnterEvent refused(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &refused);
-    QVERIFY(!refused.isAccepted());   // no song in it: the drag is refused
+// Rows dragged to the bottom edge and held there scroll the list on; the
+// gap asked for is under the mouse when let go, and nothing moves by itself.
+void TstWidgets::listDragScrollsAtTheEdge() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    QVector<QByteArray> rows;
+    for (int i = 0; i < 100; ++i) rows.append("/" + QByteArray::number(i) + ".mp3");
+    list->addItems(rows);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy dragged(list, &TAdvListView::OnRowsDragged);
+    const QPoint first = list->visualRect(list->model()->index(0, 0)).center();
+    const QPoint edge(first.x(), list->viewport()->height() - 3);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseMove(list->viewport(), first + QPoint(0, 20));
+    QTest::mouseMove(list->viewport(), edge);
+    QTRY_VERIFY(list->verticalScrollBar()->value() >= 5);
+    const int gap = list->dropGap();
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, edge);
+    QCOMPARE(dragged.count(), 1);
+    QVERIFY(gap > 18);
+    QCOMPARE(dragged.at(0).at(0).toInt(), gap);
+    QCOMPARE(list->items(), rows);   // the owner moves the rows
+    QCOMPARE(list->selectedRows(), QVector<int>{0});
 }
 
 void TstWidgets::listTakesAHundredThousandEntries() {

@@ -499,6 +499,55 @@ void captionStrip(QPainter& p, const QRect& r) {
     p.fillRect(r.adjusted(-1, 0, 1, 0), Qt::black);
 }
 
+// ----------------------------------------------------------------- lamps ---
+
+// A lamp of the top strip (shuffle, repeat): dark glass set into the metal
+// holding a round LED and its caption in the skin font, both glowing when
+// lit and barely there when not.
+QImage lamp(QSize size, const QString& caption, bool lit) {
+    const int w = size.width(), h = size.height();
+    QImage img = blank(w, h);
+    QPainter p(&img);
+    QLinearGradient glass(0, 0, 0, h);
+    glass.setColorAt(0, QColor(4, 8, 6));
+    glass.setColorAt(1, QColor(9, 16, 11));
+    p.fillRect(img.rect(), glass);
+    // the inset: shadow along the top and left, light along the bottom and right
+    p.fillRect(0, 0, w, 1, QColor(0, 0, 0));
+    p.fillRect(0, 0, 1, h, QColor(0, 0, 0));
+    p.fillRect(0, h - 1, w, 1, QColor(96, 106, 116));
+    p.fillRect(w - 1, 0, 1, h, QColor(72, 80, 88));
+    const QColor lime(57, 255, 20);
+    const QColor ledColor = lit ? lime : QColor(22, 62, 20);
+    const QPointF led(6.5, h / 2.0);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (lit) {
+        QRadialGradient halo(led, 5.5);
+        halo.setColorAt(0, QColor(57, 255, 20, 150));
+        halo.setColorAt(1, QColor(57, 255, 20, 0));
+        p.fillRect(QRectF(led.x() - 6, 1, 12, h - 2), halo);
+    }
+    QRadialGradient bulb(led + QPointF(-0.8, -0.8), 3.2);
+    bulb.setColorAt(0, lit ? QColor(230, 255, 210) : QColor(60, 96, 56));
+    bulb.setColorAt(0.45, ledColor);
+    bulb.setColorAt(1, ledColor.darker(lit ? 160 : 140));
+    p.setPen(QPen(QColor(0, 0, 0, 200), 0.8));
+    p.setBrush(bulb);
+    p.drawEllipse(led, 2.6, 2.6);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const int tx = 13, ty = (h - skinfont::kCellH) / 2;
+    if (lit) {
+        QColor glow = lime;
+        glow.setAlpha(45);
+        for (const QPoint o : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+            pixelText(p, tx + o.x(), ty + o.y(), caption, glow);
+        pixelText(p, tx, ty, caption, QColor(150, 255, 120));
+    } else {
+        pixelText(p, tx, ty, caption, QColor(36, 78, 34));
+    }
+    return img;
+}
+
 // ---------------------------------------------------------------- player ---
 
 struct Place {
@@ -628,6 +677,9 @@ void playerSkin() {
 
     // Sockets for the buttons, and small names under the window buttons.
     for (const Place& b : buttons) socket(p, b.r);
+    // The lamps' wells in the top strip.
+    for (const QRect& r : {L::shuffleMark, L::repeatMark})
+        recessRect(p, QRectF(r).adjusted(-1.5, -1.5, 1.5, 1.5), QColor(10, 12, 14), 2, 1);
     p.setRenderHint(QPainter::Antialiasing, false);
     engraved(p, 17, 15, QStringLiteral("POWER"));
     p.end();
@@ -638,8 +690,16 @@ void playerSkin() {
     for (const Place& b : buttons) checkInside(QStringLiteral("player"), mask, b.r, b.name);
     for (const auto& [r, name] : std::initializer_list<std::pair<QRect, const char*>>{
              {about, "ImgBtn10"}, {scrol1, "scrol1"}, {scrol2, "scrol2"}, {total, "total"}, {curent, "curent"},
-             {infotext, "infotext"}, {seek, "slidebar1"}, {scope, "Scope1"}, {left, "left"}, {right, "right"}})
+             {infotext, "infotext"}, {seek, "slidebar1"}, {scope, "Scope1"}, {left, "left"}, {right, "right"},
+             {L::shuffleMark, "shuffleMark"}, {L::repeatMark, "repeatMark"}})
         checkInside(QStringLiteral("player"), mask, r, name);
+
+    // The lamps, one picture for each state (TToggleMark shows them).
+    save(lamp(L::shuffleMark.size(), QStringLiteral("SHUFFLE"), false), QStringLiteral("player/shuffleMark_off.png"));
+    save(lamp(L::shuffleMark.size(), QStringLiteral("SHUFFLE"), true), QStringLiteral("player/shuffleMark_on.png"));
+    save(lamp(L::repeatMark.size(), QStringLiteral("REPEAT"), false), QStringLiteral("player/repeatMark_off.png"));
+    save(lamp(L::repeatMark.size(), QStringLiteral("REPEAT ALL"), true), QStringLiteral("player/repeatMark_all.png"));
+    save(lamp(L::repeatMark.size(), QStringLiteral("REPEAT 1"), true), QStringLiteral("player/repeatMark_one.png"));
 
     buttonSet("player", "ImgBtn1", L::ImgBtn1.size(), glyphClose, 5, kRed);
     buttonSet("player", "ImgBtn2", L::ImgBtn2.size(), glyphStop, 11);
