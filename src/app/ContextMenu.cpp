@@ -1,4 +1,5 @@
 #include "app/ContextMenu.h"
+#include "core/Volume.h"
 
 #include "about/AboutWindow.h"
 #include "controls/EqualizerWindow.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+
+#include <cmath>
 
 namespace {
 
@@ -120,6 +123,42 @@ void showMenu(QWidget* window, const QPoint& at)
         a->setChecked(Form1->EntriesShownAs() == how);
         shownAsGroup->addAction(a);
     }
+    // ReplayGain: how loud each song plays, from its tags.
+    orlix::Volume* volume = Form2->core->volume();
+    QMenu* gain = menu.addMenu(QStringLiteral("ReplayGain"));
+    auto* gainModes = new QActionGroup(gain);
+    const std::pair<const char*, orlix::GainMode> gains[] = {
+        {"Off", orlix::GainMode::Off}, {"By track", orlix::GainMode::Track}, {"By album", orlix::GainMode::Album}};
+    for (const auto& [text, mode] : gains) {
+        QAction* a = add(gain, QString::fromUtf8(text), {}, [volume, m = mode] {
+            orlix::GainSetting g = volume->replayGain();
+            g.mode = m;
+            volume->setReplayGain(g);
+        });
+        a->setCheckable(true);
+        a->setChecked(volume->replayGain().mode == mode);
+        gainModes->addAction(a);
+    }
+    gain->addSeparator();
+    auto* preamps = new QActionGroup(gain);
+    for (int db : {-6, -3, 0, 3, 6}) {
+        QAction* a = add(gain, QStringLiteral("Preamp %1%2 dB").arg(db > 0 ? "+" : "").arg(db), {}, [volume, db] {
+            orlix::GainSetting g = volume->replayGain();
+            g.preampDb = db;
+            volume->setReplayGain(g);
+        });
+        a->setCheckable(true);
+        a->setChecked(std::lround(volume->replayGain().preampDb) == db);
+        preamps->addAction(a);
+    }
+    gain->addSeparator();
+    QAction* noClip = add(gain, QStringLiteral("Prevent clipping"), {}, [volume] {
+        orlix::GainSetting g = volume->replayGain();
+        g.preventClipping = !g.preventClipping;
+        volume->setReplayGain(g);
+    });
+    noClip->setCheckable(true);
+    noClip->setChecked(volume->replayGain().preventClipping);
     add(&menu, QStringLiteral("Remove duplicates"), {}, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
     add(&menu, QStringLiteral("Remove missing files"), {}, [list] { list->removeRows(orlix::missingRows(list->entries())); });
     menu.addSeparator();

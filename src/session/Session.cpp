@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <cmath>
+
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
@@ -84,6 +86,15 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
         volume->setMuted(kept_[QStringLiteral("volume/muted")].toLongLong() != 0);
     connect(volume, &Volume::levelChanged, this, &Session::settingsChanged);
     connect(volume, &Volume::mutedChanged, this, &Session::settingsChanged);
+    GainSetting gain = volume->replayGain();
+    if (kept_.contains(QStringLiteral("replaygain/mode")))
+        gain.mode = GainMode(kept_[QStringLiteral("replaygain/mode")].toLongLong());
+    if (kept_.contains(QStringLiteral("replaygain/preamp")))
+        gain.preampDb = double(kept_[QStringLiteral("replaygain/preamp")].toLongLong());
+    if (kept_.contains(QStringLiteral("replaygain/noclip")))
+        gain.preventClipping = kept_[QStringLiteral("replaygain/noclip")].toLongLong() != 0;
+    volume->setReplayGain(gain);
+    connect(volume, &Volume::replayGainChanged, this, &Session::settingsChanged);
 
     if (equalizer_.set) {
         std::array<int, 16> bands = equalizer_.bands();
@@ -248,6 +259,10 @@ settings::Values Session::snapshot() const
     v[QStringLiteral("playback/playing")] = qint64(player_->transport()->state() == PlayState::Playing);
     v[QStringLiteral("playback/shuffle")] = qint64(list->shuffle());
     v[QStringLiteral("playback/repeat")] = qint64(list->repeat());
+    const GainSetting& gain = player_->volume()->replayGain();
+    v[QStringLiteral("replaygain/mode")] = qint64(gain.mode);
+    v[QStringLiteral("replaygain/preamp")] = qint64(std::lround(gain.preampDb));
+    v[QStringLiteral("replaygain/noclip")] = qint64(gain.preventClipping);
     for (const auto& [key, get] : keptValues_)
         v[key] = get();
     return v;

@@ -72,6 +72,9 @@ const Key kKeys[] = {
     {"playback/playing", Kind::Flag, 0, 1},
     {"playback/shuffle", Kind::Flag, 0, 1},
     {"playback/repeat", Kind::Number, 0, 2},   // off, all, one
+    {"replaygain/mode", Kind::Number, 0, 2},   // off, track, album
+    {"replaygain/preamp", Kind::Number, -15, 15},   // dB
+    {"replaygain/noclip", Kind::Flag, 0, 1},
 };
 
 const Key* find(const QString& key)

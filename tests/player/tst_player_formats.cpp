@@ -6,6 +6,7 @@
 #include "app/WindowSet.h"
 #include "core/Player.h"
 #include "core/Transport.h"
+#include "core/Volume.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
@@ -153,6 +154,57 @@ private slots:
         // The mp3's encoder delay and padding are taken off by its header;
         // every song is a second long.
         QVERIFY2(std::abs(long(last - first) - 4 * 44100) < 100, qPrintable(QString::number(last - first)));
+    }
+
+    void replayGainIsHeard_data()
+    {
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("preamp");
+        QTest::addColumn<bool>("noClip");
+        QTest::addColumn<double>("changeDb");
+        const QStringList both{"REPLAYGAIN_TRACK_GAIN=-6.00 dB", "REPLAYGAIN_TRACK_PEAK=0.5",
+                               "REPLAYGAIN_ALBUM_GAIN=-3.00 dB", "REPLAYGAIN_ALBUM_PEAK=0.5"};
+        QTest::newRow("off") << both << 0 << 0.0 << true << 0.0;
+        QTest::newRow("track") << both << 1 << 0.0 << true << -6.0;
+        QTest::newRow("album") << both << 2 << 0.0 << true << -3.0;
+        QTest::newRow("track with preamp") << both << 1 << 3.0 << true << -3.0;
+        QTest::newRow("album mode, track gain only") << QStringList{"REPLAYGAIN_TRACK_GAIN=-4.00 dB"} << 2 << 0.0
+                                                     << true << -4.0;
+        // The tone's peak is half of full scale: +12 dB would clip.
+        const QStringList loud{"REPLAYGAIN_TRACK_GAIN=+12.00 dB", "REPLAYGAIN_TRACK_PEAK=0.5"};
+        QTest::newRow("boost held at the peak") << loud << 1 << 0.0 << true << 6.02;
+        QTest::newRow("no tags") << QStringList{} << 1 << 6.0 << true << 0.0;
+    }
+    // The song plays at the level its tags and the setting call for.
+    void replayGainIsHeard()
+    {
+        QFETCH(QStringList, tags);
+        QFETCH(int, mode);
+        QFETCH(double, preamp);
+        QFETCH(bool, noClip);
+        QFETCH(double, changeDb);
+        const QString song = make(QString("rg-%1").arg(QTest::currentDataTag()).replace(' ', '-'), "flac", 500, 44100);
+        QVERIFY(!song.isEmpty());
+        QStringList args{"--remove-all-tags"};
+        for (const QString& t : tags)
+            args << "--set-tag=" + t;
+        QVERIFY(orlixtest::run("metaflac", args << song));
+        const QString out = dir.filePath("gain.raw");
+        if (!start({song}, out))
+            QSKIP("the engine has no output");
+        orlix::GainSetting g;
+        g.mode = orlix::GainMode(mode);
+        g.preampDb = preamp;
+        g.preventClipping = noClip;
+        Form2->core->volume()->setReplayGain(g);
+        Form2->ImgBtn5Click();
+        waitForEnd();
+        DestroyWindowSet();
+        const Pcm heard = withoutSilence(readCapture(out));
+        // makeWav's tone is at -6 dB: a peak of half full scale.
+        const double level = db(rms(heard, 0) / (32768 * 0.5 / std::sqrt(2.0)));
+        QVERIFY2(std::abs(level - changeDb) < 0.3, qPrintable(QString::number(level)));
     }
 
     // A file that is no audio: nothing of the song before stays on show,
