@@ -691,6 +691,18 @@ void TestPlaylistWindow::openDialogSettings()
     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath("sub")});
+
+    // A folder's name typed and entered opens it instead.
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setFocus();
+    name->setText("sub");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(folder.filePath("sub")).absolutePath());
 }
 
 // A folder or a playlist file is read in the background: its songs come
