@@ -629,7 +629,7 @@ void TestPlaylistWindow::menuOnRightClick()
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
     list->append({"/m/d.mp3", "/m/c.mp3"});
     list->setSelection({0, 2}, 0);   // a and d
-    choose(Form1, {"Sort the selected", "Reverse"});
+    choose(Form1->list->viewport(), {"Sort the selected", "Reverse"});   // a right-click on the rows
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/d.mp3", "/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
     choose(Form1, {"Show entries as", "File name"});
     QCOMPARE(Form1->EntriesShownAs(), EntryText::FileName);
