@@ -1,6 +1,7 @@
 #include "widgets/TAdvListView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -331,6 +332,19 @@ void TAdvListView::paintEvent(QPaintEvent* e) {
                                  : visualRect(rows_->index(count() - 1)).bottom() + 1;
     QPainter p(viewport());
     p.fillRect(QRect(0, y - 1, kColumnWidth, 2), Qt::white);
+}
+
+// Presses here never reach the window (they must not drag it), which would
+// keep its menu from the list too: the request goes to the window.
+void TAdvListView::contextMenuEvent(QContextMenuEvent* e) {
+    QWidget* owner = window();
+    if (owner == this) {
+        e->ignore();
+        return;
+    }
+    QContextMenuEvent up(e->reason(), owner->mapFromGlobal(e->globalPos()), e->globalPos(), e->modifiers());
+    QCoreApplication::sendEvent(owner, &up);
+    e->setAccepted(up.isAccepted());
 }
 
 void TAdvListView::finishEditing()

@@ -629,7 +629,7 @@ void TestPlaylistWindow::menuOnRightClick()
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3"}));
     list->append({"/m/d.mp3", "/m/c.mp3"});
     list->setSelection({0, 2}, 0);   // a and d
-    choose(Form1, {"Sort the selected", "Reverse"});
+    choose(Form1->list->viewport(), {"Sort the selected", "Reverse"});   // a right-click on the rows
     QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/d.mp3", "/m/b.mp3", "/m/a.mp3", "/m/c.mp3"}));
     choose(Form1, {"Show entries as", "File name"});
     QCOMPARE(Form1->EntriesShownAs(), EntryText::FileName);
@@ -691,6 +691,18 @@ void TestPlaylistWindow::openDialogSettings()
     QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(dialog->selectedFiles(), QStringList{folder.filePath("sub")});
+
+    // A folder's name typed and entered opens it instead.
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    name->setFocus();
+    name->setText("sub");
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(folder.filePath("sub")).absolutePath());
 }
 
 // A folder or a playlist file is read in the background: its songs come
