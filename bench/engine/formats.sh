@@ -41,7 +41,7 @@ row() {
   dec=$(engine "$file" "thread[orlix-decoder]")
   all=$(engine "$file" cpu_s)
   awk -v n="$name" -v r="$*" -v ref="$ref" -v dec="$dec" -v all="$all" 'BEGIN {
-    sub(/.*\//, "", r)
+    split(r, w, " "); r = w[1]
     printf "%-6s %-34.34s %9.3f %9.3f %7.2f %9.3f %7.2f\n", n, r, ref, dec, dec / ref, all, all / ref }'
 }
 row FLAC "$WORK/song.flac" flac -d -s -c "$WORK/song.flac"
