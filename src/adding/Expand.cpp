@@ -185,13 +185,22 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
             if (e->d_name[0] == '.')
                 continue;   // hidden, and . and ..
             const QByteArray name(e->d_name);
-            struct stat est;
-            if (::fstatat(fd, e->d_name, &est, 0) != 0)
-                continue;   // a dangling link
-            if (S_ISDIR(est.st_mode))
+            // The entry's own kind, where the file system tells it, spares a
+            // stat a file; links and unknown kinds are followed by one.
+            if (e->d_type == DT_DIR) {
                 folders.append(name);
-            else if (S_ISREG(est.st_mode) && isPlayableName(name))
-                songs.append(name);
+            } else if (e->d_type == DT_REG) {
+                if (isPlayableName(name))
+                    songs.append(name);
+            } else {
+                struct stat est;
+                if (::fstatat(fd, e->d_name, &est, 0) != 0)
+                    continue;   // a dangling link
+                if (S_ISDIR(est.st_mode))
+                    folders.append(name);
+                else if (S_ISREG(est.st_mode) && isPlayableName(name))
+                    songs.append(name);
+            }
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
         }
