@@ -403,6 +403,9 @@ void TestDecoders::refused_data()
                                  << "not a WAV or AIFF file";
     QTest::newRow("wav: an ogg") << Kind::Wav << "s.ogg"
                                  << "not a WAV or AIFF file";
+    // Found by fuzzing: libsndfile's own Ogg reader kept memory of this one.
+    QTest::newRow("wav: a broken ogg") << Kind::Wav << "broken.ogg"
+                                       << "not a WAV or AIFF file";
 }
 
 void TestDecoders::refused()
@@ -417,6 +420,8 @@ void TestDecoders::refused()
         QVERIFY(!encode(Kind::Opus, wav, path("s.opus")).isEmpty());
         QVERIFY(!orlixtest::makeMp3(tmp_.path(), "song", 0.5).isEmpty());
         QVERIFY(writeBytes(path("empty"), {}));
+        const QByteArray ogg = orlixtest::readFile(path("s.ogg"));
+        QVERIFY(writeBytes(path("broken.ogg"), ogg.left(58) + ogg.mid(58, 27) + randomBytes(300, 5)));
         QVERIFY(QDir(tmp_.path()).mkpath("folder"));
         QVERIFY(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600) == 0);
     }
