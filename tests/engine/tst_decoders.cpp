@@ -720,6 +720,19 @@ void TestDecoders::matchesReference()
         }
         QVERIFY2(off == 0, qPrintable(QString("seek to %1: off by %2").arg(at).arg(off)));
     }
+    // Reads of any size, one frame up, give the same samples.
+    QVERIFY(d->seek(0));
+    {
+        Pcm got;
+        std::vector<std::int16_t> buf(2 * 64);
+        bool end = false, changed = false;
+        for (std::size_t size = 1; got.size() < 20000 && !end; size = size % 64 + 1) {
+            const std::size_t k = d->read(buf.data(), size, &end, &changed);
+            QVERIFY(k <= size && (k > 0 || end));
+            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k * 2));
+        }
+        QVERIFY(std::equal(got.begin(), got.end(), pcm.begin()));
+    }
     // Past the end: nothing more, and the end said.
     QVERIFY(d->seek(n + 10));
     bool end = false, changed = false;
