@@ -20,6 +20,7 @@ constexpr std::size_t kInfoBytes = 42; // "fLaC", a block header, STREAMINFO
 constexpr std::int64_t kTailBytes = 256 * 1024;
 // Calls that decode nothing and read nothing before the input is given up.
 constexpr int kMaxIdleCalls = 64;
+constexpr long kMaxGapSeconds = 30; // the most silence put in for frames lost to damage
 
 std::string placeText(std::int64_t sample, long rate)
 {
@@ -166,7 +167,10 @@ void FlacDecoder::Impl::take(const FLAC__Frame* f, const FLAC__int32* const buf[
         return;
     n = std::min(n, length - s);
     if (s > next) {
-        silence += s - next;
+        // A frame number far ahead is itself damage, not lost audio: the
+        // frame plays where the last one ended.
+        if (s - next <= kMaxGapSeconds * owner->rate_)
+            silence += s - next;
         next = s;
     }
     const std::int64_t skip = next - s;

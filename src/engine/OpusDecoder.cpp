@@ -14,6 +14,7 @@ namespace orlix {
 
 namespace {
 constexpr int kMaxHoles = 64; // gaps in a row without a sample before the input ends
+constexpr long kMaxGapSeconds = 30; // the most silence put in for audio lost to damage
 
 std::string errorText(int rc)
 {
@@ -189,7 +190,9 @@ std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
         // Packets lost to damage: the stream's own count goes on past them,
         // and silence stands in for them, so that every later place stays
         // where it was.
-        const std::int64_t gap = std::clamp<std::int64_t>(op_pcm_tell(d.of) - got - d.pos, 0, length_ - d.pos);
+        std::int64_t gap = std::clamp<std::int64_t>(op_pcm_tell(d.of) - got - d.pos, 0, length_ - d.pos);
+        if (gap > kMaxGapSeconds * 48000) // a granule position gone wrong, not lost audio
+            gap = 0;
         d.pos += gap;
         // Never past the length counted at open.
         const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(got, length_ - d.pos));

@@ -16,6 +16,7 @@ namespace orlix {
 namespace {
 constexpr long kMaxRate = 768000;
 constexpr int kMaxErrors = 64; // errors in a row without a sample before the input ends
+constexpr long kMaxGapSeconds = 30; // the most silence put in for audio lost to damage
 
 std::string openError(int rc)
 {
@@ -229,8 +230,10 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
         // Packets lost to damage: the stream's own count goes on past them
         // (the next page's granule position), and silence stands in for
         // them, so that every later place stays where it was.
-        const std::int64_t gap = std::clamp<std::int64_t>(
-            ov_pcm_tell(&d.vf) - static_cast<std::int64_t>(frames) - d.pos, 0, length_ - d.pos);
+        std::int64_t gap = std::clamp<std::int64_t>(ov_pcm_tell(&d.vf) - static_cast<std::int64_t>(frames) - d.pos, 0,
+                                                    length_ - d.pos);
+        if (gap > kMaxGapSeconds * rate_) // a granule position gone wrong, not lost audio
+            gap = 0;
         d.pos += gap;
         // Never past the length counted at open.
         frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));

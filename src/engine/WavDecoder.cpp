@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace orlix {
@@ -126,6 +127,17 @@ bool WavDecoder::open(const std::string& path)
     };
     if (d.file.size == 0)
         return refuse("empty file");
+    // libsndfile reads many more kinds than these (Ogg, FLAC, ...), each with
+    // code of its own that damaged files reach (its Ogg reader keeps memory
+    // of one it refuses): it sees only what starts as WAV or AIFF.
+    unsigned char head[16] = {};
+    const long long got = readAt(d.file.fd, head, sizeof head, 0);
+    auto at = [&](int i, const char* magic) { return got >= i + 4 && std::memcmp(head + i, magic, 4) == 0; };
+    const bool riff = (at(0, "RIFF") || at(0, "RIFX") || at(0, "RF64") || at(0, "BW64")) && at(8, "WAVE");
+    const bool wave64 = at(0, "riff") && got >= 16 && head[4] == 0x2E && head[5] == 0x91 && head[6] == 0xCF;
+    const bool aiff = at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"));
+    if (!riff && !wave64 && !aiff)
+        return refuse("not a WAV or AIFF file");
     SF_VIRTUAL_IO io{&Impl::lengthCb, &Impl::seekCb, &Impl::readCb, nullptr, &Impl::tellCb};
     SF_INFO si{};
     d.sf = sf_open_virtual(&io, SFM_READ, &si, &d);

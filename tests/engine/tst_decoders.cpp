@@ -403,6 +403,9 @@ void TestDecoders::refused_data()
                                  << "not a WAV or AIFF file";
     QTest::newRow("wav: an ogg") << Kind::Wav << "s.ogg"
                                  << "not a WAV or AIFF file";
+    // Found by fuzzing: libsndfile's own Ogg reader kept memory of this one.
+    QTest::newRow("wav: a broken ogg") << Kind::Wav << "broken.ogg"
+                                       << "not a WAV or AIFF file";
 }
 
 void TestDecoders::refused()
@@ -417,6 +420,8 @@ void TestDecoders::refused()
         QVERIFY(!encode(Kind::Opus, wav, path("s.opus")).isEmpty());
         QVERIFY(!orlixtest::makeMp3(tmp_.path(), "song", 0.5).isEmpty());
         QVERIFY(writeBytes(path("empty"), {}));
+        const QByteArray ogg = orlixtest::readFile(path("s.ogg"));
+        QVERIFY(writeBytes(path("broken.ogg"), ogg.left(58) + ogg.mid(58, 27) + randomBytes(300, 5)));
         QVERIFY(QDir(tmp_.path()).mkpath("folder"));
         QVERIFY(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600) == 0);
     }
@@ -714,6 +719,19 @@ void TestDecoders::matchesReference()
             off = 0;
         }
         QVERIFY2(off == 0, qPrintable(QString("seek to %1: off by %2").arg(at).arg(off)));
+    }
+    // Reads of any size, one frame up, give the same samples.
+    QVERIFY(d->seek(0));
+    {
+        Pcm got;
+        std::vector<std::int16_t> buf(2 * 64);
+        bool end = false, changed = false;
+        for (std::size_t size = 1; got.size() < 20000 && !end; size = size % 64 + 1) {
+            const std::size_t k = d->read(buf.data(), size, &end, &changed);
+            QVERIFY(k <= size && (k > 0 || end));
+            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k * 2));
+        }
+        QVERIFY(std::equal(got.begin(), got.end(), pcm.begin()));
     }
     // Past the end: nothing more, and the end said.
     QVERIFY(d->seek(n + 10));

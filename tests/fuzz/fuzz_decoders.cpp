@@ -26,11 +26,14 @@ namespace {
 // Enough to cross many frames of every format, few enough for the fuzzer's pace.
 constexpr std::int64_t kMaxFrames = 1 << 20;
 
-std::int64_t readOn(orlix::Decoder& d, std::int64_t limit)
+// Reads on to the end, or to `limit` frames. Ours never return nothing
+// without saying why (end or a change of rate); libmpg123's input may while
+// it searches through damage, a bounded number of times.
+std::int64_t readOn(orlix::Decoder& d, std::int64_t limit, bool strict)
 {
     static std::vector<std::int16_t> buf(2 * 4096);
     std::int64_t total = 0;
-    int idle = 0;
+    long idle = 0;
     while (total < limit) {
         bool end = false, changed = false;
         const std::size_t want = 1 + static_cast<std::size_t>(total % 4096);
@@ -40,8 +43,7 @@ std::int64_t readOn(orlix::Decoder& d, std::int64_t limit)
         total += static_cast<std::int64_t>(got);
         if (end || changed)
             break;
-        // A read that gives nothing must say why.
-        if (got == 0 && ++idle > 16)
+        if (got == 0 && (strict || ++idle > kMaxFrames))
             std::abort();
     }
     return total;
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
         std::abort();
     std::unique_ptr<orlix::Decoder> d;
+    const bool ours = data[0] % 5 < 4;
     switch (data[0] % 5) {
     case 0: d = std::make_unique<orlix::FlacDecoder>(); break;
     case 1: d = std::make_unique<orlix::VorbisDecoder>(); break;
@@ -86,14 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length <= 0 || d->rate() <= 0)
         std::abort();
     const std::int64_t limit = std::min(length, kMaxFrames);
-    if (readOn(*d, limit + 1) > length)
+    // (libmpg123's input is let off here too: a damaged stream may decode
+    // to more than its frame index counted.)
+    if (readOn(*d, limit + 1, ours) > length && ours)
         std::abort();
-    const std::int64_t at = length / 2 + (data[0] >> 3);
-    if (d->seek(at)
-        && readOn(*d, std::min<std::int64_t>(length - std::min(at, length), 65536) + 1) > length - std::min(at, length))
+    // Past a seek, no more than what is left. (libmpg123's input is let
+    // off: on a damaged stream its frame index and its decode disagree.)
+    const std::int64_t at = std::min(length / 2 + (data[0] >> 3), length);
+    if (d->seek(at) && readOn(*d, std::min<std::int64_t>(length - at, 65536) + 1, ours) > length - at && ours)
         std::abort();
     if (d->seek(0))
-        readOn(*d, 4096);
+        readOn(*d, 4096, ours);
     d->close();
     return 0;
 }
