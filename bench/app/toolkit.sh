@@ -37,11 +37,12 @@ if command -v audacious >/dev/null && command -v audtool >/dev/null && [ -d /tmp
   for d in 106 107 108; do
     [ -e /tmp/.X$d-lock ] && continue
     Xvfb :$d -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 & xvfb=$!
+    trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
     export DISPLAY=:$d
     break
   done
   for i in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-  dbus-run-session -- bash -s "$work" "$env" <<'S' 2>/dev/null
+  dbus-run-session -- bash -s "$work" "$env" <<'S' 2>/dev/null || true
 work=$1; env=$2
 eval "$env SDL_AUDIODRIVER=dummy audacious -Q" >/dev/null 2>&1 &
 aud=$!
@@ -64,7 +65,7 @@ for round in 1 2 3; do
 done
 echo "audacious_add_folder_ms $((best_add - best_empty)) (as polled: $best_add, of which the clients' start $best_empty)"
 echo "audacious_peak_mib $(( $(hwm) / 1024 )) (before adding $(( before / 1024 )))"
-kill $aud; wait $aud 2>/dev/null
+eval "$env audtool shutdown" 2>/dev/null
+kill $player $aud 2>/dev/null; wait $aud 2>/dev/null
 S
-  [ -n "$xvfb" ] && kill "$xvfb"
 fi
