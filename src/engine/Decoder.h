@@ -61,6 +61,13 @@ public:
     const StreamInfo& info() const { return info_; }
 
 protected:
+    // Whether a seek to `sample` can be tried at all; else error_ says why.
+    bool seekable(std::int64_t sample)
+    {
+        error_ = !open_ ? "no input open" : sample < 0 ? "no such place" : "";
+        return error_.empty();
+    }
+
     bool open_ = false;
     std::string error_;
     std::string path_;

@@ -1,4 +1,5 @@
 #include "engine/FlacDecoder.h"
+#include "engine/DecodedFrames.h"
 #include "engine/EngineLog.h"
 #include "engine/FileSource.h"
 #include "engine/StereoMix.h"
@@ -415,16 +416,10 @@ std::size_t FlacDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
             done += k;
             continue;
         }
-        const std::size_t have = d.pending.size() / 2 - d.pendingPos;
-        if (have > 0) {
-            const std::size_t k = std::min(have, maxFrames - done);
-            std::copy_n(d.pending.data() + d.pendingPos * 2, k * 2, out + done * 2);
-            d.pendingPos += k;
+        if (const std::size_t k = takeFrames(d.pending, d.pendingPos, out + done * 2, maxFrames - done)) {
             done += k;
             continue;
         }
-        d.pending.clear();
-        d.pendingPos = 0;
         if (d.eof || d.next >= length_ || !d.decodeMore()) {
             d.eof = true;
             break;
@@ -437,14 +432,8 @@ std::size_t FlacDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
 
 bool FlacDecoder::seek(std::int64_t sample)
 {
-    if (!open_) {
-        error_ = "no input open";
+    if (!seekable(sample))
         return false;
-    }
-    if (sample < 0) {
-        error_ = "no such place";
-        return false;
-    }
     Impl& d = *d_;
     d.pending.clear();
     d.pendingPos = 0;

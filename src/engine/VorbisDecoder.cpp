@@ -1,4 +1,5 @@
 #include "engine/VorbisDecoder.h"
+#include "engine/DecodedFrames.h"
 #include "engine/EngineLog.h"
 #include "engine/FileSource.h"
 #include "engine/StereoMix.h"
@@ -171,16 +172,10 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
     std::size_t done = 0;
     int errors = 0;
     while (done < maxFrames) {
-        const std::size_t have = d.ready.size() / 2 - d.readyPos;
-        if (have > 0) {
-            const std::size_t k = std::min(have, maxFrames - done);
-            std::copy_n(d.ready.data() + d.readyPos * 2, k * 2, out + done * 2);
-            d.readyPos += k;
+        if (const std::size_t k = takeFrames(d.ready, d.readyPos, out + done * 2, maxFrames - done)) {
             done += k;
             continue;
         }
-        d.ready.clear();
-        d.readyPos = 0;
         if (d.eof || d.changed)
             break;
         if (d.pos >= length_) {
@@ -262,14 +257,8 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
 
 bool VorbisDecoder::seek(std::int64_t sample)
 {
-    if (!open_) {
-        error_ = "no input open";
+    if (!seekable(sample))
         return false;
-    }
-    if (sample < 0) {
-        error_ = "no such place";
-        return false;
-    }
     Impl& d = *d_;
     d.eof = d.changed = false;
     d.ready.clear();

@@ -262,14 +262,8 @@ std::size_t WavDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end
 
 bool WavDecoder::seek(std::int64_t sample)
 {
-    if (!open_) {
-        error_ = "no input open";
+    if (!seekable(sample))
         return false;
-    }
-    if (sample < 0) {
-        error_ = "no such place";
-        return false;
-    }
     Impl& d = *d_;
     d.eof = false;
     if (sample >= length_) {
