@@ -103,6 +103,19 @@ if command -v sox >/dev/null 2>&1; then
     rm -rf "$TMP"
 fi
 
+# MP4 seeds: AAC and ALAC, the index in front and behind.
+MP4S="$WORK/mp4_seeds"
+mkdir -p "$MP4S"
+if command -v ffmpeg >/dev/null 2>&1 && command -v sox >/dev/null 2>&1; then
+    TMP="$WORK/tmp"
+    mkdir -p "$TMP"
+    sox -q -R -r 8000 -c 2 -n -b 16 "$TMP/m.wav" synth 0.2 sine 440 gain -6 2>/dev/null
+    ffmpeg -v error -y -i "$TMP/m.wav" -c:a aac -b:a 16k -movflags +faststart "$MP4S/aac.m4a"
+    ffmpeg -v error -y -i "$TMP/m.wav" -c:a aac -b:a 16k "$MP4S/aac-tail.m4a"
+    ffmpeg -v error -y -i "$TMP/m.wav" -c:a alac "$MP4S/alac.m4a"
+    rm -rf "$TMP"
+fi
+
 rc=0
 run() {   # run TARGET CORPUS_SEEDS MAX_LEN
     mkdir -p "$WORK/corpus_$1"
@@ -121,5 +134,6 @@ run fuzz_audioinfo "$SEEDS" 12288
 run fuzz_tags "$TAGS" 4096
 run fuzz_playlist "$LISTS" 8192
 run fuzz_decoders "$DECODERS" 65536
+run fuzz_mp4 "$MP4S" 65536
 [ $rc -eq 0 ] && echo "fuzzing: no findings in ${SECONDS_TO_RUN}s a target"
 exit $rc
