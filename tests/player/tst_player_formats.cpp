@@ -2,7 +2,7 @@
 // SDL's disk driver: each at its pitch and length, one after another across
 // formats and rates without a gap, and a file that is not audio refused
 // with its reason on show.
-#include "../engine/EngineHarness.h"
+#include "SoundStart.h"
 #include "app/WindowSet.h"
 #include "core/Player.h"
 #include "core/Transport.h"
@@ -26,17 +26,7 @@ class TstPlayerFormats : public QObject {
 
     bool start(const QStringList& songs, const QString& capture)
     {
-        QByteArray list;
-        for (const QString& s : songs)
-            list += QFile::encodeName(s) + "\r\n";
-        QFile f(dir.filePath("list.txt"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(list) != list.size())
-            return false;
-        f.close();
-        orlix::playlistfile::setLocation(f.fileName());
-        routeOutput(capture);
-        CreateWindowSet(nullptr);
-        return Form2->player->peakSource() != nullptr;
+        return startWithSongs(QDir(dir.path()), songs, capture);
     }
     static void waitForEnd() { QTRY_COMPARE_WITH_TIMEOUT(Form2->infotext->text(), QString("End"), 30000); }
 

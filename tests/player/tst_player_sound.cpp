@@ -1,7 +1,7 @@
 // The transport through the real windows and the real engine, heard through
 // SDL's disk driver: an album played without gaps by the end-of-song
 // advance, a missing song passed over, and Stop meaning "from the start".
-#include "../engine/EngineHarness.h"
+#include "SoundStart.h"
 #include "app/WindowSet.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
@@ -29,21 +29,9 @@ class TstPlayerSound : public QObject {
     QTemporaryDir dir;
     QString first, second, low, high;
 
-    // Starts the program's windows over the real engine with these songs
-    // in list.txt, the output going to `capture`.
     bool start(const QStringList& songs, const QString& capture)
     {
-        QByteArray list;
-        for (const QString& s : songs)
-            list += QFile::encodeName(s) + "\r\n";
-        QFile f(dir.filePath("list.txt"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(list) != list.size())
-            return false;
-        f.close();
-        orlix::playlistfile::setLocation(f.fileName());
-        routeOutput(capture);
-        CreateWindowSet(nullptr);
-        return Form2->player->peakSource() != nullptr;
+        return startWithSongs(QDir(dir.path()), songs, capture);
     }
     static void waitForEnd() { QTRY_COMPARE_WITH_TIMEOUT(Form2->infotext->text(), QString("End"), 20000); }
 
