@@ -40,13 +40,13 @@ Session::Session(Player* player, const QString& settingsPath, const QString& lis
 {
     settingsTimer_.setSingleShot(true);
     settingsTimer_.setInterval(kDebounceMs);
-    connect(&settingsTimer_, &QTimer::timeout, this, &Session::writeSettings);
+    connect(&settingsTimer_, &FrameTimer::timeout, this, &Session::writeSettings);
     listTimer_.setSingleShot(true);
     listTimer_.setInterval(kDebounceMs);
-    connect(&listTimer_, &QTimer::timeout, this, &Session::writeList);
+    connect(&listTimer_, &FrameTimer::timeout, this, &Session::writeList);
     // While playing the place moves on: kept once a second.
     playingTimer_.setInterval(kDebounceMs);
-    connect(&playingTimer_, &QTimer::timeout, this, &Session::settingsChanged);
+    connect(&playingTimer_, &FrameTimer::timeout, this, &Session::settingsChanged);
 }
 
 Session::~Session()

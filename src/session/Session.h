@@ -2,7 +2,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+#include "widgets/FrameTimer.h"
 #include <QWidget>
 
 #include <array>
@@ -82,7 +82,9 @@ private:
     QList<Window> windows_;
     Equalizer equalizer_;
     QList<QPair<QString, std::function<qint64()>>> keptValues_;
-    QTimer settingsTimer_, listTimer_, playingTimer_;
+    // On the shared frame clock: a save rides a frame that runs anyway
+    // (the scope, the captions) instead of waking the program on its own.
+    FrameTimer settingsTimer_, listTimer_, playingTimer_;
     DiskWriter writer_;
 };
 
