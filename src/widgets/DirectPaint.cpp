@@ -46,7 +46,11 @@ struct State {
     // Which controls were last found uncovered, and when: any widget shown,
     // hidden, moved, resized, restacked or reparented anywhere makes that old.
     quint64 layout = 1;
-    QHash<const QWidget*, quint64> uncoveredAt;
+    struct Seen {
+        quint64 layout = 0;
+        QPoint at;   // the control's place in its window
+    };
+    QHash<const QWidget*, Seen> uncoveredAt;
 };
 
 State& state()
@@ -233,8 +237,8 @@ bool uncovered(const QWidget* control)
 }
 
 // The window to draw `area` of the control on, or null when it cannot be
-// drawn straight there now.
-const Target* ready(QWidget* control, const QRect& area)
+// drawn straight there now; `at` is where the control sits in it.
+const Target* ready(QWidget* control, const QRect& area, QPoint* at)
 {
     State& s = state();
     if (!usable() || area.isEmpty() || !control->isVisible()
@@ -246,13 +250,16 @@ const Target* ready(QWidget* control, const QRect& area)
     if (!control->updatesEnabled() || control->nativeParentWidget() != control->window())
         return nullptr;
     // Looking at every widget above the control each frame costs more than
-    // the put: the answer holds until the layout changes.
-    quint64& seen = s.uncoveredAt[control];
-    if (seen != s.layout) {
+    // the put: the answer, and the control's place, hold until the layout
+    // changes.
+    State::Seen& seen = s.uncoveredAt[control];
+    if (seen.layout != s.layout) {
         if (!uncovered(control))
             return nullptr;
-        seen = s.layout;
+        seen.layout = s.layout;
+        seen.at = control->mapTo(control->window(), QPoint());
     }
+    *at = seen.at;
     return target(control->window());
 }
 
@@ -303,11 +310,12 @@ bool put(QWidget* control, const QImage& picture, const QRect& area)
     if (picture.format() != QImage::Format_RGB32)
         return false;
     const QRect r = (area.isNull() ? picture.rect() : area) & picture.rect() & control->rect();
-    const Target* t = ready(control, r);
+    QPoint at;
+    const Target* t = ready(control, r, &at);
     if (!t)
         return false;
     putImage(xcb_window_t(control->window()->internalWinId()), t, picture.constBits(), picture.bytesPerLine(),
-             r, control->mapTo(control->window(), r.topLeft()));
+             r, at + r.topLeft());
     drawn(control);
     return true;
 }
@@ -317,7 +325,8 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
     if (picture.format() != QImage::Format_RGB32 || picture.size() != control->size())
         return false;
     const QRect all = picture.rect();
-    const Target* t = ready(control, all);
+    QPoint at;
+    const Target* t = ready(control, all, &at);
     if (!t)
         return false;
     State& s = state();
@@ -351,7 +360,6 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
     } else {
         putImage(m.pixmap, t, picture.constBits(), picture.bytesPerLine(), all, QPoint());
     }
-    const QPoint at = control->mapTo(control->window(), QPoint());
     xcb_copy_area(s.c, m.pixmap, xcb_window_t(control->window()->internalWinId()), t->gc, 0, 0, int16_t(at.x()),
                   int16_t(at.y()), uint16_t(w), uint16_t(h));
     drawn(control);

@@ -15,13 +15,26 @@ TALProgressBar::TALProgressBar(QWidget* parent, const QRect& place, Direction di
     setAttribute(Qt::WA_NoMousePropagation);
 }
 
+namespace {
+// What differs between two fills of the bar: they span the same rows and
+// share the edge they grow from, so it is the strip between their other
+// edges. Runs at every reading, so it allocates nothing.
+QRect between(const QRect& a, const QRect& b) {
+    if (a.isEmpty()) return b;
+    if (b.isEmpty() || a == b) return a == b ? QRect() : a;
+    if (a.left() == b.left())
+        return QRect(QPoint(qMin(a.right(), b.right()) + 1, a.top()), QPoint(qMax(a.right(), b.right()), a.bottom()));
+    return QRect(QPoint(qMin(a.left(), b.left()), a.top()), QPoint(qMax(a.left(), b.left()) - 1, a.bottom()));
+}
+}  // namespace
+
 void TALProgressBar::setPosition(int pos) {
     if (pos == position_ || pos < min_) return;
     pos = qMin(pos, max_);   // a reading above the scale shows the bar full
     if (pos == position_) return;
     // Only the pixels between the old and the new end of the fill change;
     // a reading that moves no pixel paints nothing.
-    const QRect changed = (QRegion(fillRect(position_)).xored(QRegion(fillRect(pos)))).boundingRect();
+    const QRect changed = between(fillRect(position_), fillRect(pos));
     position_ = pos;
     if (changed.isEmpty()) return;
     if (face_.size() == size()) {
