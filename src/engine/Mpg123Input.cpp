@@ -122,6 +122,7 @@ void Mpg123Input::close()
     damagedAt_ = -1;
     foreign_ = false;
     foreignSamples_ = 0;
+    at_ = 0;
     rate_ = 0;
     length_ = 0;
     info_ = {};
@@ -306,7 +307,14 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
             *rateChanged = true;
         return 0;
     }
-    return done / 4;
+    // Never past the length counted at the open, which the engine shows and
+    // joins the next song at.
+    const std::int64_t left = std::max<std::int64_t>(0, length_ - at_);
+    const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(done / 4), left));
+    at_ += static_cast<std::int64_t>(frames);
+    if (left == 0)
+        *end = true;
+    return frames;
 }
 
 bool Mpg123Input::seek(std::int64_t sample)
@@ -324,6 +332,7 @@ bool Mpg123Input::seek(std::int64_t sample)
         error_ = mpg123_strerror(mh_);
         return false;
     }
+    at_ = std::clamp<std::int64_t>(sample, 0, length_);
     return true;
 }
 

@@ -56,6 +56,9 @@ private:
     bool foreign_ = false;
     long foreignRate_ = 0;
     std::int64_t foreignSamples_ = 0;
+    // Where the next sample read lies: a damaged stream can decode to more
+    // than its frame index counted, and the song ends at its length.
+    std::int64_t at_ = 0;
     bool eqOn_ = false;
     std::uint8_t eq_[64] = {};
 };

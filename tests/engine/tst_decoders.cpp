@@ -250,6 +250,8 @@ private slots:
     void chains();
     void damaged_data();
     void damaged();
+    void mpegNeverPastItsLength_data();
+    void mpegNeverPastItsLength();
 };
 
 // ---- The kind by content ----------------------------------------------
@@ -1052,6 +1054,43 @@ void TestDecoders::damaged()
     // And a seek somewhere, then on to the end again.
     if (d->seek(d->lengthSamples() / 3))
         QVERIFY(frames(decodeAll(*d)) <= d->lengthSamples() - d->lengthSamples() / 3);
+}
+
+// libmpg123 counts a damaged stream's length from its frame headers, and
+// its decode can disagree: the song still ends at the length it was given,
+// read through or after a seek.
+void TestDecoders::mpegNeverPastItsLength_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // Found by fuzzing: two frame headers' worth of bytes.
+    QTest::newRow("two headers, no audio")
+        << QByteArray::fromHex("ffff0200afffff0000fff40000");
+    const QString wav = makeSource(path("mpeg.wav"), 44100 * 2, 44100, 2, 16, {"pinknoise"});
+    QVERIFY(!wav.isEmpty() && run("lame", {"--quiet", "-b", "128", wav, path("mpeg.mp3")}));
+    QByteArray mp3 = orlixtest::readFile(path("mpeg.mp3"));
+    QVERIFY(mp3.size() > 20000);
+    QTest::newRow("whole") << mp3;
+    const QByteArray junk = randomBytes(3000, 11);
+    QTest::newRow("junk over its middle") << mp3.left(mp3.size() / 2) + junk + mp3.mid(mp3.size() / 2 + junk.size());
+}
+
+void TestDecoders::mpegNeverPastItsLength()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = sourceName(QTest::currentDataTag()) + ".mp3";
+    QVERIFY(writeBytes(file, bytes));
+    EngineLog log;
+    orlix::Mpg123Input d;
+    if (!d.open(file.toStdString()))
+        return;   // refused is fine; handing out more than the length is not
+    const qint64 length = d.lengthSamples();
+    QVERIFY(length > 0);
+    QVERIFY2(frames(decodeAll(d)) <= length, qPrintable(QString::number(length)));
+    for (const qint64 at : {length / 2, length - 1, length}) {
+        QVERIFY(d.seek(at));
+        const qint64 got = frames(decodeAll(d));
+        QVERIFY2(got <= length - at, qPrintable(QString("%1 after %2 of %3").arg(got).arg(at).arg(length)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDecoders)

@@ -89,14 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length <= 0 || d->rate() <= 0)
         std::abort();
     const std::int64_t limit = std::min(length, kMaxFrames);
-    // (libmpg123's input is let off here too: a damaged stream may decode
-    // to more than its frame index counted.)
-    if (readOn(*d, limit + 1, ours) > length && ours)
+    if (readOn(*d, limit + 1, ours) > length)
         std::abort();
-    // Past a seek, no more than what is left. (libmpg123's input is let
-    // off: on a damaged stream its frame index and its decode disagree.)
+    // Past a seek, no more than what is left.
     const std::int64_t at = std::min(length / 2 + (data[0] >> 3), length);
-    if (d->seek(at) && readOn(*d, std::min<std::int64_t>(length - at, 65536) + 1, ours) > length - at && ours)
+    if (d->seek(at) && readOn(*d, std::min<std::int64_t>(length - at, 65536) + 1, ours) > length - at)
         std::abort();
     if (d->seek(0))
         readOn(*d, 4096, ours);
