@@ -10,6 +10,7 @@
 #include "engine/OpusDecoder.h"
 #include "engine/VorbisDecoder.h"
 #include "engine/WavDecoder.h"
+#include "ReadOn.h"
 
 #include <QtGlobal>
 
@@ -22,32 +23,11 @@
 #include <string>
 #include <vector>
 
+using fuzzing::readOn;
+
 namespace {
 // Enough to cross many frames of every format, few enough for the fuzzer's pace.
 constexpr std::int64_t kMaxFrames = 1 << 20;
-
-// Reads on to the end, or to `limit` frames. Ours never return nothing
-// without saying why (end or a change of rate); libmpg123's input may while
-// it searches through damage, a bounded number of times.
-std::int64_t readOn(orlix::Decoder& d, std::int64_t limit, bool strict)
-{
-    static std::vector<std::int16_t> buf(2 * 4096);
-    std::int64_t total = 0;
-    long idle = 0;
-    while (total < limit) {
-        bool end = false, changed = false;
-        const std::size_t want = 1 + static_cast<std::size_t>(total % 4096);
-        const std::size_t got = d.read(buf.data(), want, &end, &changed);
-        if (got > want)
-            std::abort();
-        total += static_cast<std::int64_t>(got);
-        if (end || changed)
-            break;
-        if (got == 0 && (strict || ++idle > kMaxFrames))
-            std::abort();
-    }
-    return total;
-}
 
 void discard(QtMsgType, const QMessageLogContext&, const QString&) {}
 } // namespace
@@ -89,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (length <= 0 || d->rate() <= 0)
         std::abort();
     const std::int64_t limit = std::min(length, kMaxFrames);
-    if (readOn(*d, limit + 1, ours) > length)
+    if (readOn(*d, limit + 1, ours, kMaxFrames) > length)
         std::abort();
     // Past a seek, no more than what is left.
     const std::int64_t at = std::min(length / 2 + (data[0] >> 3), length);
-    if (d->seek(at) && readOn(*d, std::min<std::int64_t>(length - at, 65536) + 1, ours) > length - at)
+    if (d->seek(at) && readOn(*d, std::min<std::int64_t>(length - at, 65536) + 1, ours, kMaxFrames) > length - at)
         std::abort();
     if (d->seek(0))
-        readOn(*d, 4096, ours);
+        readOn(*d, 4096, ours, kMaxFrames);
     d->close();
     return 0;
 }

@@ -4,6 +4,7 @@
 // crash, no hang, no sanitizer report, and a read that gives nothing says
 // that the stream has ended.
 #include "engine/Decoder.h"
+#include "ReadOn.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,24 +19,6 @@ extern "C" orlix::Decoder* orlix_ffmpeg_decoder(void (*log)(const char*));
 
 namespace {
 constexpr std::int64_t kMaxFrames = 1 << 20;
-
-void readOn(orlix::Decoder& d, std::int64_t limit)
-{
-    static std::vector<std::int16_t> buf(2 * 4096);
-    std::int64_t total = 0;
-    while (total < limit) {
-        bool end = false, changed = false;
-        const std::size_t want = 1 + static_cast<std::size_t>(total % 4096);
-        const std::size_t got = d.read(buf.data(), want, &end, &changed);
-        if (got > want)
-            std::abort();
-        total += static_cast<std::int64_t>(got);
-        if (end || changed)
-            return;
-        if (got == 0)
-            std::abort();   // nothing, and no end: the engine would spin
-    }
-}
 
 void quiet(const char*) {}
 } // namespace
@@ -55,11 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t length = d->lengthSamples();
     if (length <= 0 || d->rate() <= 0)
         std::abort();
-    readOn(*d, std::min(length, kMaxFrames) + 4096);
+    fuzzing::readOn(*d, std::min(length, kMaxFrames) + 4096, true);
     if (d->seek(length / 2))
-        readOn(*d, 65536);
+        fuzzing::readOn(*d, 65536, true);
     if (d->seek(0))
-        readOn(*d, 4096);
+        fuzzing::readOn(*d, 4096, true);
     d->close();
     return 0;
 }
