@@ -8,9 +8,12 @@
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistFile.h"
 #include "session/Session.h"
+#include "session/SettingsFile.h"
+#include "tags/ReadingMark.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFileInfo>
 #include <QVector>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +140,11 @@ int main(int argc, char** argv)
     default: break;
     }
 
+    // Before anything reads a song: a song being read when the last run
+    // died is skipped from now on.
+    const QString kept = orlix::settings::location();
+    orlix::readingmark::start(kept.isEmpty() ? QString() : QFileInfo(kept).absolutePath());
+
     // From here a signal closes the player; one that comes while the windows
     // are made waits in the pipe for the event loop.
     QuitSignals::install();
@@ -169,6 +177,7 @@ int main(int argc, char** argv)
     Form2->removeEventFilter(&closeWatch);
     session.reset();
     DestroyWindowSet();
+    orlix::readingmark::finish();
     QuitSignals::endBySignal();
     return rc;
 }

@@ -5,6 +5,7 @@
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "engine/Formats.h"
+#include "tags/ReadingMark.h"
 
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,15 @@ void Player::readSong(const QByteArray& path)
     // FLAC or Ogg file it could take stray bytes for a frame.
     std::string why;
     infoRead_ = false;
+    format_ = AudioFormat::Unknown;
+    // A song whose reading stopped the player once: nothing of it is read.
+    skipped_ = readingmark::skipped(path);
+    if (skipped_) {
+        song_ = ReadSongTags(path, false);   // its file name
+        emit songChanged();
+        return;
+    }
+    const readingmark::Guard reading(path);
     format_ = sniffFile(file, &why);
     if (format_ == AudioFormat::Mpeg || format_ == AudioFormat::Unknown) {
         try {

@@ -36,6 +36,9 @@ public:
     const TAudioInfo* songInfo() const { return infoRead_ ? &info_ : nullptr; }
     // What the song's first bytes say it is (Unknown when it cannot be read).
     AudioFormat songFormat() const { return format_; }
+    // The song is skipped (reading it stopped the player once): nothing
+    // was read of it but its name.
+    bool songSkipped() const { return skipped_; }
 
 signals:
     void songChanged();
@@ -51,6 +54,7 @@ private:
     SongTags song_;
     TAudioInfo info_;
     bool infoRead_ = false;
+    bool skipped_ = false;
     AudioFormat format_ = AudioFormat::Unknown;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "engine/XaudioPlayer.h"
+#include "tags/ReadingMark.h"
 
 bool IsPlaying = true;
 
@@ -97,7 +98,7 @@ void Transport::queueNext()
 // Queues the entry after `index` (-1: the one after the current entry).
 void Transport::queueAfter(int index)
 {
-    const int next = index < 0 ? list_->following() : list_->after(index);
+    const int next = notSkipped(index < 0 ? list_->following() : list_->after(index));
     queueAsked_ = true;
     const bool hadOne = !queued_.isEmpty();
     queuedIndex_ = next;
@@ -115,7 +116,20 @@ int Transport::followingEntry()
     queuedIndex_ = -1;
     queued_.clear();
     queueAsked_ = false;
-    return valid ? queued : list_->following();
+    return valid ? queued : notSkipped(list_->following());
+}
+
+// The entry at index, or the first after it in play order that is not
+// skipped: a song whose reading stopped the player is played only when
+// opened by hand, never reached by the advance.
+int Transport::notSkipped(int index) const
+{
+    for (int n = 0; index >= 0 && n <= list_->count(); ++n) {
+        if (!readingmark::skipped(list_->at(index)))
+            return index;
+        index = list_->after(index);
+    }
+    return -1;
 }
 
 void Transport::setState(PlayState s)

@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "playlist/TagCache.h"
+#include "tags/ReadingMark.h"
 #include "widgets/ShownText.h"
 
 #include <QFile>
@@ -49,6 +50,12 @@ void PlaylistRows::setShownAs(EntryText how)
 
 QVariant PlaylistRows::data(const QModelIndex& index, int role) const
 {
+    if (role == Qt::ToolTipRole) {
+        // Said where the entry is: its tags are not read, so none are shown.
+        if (index.isValid() && index.row() < list_->count() && orlix::readingmark::skipped(list_->at(index.row())))
+            return QString::fromLatin1(orlix::readingmark::kSkippedCaption);
+        return {};
+    }
     if (role != Qt::DisplayRole || shownAs_ == EntryText::Path || !index.isValid() || index.row() >= list_->count())
         return Rows::data(index, role);
     const QByteArray e = list_->at(index.row());

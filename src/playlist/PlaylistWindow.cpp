@@ -11,6 +11,7 @@
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/TagCache.h"
+#include "tags/ReadingMark.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
@@ -156,6 +157,17 @@ void TForm1::FormCreate()
     if (!InfoReader)
         InfoReader = new orlix::TAudioInfo();
     LoadPlaylist();
+    // A start never opens a song whose reading stopped the player: it
+    // starts as it would with the entry after it.
+    orlix::Playlist* playlist = player_->playlist();
+    int first = playlist->selected();
+    if (first < 0)
+        return;
+    while (first < playlist->count() && orlix::readingmark::skipped(playlist->at(first)))
+        ++first;
+    if (first == playlist->count())
+        return;   // every entry is skipped: none opens
+    playlist->select(first);
     OpenSelectedSong();
 }
 

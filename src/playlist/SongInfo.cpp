@@ -2,6 +2,7 @@
 #include "core/Playlist.h"
 #include "fileinfo/AudioInfo.h"
 #include "playlist/PlaylistWindow.h"
+#include "tags/ReadingMark.h"
 #include "tags/SongTags.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
@@ -20,6 +21,10 @@ void TForm1::ShowSongInfo()
     if (i < 0 || !InfoReader)
         return;
     const QByteArray entry = player_->playlist()->at(i);
+    if (player_->songSkipped()) {
+        songCaption_->setCaption(orlix::readingmark::kSkippedCaption);
+        return;
+    }
     // Read once, by the core, when the song opened.
     const orlix::TAudioInfo* info = player_->songInfo();
     // An MPEG file that could not be read keeps the captions as they were

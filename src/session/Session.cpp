@@ -10,6 +10,7 @@
 #include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
 #include "session/ScreenFit.h"
+#include "tags/ReadingMark.h"
 
 #include <QEvent>
 #include <QFile>
@@ -166,6 +167,20 @@ void Session::resume()
     // list, as without settings.
     if (current < 0 || list->at(current) != path || !QFileInfo(QFile::decodeName(path)).isFile())
         return;
+    // A song whose reading stopped the player is not opened again: the
+    // start goes on with the entry after it, from its beginning.
+    if (readingmark::skipped(path)) {
+        int next = current + 1;
+        while (next < list->count() && readingmark::skipped(list->at(next)))
+            ++next;
+        if (next >= list->count())
+            return;
+        if (next != list->current() || transport->openFailed())
+            transport->Open(next);
+        if (playing)
+            transport->Play();
+        return;
+    }
     if (current != list->current() || transport->openFailed())
         transport->Open(current);
     if (selected >= 0 && selected < list->count())

@@ -2,6 +2,7 @@
 
 #include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
+#include "tags/ReadingMark.h"
 #include "tags/ReplayGain.h"
 #include "tags/TagStream.h"
 
@@ -223,6 +224,9 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
 {
     SongTags t;
     t.title = fileTitle(path);
+    if (readingmark::skipped(path))
+        return t;
+    const readingmark::Guard reading(path);
     const OpenFile in(path);
     if (in.fd < 0)
         return t;

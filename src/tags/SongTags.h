@@ -28,7 +28,9 @@ inline constexpr int kMaxTagField = 255;
 
 // Reads the tags of the file at path (bytes as in the playlist). Only
 // regular files are opened, so a FIFO or device never blocks; a file that
-// cannot be read gives the file name as title and nothing else.
+// cannot be read gives the file name as title and nothing else, and so
+// does a song skipped because reading it stopped the player once
+// (ReadingMark.h): the read is marked while it runs.
 SongTags ReadSongTags(const QByteArray& path, bool withLength = true);
 
 // The song caption for a file without an ID3v1 tag: "Title - Artist" from
