@@ -25,10 +25,10 @@ from array import array
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, failures, make_song, wait_for  # noqa: E402
+from e2e_common import check, failures, make_song, run, wait_for  # noqa: E402
 
 ORLIX = sys.argv[1]
-CASES = sys.argv[3:] or ["kill", "files"]
+CASES = sys.argv[3:] or ["kill", "files", "skipped"]
 L = layout.load()
 SCREEN = (1280, 1024)   # xvfb.Display's screen
 FRAME = 4               # bytes of one stereo 16-bit frame of the output
@@ -331,6 +331,63 @@ def case_kill(world):
         for v in (rewritten, kept):
             v.pop("playback/position", None)
         check(rewritten == kept, f"every setting back as it was: {set(rewritten.items()) ^ set(kept.items())}")
+        check(o.terminate() == -signal.SIGTERM, "SIGTERM ends it")
+    finally:
+        o.finish()
+
+
+SLOT = 4096   # a slot of the reading mark file
+
+
+def marks(path):
+    """The paths the reading mark file holds, slot by slot."""
+    if not os.path.isfile(path):
+        return []
+    data = tree(path)
+    slots = [data[i:i + SLOT] for i in range(0, len(data), SLOT)]
+    return [s.split(b"\n")[0] for s in slots if s[:1] not in (b"", b"\0") and b"\n" in s]
+
+
+def case_skipped(world):
+    """A run died reading a song's tags (the mark file as it left it): the
+    next start shows the window, says why the song is skipped, reads nothing
+    of it and opens the entry after it; opened by hand it plays, its tags
+    unread; the start after that still skips it and says nothing again."""
+    wav = os.path.join(world.songs, "crashy.wav")
+    crashy = os.path.join(world.songs, "crashy.mp3")
+    run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "3", "sine", "330", "gain", "-6"])
+    run(["lame", "--quiet", "-b", "128", "--tt", "Crashy Title", "--ta", "Band", wav, crashy])
+    os.remove(wav)
+    bee_hz = 550
+    bee, _ = make_song(world.songs, "bee", bee_hz, seconds=10)
+    died = bytes(SLOT * 2) + (os.fsencode(crashy) + b"\n").ljust(SLOT, b"\0")   # the third reader's slot
+    home = world.home("skipped", [("data/orlix/list.txt", os.fsencode(crashy) + b"\r\n" + os.fsencode(bee) + b"\r\n"),
+                                  ("config/orlix/reading.mark", died)])
+    folder = os.path.join(home, "config", "orlix")
+    o = Orlix(world, home)
+    try:
+        said = [line for line in o.stderr().splitlines() if crashy in line]
+        print(*said, sep="\n")
+        check(len(said) == 1 and "stopped while reading it" in said[0], "it says once why the song is skipped")
+        check(tree(os.path.join(folder, "skipped.txt")) == os.fsencode(crashy) + b"\n", "skipped.txt keeps it")
+        check(marks(os.path.join(folder, "reading.mark")) == [], "the marks left are taken")
+        check(wait_for(lambda: world.ctl("metadata", "xesam:title") == "bee"), "the start opens the entry after it")
+        world.ctl("play")
+        newest = lambda: tone(o.output()[-RATE * FRAME // 4:]) if len(o.output()) > RATE * FRAME // 2 else 0.0
+        check(wait_for(lambda: abs(newest() - bee_hz) < 15), f"and plays it ({newest():.0f} Hz)")
+        world.ctl("open", "file://" + crashy)
+        check(wait_for(lambda: world.ctl("metadata", "xesam:title") == "crashy"),
+              f"opened by hand, its tags are not read: {world.ctl('metadata', 'xesam:title')!r}")
+        check(wait_for(lambda: abs(newest() - 330) < 15), f"but it plays ({newest():.0f} Hz)")
+        check(o.terminate() == -signal.SIGTERM, "SIGTERM ends it")
+        check(marks(os.path.join(folder, "reading.mark")) == [], "a SIGTERM leaves no mark")
+    finally:
+        o.finish()
+    o = Orlix(world, home)
+    try:
+        check(crashy not in o.stderr(), "the next start says nothing of it again")
+        check(wait_for(lambda: world.ctl("metadata", "xesam:title") == "bee"),
+              "the song kept is the skipped one: the start opens another")
         check(o.terminate() == -signal.SIGTERM, "SIGTERM ends it")
     finally:
         o.finish()
