@@ -133,8 +133,11 @@ QVector<QByteArray> start(const QString& folder)
     marking = false;
     if (const int old = markFd.exchange(-1); old >= 0)
         ::close(old);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        std::unique_lock lock(skipMutex);
+        skippedSet.clear();
         return {};
+    }
     QDir().mkpath(folder);
     const QString skippedPath = QDir(folder).filePath(QLatin1String(kSkippedFile));
     QVector<QByteArray> list = readSkipped(skippedPath);

@@ -6,6 +6,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
+#include "tags/ReadingMark.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void sortAndClean();
     void repeat_data();
     void repeat();
+    void skippedSongsOnlyByHand();
     void volume_data();
     void volume();
     void position();
@@ -346,6 +348,44 @@ bool isPass(QList<int> rows, int count)
     return rows.size() == count;
 }
 } // namespace
+
+// A song whose reading stopped the player once: the end-of-song advance and
+// the gapless queue pass over it, opening it by hand plays it unread.
+void TestCore::skippedSongsOnlyByHand()
+{
+    QTemporaryDir dir;
+    QFile skipped(dir.filePath(QLatin1String(orlix::readingmark::kSkippedFile)));
+    QVERIFY(skipped.open(QIODevice::WriteOnly));
+    skipped.write("/m/b.mp3\n/m/c.mp3\n");
+    skipped.close();
+    orlix::readingmark::start(dir.path());
+    for (const bool gapless : {false, true}) {
+        Core c;
+        c.list->append(entries(5));
+        c.transport->Open(0);
+        c.transport->Play();
+        if (gapless)
+            emit c.engine.OnNotifyInputEnding();
+        emit c.engine.OnNotifyPlayerState(3);
+        QCOMPARE(c.list->current(), 3);
+        const QStringList want = gapless ? QStringList{"InputOpen /m/a.mp3", "Play", "InputQueueNext /m/d.mp3",
+                                                       "InputOpen /m/d.mp3", "Play"}
+                                         : QStringList{"InputOpen /m/a.mp3", "Play", "InputOpen /m/d.mp3", "Play"};
+        QCOMPARE(c.engine.calls.filter(QRegularExpression("^(Input(Open|QueueNext)|Play)")), want);
+        QVERIFY(!c.player.songSkipped());
+        c.transport->OpenAndPlay(1);
+        QCOMPARE(c.engine.calls.filter("InputOpen").last(), QStringLiteral("InputOpen /m/b.mp3"));
+        QVERIFY(c.player.songSkipped());
+        QCOMPARE(c.player.song().title, QStringLiteral("b"));
+    }
+    orlix::readingmark::start(QString());
+    Core c;
+    c.list->append(entries(3));
+    c.transport->Open(0);
+    c.transport->Play();
+    emit c.engine.OnNotifyPlayerState(3);
+    QCOMPARE(c.list->current(), 1);
+}
 
 void TestCore::shufflePlaysEachEntryOncePerPass()
 {
