@@ -18,6 +18,7 @@
 #include "playlist/TagCache.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
+#include "tags/ReadingMark.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
 
@@ -90,6 +91,7 @@ private slots:
     void hideAndShowKeepsState();
     void songCaptions();
     void id3v2Captions();
+    void skippedSongs();
     void bytesSurviveLoadOpenAndSave();
     void linuxLineEndsReadAndSavedWithCrLf();
     void deleteInAnEditKeepsTheEntry();
@@ -791,6 +793,30 @@ void TestPlaylistWindow::songCaptions()
     QCOMPARE(Form2->scrol1->caption(), QByteArray(""));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(set.engine->calls.last(), QString("InputOpen "));
+}
+
+// A song whose reading stopped the player once: the start opens the entry
+// after it; opened by hand, its caption says why nothing of it is shown,
+// and so does its row.
+void TestPlaylistWindow::skippedSongs()
+{
+    QTemporaryDir folder;
+    QVERIFY(harness::put(folder.filePath(QLatin1String(orlix::readingmark::kSkippedFile)),
+                         QFile::encodeName(tagged) + "\n"));
+    orlix::readingmark::start(folder.path());
+    {
+        harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n");
+        QCOMPARE(set.engine->calls, QStringList{"InputOpen " + untagged});
+        QCOMPARE(Form1->list->selectedIndex(), 1);
+        QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
+        const QAbstractItemModel* rows = Form1->list->model();
+        QCOMPARE(rows->index(0, 0).data(Qt::ToolTipRole).toString(), QString(orlix::readingmark::kSkippedCaption));
+        QVERIFY(rows->index(1, 0).data(Qt::ToolTipRole).isNull());
+        click(Form1->ImgBtn1);   // previous: opened on purpose
+        QCOMPARE(set.engine->calls.last(), "InputOpen " + tagged);
+        QCOMPARE(Form2->scrol1->caption(), QByteArray(orlix::readingmark::kSkippedCaption));
+    }
+    orlix::readingmark::start(QString());
 }
 
 // A file with only an ID3v2 tag shows "Title - Artist" from it; a file with
