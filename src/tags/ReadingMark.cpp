@@ -24,6 +24,7 @@ namespace {
 // still clearing its slot never writes to a number reused for another file.
 std::atomic<int> markFd{-1};
 std::atomic<bool> marking{false};
+QByteArray markPathOpen;   // the mark file's name, to remove it at a normal end
 std::array<std::atomic<bool>, kSlots> taken{};
 
 std::shared_mutex skipMutex;
@@ -175,6 +176,7 @@ QVector<QByteArray> start(const QString& folder)
         skippedSet = QSet<QByteArray>(list.cbegin(), list.cend());
     }
     if (fd >= 0) {
+        markPathOpen = markPath;
         markFd = fd;
         marking = true;
     }
@@ -183,7 +185,11 @@ QVector<QByteArray> start(const QString& folder)
 
 void finish()
 {
+    const bool was = marking.load();
     stopMarking();
+    // A normal end leaves the folder as it found it.
+    if (was && !markPathOpen.isEmpty())
+        ::unlink(markPathOpen.constData());
 }
 
 bool skipped(const QByteArray& path)

@@ -34,7 +34,7 @@ inline constexpr const char* kSkippedCaption = "SKIPPED - READING IT STOPPED THE
 // on stderr, and returned. Marks stay off when another running player
 // holds the file (that player marks its own reads) or it cannot be made.
 QVector<QByteArray> start(const QString& folder);
-// The run ends normally: no read is left marked, and marking stops.
+// The run ends normally: marking stops and the mark file is removed.
 void finish();
 
 // Whether the song's facts are not to be read.

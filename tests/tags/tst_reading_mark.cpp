@@ -194,7 +194,7 @@ void TstReadingMark::normalEndLeavesNoMark()
     auto* left = new mark::Guard("/songs/still-reading.mp3");
     QCOMPARE(marked(folder).size(), 1);
     mark::finish();
-    QCOMPARE(marked(folder), QVector<QByteArray>{});
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QLatin1String(mark::kMarkFile))));
     delete left;
     {
         const mark::Guard after("/songs/after.mp3");   // marking has stopped
