@@ -26,26 +26,24 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
 
 void Player::readSong(const QByteArray& path)
 {
-    const std::string file(path.constData(), size_t(path.size()));
-    // The MPEG frame and ID3v1 reader is not for the other formats: in a
-    // FLAC or Ogg file it could take stray bytes for a frame.
-    std::string why;
     infoRead_ = false;
     format_ = AudioFormat::Unknown;
-    // A song whose reading stopped the player once: nothing of it is read.
+    // A song whose reading stopped the player once: nothing of it is read
+    // but its name (ReadSongTags gives only that).
     skipped_ = readingmark::skipped(path);
-    if (skipped_) {
-        song_ = ReadSongTags(path, false);   // its file name
-        emit songChanged();
-        return;
-    }
-    const readingmark::Guard reading(path);
-    format_ = sniffFile(file, &why);
-    if (format_ == AudioFormat::Mpeg || format_ == AudioFormat::Unknown) {
-        try {
-            info_.LoadFromFile(file);
-            infoRead_ = true;
-        } catch (const std::runtime_error&) {
+    if (!skipped_) {
+        const readingmark::Guard reading(path);
+        const std::string file(path.constData(), size_t(path.size()));
+        // The MPEG frame and ID3v1 reader is not for the other formats: in a
+        // FLAC or Ogg file it could take stray bytes for a frame.
+        std::string why;
+        format_ = sniffFile(file, &why);
+        if (format_ == AudioFormat::Mpeg || format_ == AudioFormat::Unknown) {
+            try {
+                info_.LoadFromFile(file);
+                infoRead_ = true;
+            } catch (const std::runtime_error&) {
+            }
         }
     }
     song_ = ReadSongTags(path, false);
