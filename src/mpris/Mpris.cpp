@@ -29,6 +29,7 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
 {
     new MprisRootAdaptor(this, this);
     player_ = new MprisPlayerAdaptor(this, this);
+    new MprisPropertiesAdaptor(this, this);
     state_ = transport_->state();
     connect(transport_, &Transport::stateChanged, this, &Mpris::onStateChanged);
     connect(core_, &Player::songChanged, this, &Mpris::onSongChanged);
