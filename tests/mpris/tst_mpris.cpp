@@ -524,7 +524,8 @@ void TstMpris::signalsSeen()
 {
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
-    emit set.engine->OnNotifyInputLength(2000);
+    emit set.engine->OnNotifyInputLength(2000);   // the song opened at start, announced before the log
+    QCoreApplication::processEvents();
     Client c;
     SignalLog log(c.bus);
     auto changed = [&](const QString& name) {
