@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QElapsedTimer>
@@ -62,15 +63,29 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& files, int t
         }
         // The owner is closing or went away meanwhile (the bus answers
         // NoReply at once when it dies): claim again shortly. No answer in
-        // the time given: it hangs, so play here. Never ask it twice: the
-        // call waits in its queue and is taken when it wakes.
+        // the time given: it hangs. Never ask it twice, and never play
+        // beside it: two players would fight over one list and one sound
+        // output, and the call still waiting in its queue would be taken
+        // when it wakes.
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
             && callTime.elapsed() >= callTimeout * 9 / 10)
             break;
         QThread::msleep(50);
     }
     bus.unregisterObject(path);
-    return Role::Beside;
+    std::fprintf(stderr, "orlix: a player is running but does not answer%s\n",
+                 files.isEmpty() ? "" : "; the files were not handed over");
+    return Role::Unanswered;
+}
+
+// A launch that waited in vain has said the files were not taken and gone:
+// its call, found in the queue once this player wakes, is not acted on.
+bool SingleInstance::callerGaveUp()
+{
+    if (!calledFromDBus() || !message().isReplyRequired())
+        return false;
+    const QDBusReply<bool> there = connection().interface()->isServiceRegistered(message().service());
+    return there.isValid() && !there.value();
 }
 
 void SingleInstance::release()
@@ -88,12 +103,15 @@ void SingleInstance::Open(const QList<QByteArray>& files)
         sendErrorReply(QString::fromLatin1(kClosingError), QStringLiteral("the player is closing"));
         return;
     }
+    if (callerGaveUp())
+        return;
     // All or nothing, so a caller never has to guess what was added.
     for (const QByteArray& file : files) {
         const QString refusal = SongPathRefusal(file);
         if (!refusal.isEmpty()) {
+            // On one line and whole: D-Bus ends the text at a NUL byte.
             QByteArray name = file;
-            name.replace('\n', "\\n").replace('\r', "\\r");
+            name.replace('\n', "\\n").replace('\r', "\\r").replace('\0', "\\0");
             sendErrorReply(QString::fromLatin1(kRefusedError), QFile::decodeName(name) + QStringLiteral(": ") + refusal);
             return;
         }
@@ -107,5 +125,7 @@ void SingleInstance::Activate()
         sendErrorReply(QString::fromLatin1(kClosingError), QStringLiteral("the player is closing"));
         return;
     }
+    if (callerGaveUp())
+        return;
     QMetaObject::invokeMethod(this, [this] { emit activateRequested(); }, Qt::QueuedConnection);
 }

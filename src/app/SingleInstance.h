@@ -18,7 +18,7 @@ public:
     enum class Role {
         First,        // this process is the session's player
         Alone,        // no session bus: play here
-        Beside,       // the owner never answers: play here, but leave its list alone
+        Unanswered,   // the running player does not answer; end without playing
         HandedOver,   // the running player took the files; end now
         Refused,      // the running player turned the files away; end now
     };
@@ -26,8 +26,10 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
 
     // Claims the name or hands the files over. timeoutMs bounds the wait for
-    // an owner that is still starting (its calls wait for its event loop).
-    Role start(const QList<QByteArray>& files, int timeoutMs = 10000);
+    // an answer (an owner still starting answers once its event loop runs);
+    // past it the launch gives up, and the owner, should it wake, drops the
+    // call it finds waiting: the launch said the files were not taken.
+    Role start(const QList<QByteArray>& files, int timeoutMs = 5000);
 
     // The program is closing: let the next launch become the player, and
     // turn away calls still arriving so their callers claim the name.
@@ -45,6 +47,8 @@ signals:
     void activateRequested();
 
 private:
+    bool callerGaveUp();
+
     bool closing_ = false;
     bool registered_ = false;
 };

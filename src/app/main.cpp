@@ -6,7 +6,6 @@
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
@@ -127,16 +126,10 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
 
     SingleInstance instance;
-    bool beside = false;
     switch (instance.start(commandLine.files)) {
     case SingleInstance::Role::HandedOver: return 0;
-    case SingleInstance::Role::Refused: return 1;
-    case SingleInstance::Role::Beside:
-        // Two players must never write one list.
-        orlix::playlistfile::keepInMemory(
-            QStringLiteral("another player holds the playlist but does not answer"));
-        beside = true;
-        break;
+    case SingleInstance::Role::Refused:
+    case SingleInstance::Role::Unanswered: return 1;
     default: break;
     }
 
@@ -149,7 +142,7 @@ int main(int argc, char** argv)
     // are made waits in the pipe for the event loop.
     QuitSignals::install();
     CreateWindowSet();
-    std::unique_ptr<orlix::Session> session = StartSession(beside);
+    std::unique_ptr<orlix::Session> session = StartSession(false);
     InstallContextMenus();
     StartMediaControls();
     QuitSignals quitSignals;

@@ -14,6 +14,7 @@
 #include "core/Playlist.h"
 #include "core/Position.h"
 #include "core/Volume.h"
+#include "engine/XaudioPlayer.h"
 #include "mpris/MprisAdaptors.h"
 
 namespace orlix {
@@ -21,6 +22,7 @@ namespace orlix {
 namespace {
 constexpr const char* kPlayerIface = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+constexpr int kOpenGraceMs = 300;
 }  // namespace
 
 Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
@@ -29,9 +31,29 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
 {
     new MprisRootAdaptor(this, this);
     player_ = new MprisPlayerAdaptor(this, this);
-    state_ = transport_->state();
-    connect(transport_, &Transport::stateChanged, this, &Mpris::onStateChanged);
+    new MprisPropertiesAdaptor(this, this);
+    connect(transport_, &Transport::stateChanged, this, &Mpris::statusMoved);
     connect(core_, &Player::songChanged, this, &Mpris::onSongChanged);
+    // Opened when the engine reports the song's length, or that it failed.
+    connect(transport_, &Transport::songOpened, this, &Mpris::onSongOpened);
+    TXaudioPlayer* engine = transport_->engine();
+    connect(engine, &TXaudioPlayer::OnNotifyInputDuration, this, &Mpris::openDone);
+    connect(engine, &TXaudioPlayer::OnNotifyInputLength, this, &Mpris::openDone);
+    connect(engine, &TXaudioPlayer::OnNotifyInputError, this, [this](const QByteArray& path) {
+        if (path == transport_->openedPath())   // not one passed over since
+            openDone();
+    });
+    openWatch_.setSingleShot(true);
+    openWatch_.setInterval(kOpenGraceMs);
+    connect(&openWatch_, &QTimer::timeout, this, [this] {
+        openingLong_ = opening_;
+        statusMoved();
+    });
+    // A song opened before we were made (the one the session resumes)
+    // that has no length yet is still being opened.
+    if (!transport_->openedPath().isEmpty() && !transport_->openFailed() && lengthUs() <= 0)
+        onSongOpened();
+    status_ = playbackStatus();
     connect(core_->position(), &Position::seeked, this, [this](qint64 ms) { emit seeked(ms * 1000); });
     connect(core_->position(), &Position::lengthChanged, this, [this] { announce("Metadata"); });
     lastVolume_ = qRound(volume() * 1e6);
@@ -83,7 +105,8 @@ bool Mpris::registerOn(QDBusConnection bus)
 QString Mpris::playbackStatus() const
 {
     switch (transport_->state()) {
-    case PlayState::Playing: return QStringLiteral("Playing");
+    case PlayState::Playing:
+        return openingLong_ ? QStringLiteral("Stopped") : QStringLiteral("Playing");
     case PlayState::Paused: return QStringLiteral("Paused");
     case PlayState::Stopped: break;
     }
@@ -252,12 +275,28 @@ void Mpris::raise()
 
 // ---------------------------------------------------------- reports -----
 
-void Mpris::onStateChanged(PlayState s)
+void Mpris::statusMoved()
 {
-    if (s == state_)
+    const QString now = playbackStatus();
+    if (now == status_)
         return;
-    state_ = s;
+    status_ = now;
     announce("PlaybackStatus");
+}
+
+void Mpris::onSongOpened()
+{
+    opening_ = true;
+    openWatch_.start();
+}
+
+void Mpris::openDone()
+{
+    if (!opening_)
+        return;
+    opening_ = openingLong_ = false;
+    openWatch_.stop();
+    statusMoved();
 }
 
 void Mpris::onSongChanged()

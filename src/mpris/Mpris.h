@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -82,8 +83,10 @@ signals:
 private:
     bool songOpen() const;
     qint64 lengthUs() const;
-    void onStateChanged(PlayState s);
+    void statusMoved();
     void onSongChanged();
+    void onSongOpened();
+    void openDone();
     void announce(const char* property);   // PropertiesChanged, coalesced per turn of the loop
     void flush();
 
@@ -96,7 +99,14 @@ private:
 
     QString trackId_;   // of the song opened last
     quint64 tracks_ = 0;
-    PlayState state_ = PlayState::Stopped;   // as last announced
+    QString status_;   // PlaybackStatus as last announced
+    // The engine has not yet opened the song handed to it (a file on a
+    // hung mount holds it there): nothing is heard, whatever the transport
+    // says. Shown once it lasts longer than an ordinary open, so that the
+    // next song of a list does not flicker the status.
+    bool opening_ = false;
+    bool openingLong_ = false;
+    QTimer openWatch_;
     int lastVolume_ = -1;
     QSet<QString> changed_;
     bool flushPosted_ = false;

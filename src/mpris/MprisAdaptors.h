@@ -2,6 +2,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -85,10 +86,39 @@ public slots:
     void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
     void OpenUri(const QString& Uri, const QDBusMessage& message);
 
+public:
+    // Why a value of the property's own type cannot be taken; empty when it can.
+    QString refusal(const QByteArray& property, const QVariant& value) const;
+
 signals:
     void Seeked(qlonglong Position);
 
 private:
+    Mpris* mpris_;
+};
+
+// org.freedesktop.DBus.Properties of the two interfaces above, answered here
+// in place of Qt's own, which converts a value of another type as it can
+// ('yes' becomes true, 42 becomes "42") or answers InternalError. A Set
+// whose value is not of the property's type, or is one it cannot take, is
+// refused with InvalidArgs and changes nothing.
+class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    Q_CLASSINFO("D-Bus Introspection", "")   // Qt lists the standard interface itself
+public:
+    MprisPropertiesAdaptor(QObject* object, Mpris* mpris);
+
+public slots:
+    QDBusVariant Get(const QString& interface_name, const QString& property_name, const QDBusMessage& message);
+    QVariantMap GetAll(const QString& interface_name, const QDBusMessage& message);
+    void Set(const QString& interface_name, const QString& property_name, const QDBusVariant& value,
+             const QDBusMessage& message);
+
+private:
+    QDBusAbstractAdaptor* serving(const QString& interface, const QByteArray& property) const;
+    void refuse(const QDBusMessage& message, QDBusError::ErrorType error, const QString& text) const;
+
     Mpris* mpris_;
 };
 

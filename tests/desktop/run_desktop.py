@@ -288,6 +288,7 @@ def case_second(folder):
     old, _ = make_song(songs, "old", 330)
     a, a_pcm = make_song(songs, "a", 550)
     b, b_pcm = make_song(songs, "b", 770)
+    c, c_pcm = make_song(songs, "c", 990)
     exe, list_txt = program_copy(folder, [old])
     with Display() as display:
         first = Orlix(display, [], exe, folder)
@@ -354,31 +355,57 @@ def case_second(folder):
         finally:
             after.finish()
 
-        # A player that hangs (stopped) holds the name but never answers: the
-        # launch waits for it a while, then plays the file itself.
-        # Only the player that owns the name writes the list.
+        # A player that hangs (stopped) holds the name but never answers: a
+        # launch waits a few seconds, says so and ends with 1, playing
+        # nothing. Resumed, the owner does not take what the launches gave
+        # up on (they said it was not handed over), and is still the one
+        # player a later launch hands over to.
         hung = Orlix(display, [], exe, folder)
         hung.proc.send_signal(signal.SIGSTOP)
         try:
             before = read(list_txt)
-            late = Orlix(display, [b], exe, folder, wait=False)
+            start = time.time()
+            late = [Orlix(display, [c], exe, folder, wait=False) for _ in range(3)]
+            late.append(Orlix(display, [], exe, folder, wait=False))
             try:
-                late.wait_window(timeout=30)
-                check(wait_for(lambda: heard_in(late.out, b_pcm), 15), "with a hung player, the launch plays its file")
-                late.proc.send_signal(signal.SIGTERM)
-                late.wait_exit()
-                said = [l for l in late.stderr().splitlines() if "stay in memory only" in l]
-                check(len(said) == 1, f"it says once that it keeps the list in memory: {late.stderr()!r}")
-                check(read(list_txt) == before, "and leaves list.txt to the player that owns it")
+                codes = [o.wait_exit(30) for o in late]
+                took = time.time() - start
+                check(codes == [1, 1, 1, 1] and took < 15,
+                      f"with a hung player, four launches end with 1 within {took:.1f} s: {codes}")
+                for o, want in zip(late, ["; the files were not handed over"] * 3 + [""]):
+                    said = o.stderr().splitlines()
+                    check(said == ["orlix: a player is running but does not answer" + want],
+                          f"each says so on stderr: {said}")
+                check(not any(os.path.exists(o.out) for o in late), "and none opened a sound output")
             finally:
-                late.finish()
+                for o in late:
+                    o.finish()
+            check(players(exe) == [hung.proc.pid], f"one player is left: {players(exe)}")
             hung.proc.send_signal(signal.SIGCONT)
-            check(wait_for(lambda: heard_in(hung.out, b_pcm), 15), "resumed, the owner plays the file it was handed")
+            time.sleep(2)   # the calls it finds waiting are taken at once, if at all
+            check(not heard_in(hung.out, c_pcm), "resumed, the owner plays nothing the launches gave up on")
+            again = Orlix(display, [c], exe, folder, wait=False)
+            check(again.wait_exit(10) == 0, "a later launch hands over to it and ends with 0")
+            again.finish()
+            check(wait_for(lambda: heard_in(hung.out, c_pcm), 15), "and the owner plays the file")
+            check(players(exe) == [hung.proc.pid], f"still one player: {players(exe)}")
             hung.proc.send_signal(signal.SIGTERM)
             check(hung.wait_exit() == -signal.SIGTERM, "the resumed player ends on SIGTERM")
-            check(read(list_txt) == before + entries(b), f"and saves the list with the launch's file: {read(list_txt)!r}")
+            check(read(list_txt) == before + entries(c), f"its list holds the file once: {read(list_txt)!r}")
         finally:
             hung.finish()
+
+
+def players(exe):
+    """The pids of the running program started from exe."""
+    found = []
+    for pid in os.listdir("/proc"):
+        try:
+            if pid.isdigit() and os.readlink(f"/proc/{pid}/exe") == exe:
+                found.append(int(pid))
+        except OSError:
+            pass
+    return sorted(found)
 
 
 def resident_peak_mib(pid):
@@ -457,6 +484,10 @@ def case_hostile(folder):
                 r = hand_over(files)
                 check(r.returncode != 0 and b"org.orlix.Orlix.Error.InvalidFile" in r.stderr,
                       f"hand-over, {what}: refused with a D-Bus error: {r.stderr[:200]!r}")
+            # the refusal's text reaches the caller whole, a NUL byte shown as \0
+            r = hand_over([os.fsencode(a) + b"\0x.mp3"])
+            check(r.stderr.decode(errors="replace").rstrip().endswith(a + "\\0x.mp3: no such file"),
+                  f"a NUL inside: the whole refusal reaches the caller: {r.stderr[:300]!r}")
             r = hand_over([os.fsencode(old)])
             check(r.returncode == 0, f"hand-over of a song is taken: {r.stderr[:200]!r}")
             time.sleep(1)

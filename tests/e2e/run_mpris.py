@@ -84,6 +84,7 @@ def case_controls(display, folder):
                                        "Seek(in  x Offset)", "SetPosition(in  o TrackId", "Seeked(x Position)",
                                        "readwrite d Volume", "readonly a{sv} Metadata")),
               "gdbus introspect shows both interfaces with their signatures")
+        check(intro.count("interface org.freedesktop.DBus.Properties ") == 1, "and the properties interface once")
         check(ctl("metadata", "--format", "{{xesam:title}}|{{xesam:artist}}") == "Erste Stimme|Künstler",
               "title and artist of an ID3v2-only file")
         length = int(ctl("metadata", "mpris:length") or 0)
@@ -129,6 +130,34 @@ def case_controls(display, folder):
         check(wait_for(lambda: ctl("volume").startswith("0.25")), "volume set and read back")
         ctl("volume", "7")
         check(wait_for(lambda: ctl("volume").startswith("1")), "volume above 1 is taken as 1")
+
+        # Set with a value of another type than the property's, or one it
+        # cannot take: refused as InvalidArgs, and nothing changes.
+        def set_prop(name, value):
+            return gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH, "--method",
+                         "org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player", name, value)
+        def state():
+            return ctl("shuffle"), ctl("loop"), ctl("volume")
+        before = state()
+        for name, value, error in [
+                ("Shuffle", "<'yes'>", "InvalidArgs"), ("Shuffle", "<1>", "InvalidArgs"),
+                ("Shuffle", "<(true,)>", "InvalidArgs"),
+                ("LoopStatus", "<42>", "InvalidArgs"), ("LoopStatus", "<true>", "InvalidArgs"),
+                ("LoopStatus", "<'Sometimes'>", "InvalidArgs"),
+                ("Volume", "<'loud'>", "InvalidArgs"), ("Volume", "<1>", "InvalidArgs"),
+                ("Volume", "<[0.5]>", "InvalidArgs"),
+                ("Rate", "<'fast'>", "InvalidArgs"), ("Rate", "<2.0>", "InvalidArgs"),
+                ("PlaybackStatus", "<'Playing'>", "PropertyReadOnly"), ("Loudness", "<1.0>", "UnknownProperty")]:
+            r = set_prop(name, value)
+            said = r.stderr.decode(errors="replace").strip()
+            check(r.returncode != 0 and f"org.freedesktop.DBus.Error.{error}:" in said,
+                  f"Set {name} {value}: {error}: {said[:160]}")
+        check(state() == before, f"and nothing changed: {state()} (was {before})")
+        for name, value in [("Shuffle", "<true>"), ("LoopStatus", "<'Track'>"), ("Volume", "<0.5>"), ("Rate", "<1.0>")]:
+            r = set_prop(name, value)
+            check(r.returncode == 0, f"Set {name} {value} is taken: {r.stderr[:160]!r}")
+        check(wait_for(lambda: state()[:2] == ("On", "Track") and state()[2].startswith("0.50")),
+              f"and shows: {state()}")
 
         bad = gdbus("call", "--session", "--dest", SERVICE, "--object-path", PATH,
                     "--method", "org.mpris.MediaPlayer2.Player.Seek", "'not a number'")

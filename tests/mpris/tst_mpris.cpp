@@ -110,6 +110,7 @@ private slots:
     void asTheButtons_data();
     void asTheButtons();
     void statusAndMetadata();
+    void statusWhileOpening();
     void seekAndPosition();
     void volumeBothWays();
     void signalsSeen();
@@ -220,6 +221,7 @@ void TstMpris::asTheButtons()
     {
         harness::WindowSet set(list());
         QVERIFY(StartMediaControls());
+        emit set.engine->OnNotifyInputLength(2000);   // as the engine reports the song it opened
         Client c;
         for (const QString& b : before)
             click(::button(b));
@@ -227,6 +229,7 @@ void TstMpris::asTheButtons()
         const QDBusMessage r = c.call(kPlayer, method);
         QCOMPARE(r.type(), QDBusMessage::ReplyMessage);
         byBus = snapshot(set.engine);
+        emit set.engine->OnNotifyInputLength(2000);
         status = c.get(kPlayer, "PlaybackStatus").toString();
     }
     {
@@ -296,6 +299,62 @@ void TstMpris::statusAndMetadata()
     c.call(kPlayer, "Next");
     const QString again = c.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
     QVERIFY2(again != secondId && again != firstId, "each opening of an entry is a track of its own");
+}
+
+// While the engine is still opening the song (its file on a hung mount),
+// nothing is heard: the status says Stopped until the engine reports the
+// song opened, though the buttons show the Play that was asked for. An
+// ordinary open, reported at once, is not announced as a stop.
+void TstMpris::statusWhileOpening()
+{
+    harness::WindowSet set(list());
+    QVERIFY(StartMediaControls());
+    Client c;
+    SignalLog log(c.bus);
+    auto statuses = [&] {
+        QStringList seen;
+        for (const QVariantMap& ch : log.changes)
+            if (ch.contains("PlaybackStatus"))
+                seen << ch.value("PlaybackStatus").toString();
+        return seen;
+    };
+    auto status = [&] { return c.get(kPlayer, "PlaybackStatus").toString(); };
+    // The song opened at start has not been reported a while later: it is
+    // still opening, and Play plays nothing yet.
+    QTest::qWait(500);
+    click(Form2->ImgBtn5);
+    QCOMPARE(status(), QString("Stopped"));
+    QCOMPARE(harness::transport(), QString("play:off,off pause:on,on stop:on,on playing:1"));
+    emit set.engine->OnNotifyInputLength(2000);
+    QCOMPARE(status(), QString("Playing"));
+    QTRY_COMPARE(statuses(), QStringList{"Playing"});
+
+    click(Form2->ImgBtn4);   // on to a song whose file does not answer
+    QTRY_COMPARE(status(), QString("Stopped"));
+    QTRY_COMPARE(statuses(), (QStringList{"Playing", "Stopped"}));
+    click(Form2->ImgBtn3);   // paused meanwhile
+    QCOMPARE(status(), QString("Paused"));
+    click(Form2->ImgBtn3);
+    QCOMPARE(status(), QString("Stopped"));
+    emit set.engine->OnNotifyInputLength(3000);   // it opened at last
+    QCOMPARE(status(), QString("Playing"));
+
+    // A song that cannot be opened ends the wait too (and stops the player).
+    click(Form2->ImgBtn4);
+    emit set.engine->OnNotifyInputError(Form2->transport->openedPath(), "no such file");
+    QCOMPARE(status(), QString("Stopped"));
+    click(Form2->ImgBtn6);
+    emit set.engine->OnNotifyInputLength(3000);
+    click(Form2->ImgBtn5);
+    QCOMPARE(status(), QString("Playing"));
+
+    // Opened at once, as songs are: no stop in between.
+    log.changes.clear();
+    click(Form2->ImgBtn6);
+    emit set.engine->OnNotifyInputLength(3000);
+    QTest::qWait(600);
+    QCOMPARE(status(), QString("Playing"));
+    QCOMPARE(statuses(), QStringList{});
 }
 
 void TstMpris::seekAndPosition()
@@ -465,6 +524,8 @@ void TstMpris::signalsSeen()
 {
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
+    emit set.engine->OnNotifyInputLength(2000);   // the song opened at start, announced before the log
+    QCoreApplication::processEvents();
     Client c;
     SignalLog log(c.bus);
     auto changed = [&](const QString& name) {
@@ -563,6 +624,7 @@ void TstMpris::openUri()
     const QStringList calls = set.engine->take();
     QVERIFY2(calls.contains("InputOpen " + QString::fromLocal8Bit(odd)) && calls.contains("Play"),
              qPrintable(calls.join(" | ")));
+    emit set.engine->OnNotifyInputLength(3000);
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Playing"));
 
     // what the command line refuses is refused here too, and nothing is added
