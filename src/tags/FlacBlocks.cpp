@@ -8,8 +8,7 @@ namespace orlix {
 
 qint64 addFlacBlocks(TagStream& stream, int fd, qint64 at, qint64 fileSize)
 {
-    constexpr int kMaxBlocks = 1024;
-    constexpr int kPadding = 1, kPicture = 6, kInvalid = 127;
+    constexpr int kPadding = 1, kPicture = 6;
     if (readFileAt(fd, at, 4) != "fLaC")
         return at;
     struct Block {
@@ -18,14 +17,16 @@ qint64 addFlacBlocks(TagStream& stream, int fd, qint64 at, qint64 fileSize)
     };
     std::vector<Block> kept;
     qint64 pos = at + 4;
-    for (int n = 0;; ++n) {
+    // TagLib would walk every block there is, millions of empty ones in a
+    // file of megabytes: past kMaxFlacBlocks the metadata ends for it.
+    for (int n = 0; n < kMaxFlacBlocks; ++n) {
         const QByteArray h = readFileAt(fd, pos, 4);
-        if (n == kMaxBlocks || h.size() < 4)
+        if (h.size() < 4)
             return at;
         const uchar type = uchar(h[0]) & 0x7f;
         const qint64 length = qint64(uchar(h[1])) << 16 | qint64(uchar(h[2])) << 8 | uchar(h[3]);
-        if (type == kInvalid || pos + 4 + length > fileSize)
-            return at;
+        if (pos + 4 + length > fileSize)
+            return at;   // TagLib stops at the same block, short of it
         if ((type != kPadding && type != kPicture) || n == 0)
             kept.push_back({type, pos + 4, length});
         pos += 4 + length;

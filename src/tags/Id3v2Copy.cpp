@@ -263,10 +263,13 @@ QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
 
 Id3v2Copy copyId3v2(int fd, qint64 fileSize)
 {
-    Id3v2Copy copy;
     const qint64 at = findTag(fd);
-    if (at < 0)
-        return copy;
+    return at < 0 ? Id3v2Copy() : copyId3v2At(fd, at, fileSize);
+}
+
+Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize)
+{
+    Id3v2Copy copy;
     const QByteArray head = readFileAt(fd, at, 10);
     if (head.size() != 10 || !isTagHeader(head.constData()))
         return copy;

@@ -21,4 +21,8 @@ struct Id3v2Copy {
 // frame.
 Id3v2Copy copyId3v2(int fd, qint64 fileSize);
 
+// The tag at `at`, where a container (a WAV chunk) says it is; none when
+// no tag header is there.
+Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize);
+
 } // namespace orlix

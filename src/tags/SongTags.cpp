@@ -2,9 +2,11 @@
 
 #include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
+#include "tags/Mp4Atoms.h"
 #include "tags/ReadingMark.h"
 #include "tags/ReplayGain.h"
 #include "tags/TagStream.h"
+#include "tags/WavChunks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,14 +206,21 @@ qint64 lengthOf(const TagLib::File& file)
 }
 
 // The ID3v2 copy in place of the tag itself, a FLAC file's blocks without
-// its pictures, and the rest of the file as it is.
+// its pictures, a WAV file's chunks TagLib reads, and the rest of the file
+// as it is. An MP3 always starts with a tag of ours, empty where the copy
+// found none: TagLib looks for one anywhere before the first frame and
+// reads what it finds as it is, chapter frames nested to the end of its
+// stack.
 void addFile(TagStream& stream, int fd, const Id3v2Copy& id3, Kind kind, qint64 size)
 {
+    if (kind == Kind::Wav)
+        return addWavChunks(stream, fd, size);
     qint64 from = 0;
     if (id3.at >= 0) {
-        stream.addFile(0, id3.at);
         stream.addBytes(id3.tag);
         from = id3.end;
+    } else if (kind == Kind::Mpeg) {
+        stream.addBytes(QByteArray("ID3\4\0\0\0\0\0\0", 10));
     }
     if (kind == Kind::Flac)
         from = addFlacBlocks(stream, fd, from, size);
@@ -247,7 +256,7 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
     switch (kind) {
     case Kind::Mpeg: {
         TagLib::MPEG::File file(&stream, frames, false);
-        if (TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr) {
+        if (TagLib::ID3v2::Tag* v2 = id3.at >= 0 && file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr) {
             t.hasId3v2 = true;
             rich = fieldsOf(v2);
             gainFromId3v2(*v2, t);
@@ -317,6 +326,8 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
         break;
     }
     case Kind::Mp4: {
+        if (!mp4FitsTagLib(in.fd, in.size))
+            break;   // the title is the file's name
         TagLib::MP4::File file(&stream, withLength);
         if (!file.isValid())
             break;

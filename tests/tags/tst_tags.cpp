@@ -27,6 +27,8 @@ private slots:
     void damagedSongs_data();
     void damagedSongs();
     void noSongAtAll();
+    void hostileStructures_data();
+    void hostileStructures();
     void onlyRegularFiles();
     void otherFormats_data();
     void otherFormats();
@@ -371,6 +373,122 @@ void TstTags::noSongAtAll()
         const qint64 read = orlixtest::bytesReadSoFar() - before;
         QCOMPARE(t.title, QString(title));
         QVERIFY2(read < 4 << 20, qPrintable(QString("%1: %2 bytes read").arg(name).arg(read)));
+    }
+}
+
+namespace {
+QByteArray le32(quint32 v)
+{
+    const char b[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(b, 4);
+}
+
+// `depth` containers of one name, each the only child of the one around it.
+QByteArray nestedAtoms(const QByteArray& name, int depth)
+{
+    QByteArray out = id3::be(20, 4) + "ftypM4A " + QByteArray(4, '\0') + "M4A ";
+    out.reserve(out.size() + 8 * qsizetype(depth));
+    for (int i = 0; i < depth; ++i)
+        out += id3::be(quint32(8 * (depth - i)), 4) + name;
+    return out;
+}
+
+// ID3v2.3 chapter frames nested `depth` deep around a title.
+QByteArray nestedChapters(int depth)
+{
+    const QByteArray inner = id3::frame(3, "TIT2", id3::latin1("Deep Inside"));
+    const QByteArray each = QByteArray("a\0", 2) + QByteArray(16, '\0');   // element id, times, offsets
+    QByteArray frames;
+    frames.reserve(qsizetype(depth) * (10 + each.size()) + inner.size());
+    for (int i = 0; i < depth; ++i)
+        frames += id3::frame(3, "CHAP", each, qint64(depth - i) * (10 + each.size()) - 10 + inner.size());
+    return id3::tag(3, frames + inner);
+}
+
+// A WAV file of the given chunks after its "fmt " chunk, 16-bit stereo.
+QByteArray wavOf(const QByteArray& chunks)
+{
+    const QByteArray fmt = "fmt " + le32(16) + QByteArray("\1\0\2\0", 4) + le32(44100) + le32(44100 * 4)
+                           + QByteArray("\4\0\x10\0", 4);
+    return "RIFF" + le32(quint32(4 + fmt.size() + chunks.size())) + "WAVE" + fmt + chunks;
+}
+
+QByteArray chunk(const QByteArray& name, const QByteArray& body)
+{
+    return name + le32(quint32(body.size())) + body + (body.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+}
+
+// A FLAC file with `count` empty padding blocks after its own blocks.
+QByteArray withPadding(const QByteArray& flac, int count)
+{
+    QByteArray out = "fLaC";
+    qsizetype at = 4;
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = flac[at] & 0x80;
+        const qsizetype length = uchar(flac[at + 1]) << 16 | uchar(flac[at + 2]) << 8 | uchar(flac[at + 3]);
+        out += char(flac[at] & 0x7f) + flac.mid(at + 1, 3 + length);
+        at += 4 + length;
+    }
+    return out + QByteArray("\1\0\0\0", 4).repeated(count - 1) + QByteArray("\x81\0\0\0", 4) + flac.mid(at);
+}
+} // namespace
+
+// Files of tiny structures nested or repeated beyond any song's: TagLib
+// reads them by recursion (to the end of the stack) or walks each (seconds
+// for millions), so what it is handed is bounded first. The song keeps
+// what can be read within the bounds, else its name; only a bounded part
+// of the file is read.
+void TstTags::hostileStructures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+
+    for (const char* name : {"moov", "trak", "udta"})
+        QTest::newRow(qPrintable(QString("MP4, %1 nested 100 000 deep").arg(name)))
+            << write(QString("nest_%1.m4a").arg(name), nestedAtoms(name, 100000)) << QString("nest_%1").arg(name);
+    const QString m4a = made("tagged.m4a", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-c:a", "aac", "-metadata",
+                                                      "title=Behind Empty Atoms", "%out"});
+    const QByteArray mp4 = orlixtest::readFile(m4a);
+    const qsizetype ftyp = mp4.size() > 8 ? qsizetype(uchar(mp4[2])) << 8 | uchar(mp4[3]) : 0;
+    QTest::newRow("MP4, 2 000 000 empty atoms after its ftyp")
+        << (mp4.mid(4, 4) == "ftyp"
+                    ? write("atoms.m4a", mp4.left(ftyp) + (id3::be(8, 4) + "free").repeated(2000000) + mp4.mid(ftyp))
+                    : QString())
+        << "atoms";
+    const QByteArray chapters = nestedChapters(65000);
+    QTest::newRow("MP3, chapters nested 65 000 deep")
+        << write("chapters.mp3", chapters + audio) << "chapters";
+    QTest::newRow("MP3, chapters nested 65 000 deep behind 70 kB of junk")
+        << write("junkchapters.mp3", QByteArray(70000, '\1') + chapters + audio) << "junkchapters";
+    QTest::newRow("MP3, chapters nested behind an ID3 header of no known version")
+        << write("v5chapters.mp3", "ID3\5" + chapters.mid(4) + audio) << "v5chapters";
+    const QByteArray silence = chunk("data", QByteArray(44100 * 4, '\0'));
+    QTest::newRow("WAV, chapters nested 65 000 deep in its ID3v2 chunk")
+        << write("chapters.wav", wavOf(chunk("ID3 ", chapters) + silence)) << "chapters";
+    QTest::newRow("WAV, an ID3v2 chunk")
+        << write("id3.wav", wavOf(chunk("id3 ", id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Id3 In Wav")))) + silence))
+        << "Id3 In Wav";
+    const QByteArray info = chunk("LIST", "INFO" + chunk("INAM", "Before The Junk"));
+    QTest::newRow("WAV, 2 000 000 JUNK chunks")
+        << write("junk.wav", wavOf(info + chunk("JUNK", {}).repeated(2000000) + silence)) << "Before The Junk";
+    const QString flac = made("padded.flac", "flac", {"-s", "-f", "-T", "TITLE=Before The Padding", "-o", "%out", "%tone"});
+    QTest::newRow("FLAC, 2 000 000 padding blocks")
+        << (flac.isEmpty() ? QString() : write("padded.flac", withPadding(orlixtest::readFile(flac), 2000000)))
+        << "Before The Padding";
+}
+
+void TstTags::hostileStructures()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QVERIFY2(!file.isEmpty(), "the fixture could not be made");
+    const QByteArray path = QFile::encodeName(file);
+    for (const bool withLength : {false, true}) {
+        const qint64 before = orlixtest::bytesReadSoFar();
+        const orlix::SongTags t = orlix::ReadSongTags(path, withLength);
+        const qint64 read = orlixtest::bytesReadSoFar() - before;
+        QCOMPARE(t.title, title);
+        QVERIFY2(read < 1 << 20, qPrintable(QString("%1 bytes read").arg(read)));
     }
 }
 

@@ -1,0 +1,96 @@
+#include "tags/WavChunks.h"
+
+#include "tags/Id3v2Copy.h"
+#include "tags/TagStream.h"
+
+#include <set>
+
+namespace orlix {
+namespace {
+
+quint32 littleEndian(const char* p)
+{
+    return quint32(uchar(p[0])) | quint32(uchar(p[1])) << 8 | quint32(uchar(p[2])) << 16 | quint32(uchar(p[3])) << 24;
+}
+
+QByteArray littleEndianBytes(quint32 v)
+{
+    const char bytes[] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(bytes, 4);
+}
+
+// As TagLib tells a chunk's name: where it finds none its walk ends.
+bool isChunkName(const QByteArray& name)
+{
+    if (name.size() != 4)
+        return false;
+    for (const char c : name)
+        if (uchar(c) < 32 || uchar(c) > 127)
+            return false;
+    return true;
+}
+
+struct Chunk {
+    QByteArray name;
+    qint64 body;
+    quint32 size;
+    QByteArray bytes;   // in place of the body when set
+};
+
+} // namespace
+
+void addWavChunks(TagStream& stream, int fd, qint64 fileSize)
+{
+    std::vector<Chunk> kept;
+    std::set<QByteArray> seen;
+    qint64 pos = 12;
+    for (int n = 0; n < kMaxWavChunks && pos + 8 <= fileSize; ++n) {
+        const QByteArray h = readFileAt(fd, pos, 8);
+        const QByteArray name = h.left(4);
+        if (h.size() < 8 || !isChunkName(name))
+            break;
+        const quint32 size = littleEndian(h.constData() + 4);
+        if (pos + 8 + qint64(size) > fileSize)
+            break;
+        const qint64 body = pos + 8;
+        pos = body + qint64(size);
+        // An odd chunk is followed by a byte of padding, where it is zero
+        // or a chunk name follows it.
+        if (pos & 1) {
+            const QByteArray pad = readFileAt(fd, pos, 5);
+            if (!pad.isEmpty() && (pad[0] == 0 || isChunkName(pad.mid(1, 4))))
+                ++pos;
+        }
+
+        const bool id3 = name == "ID3 " || name == "id3 ";
+        if (name == "LIST" && readFileAt(fd, body, 4) != "INFO")
+            continue;
+        if (!id3 && name != "fmt " && name != "fact" && name != "data" && name != "LIST")
+            continue;
+        if (!seen.insert(id3 ? QByteArray("ID3 ") : name).second)
+            continue;   // TagLib takes the first of each
+        if (!id3) {
+            kept.push_back({name, body, size, {}});
+            continue;
+        }
+        const Id3v2Copy copy = copyId3v2At(fd, body, fileSize);
+        if (copy.at >= 0)
+            kept.push_back({name, body, quint32(copy.tag.size()), copy.tag});
+    }
+
+    qint64 riffSize = 4;
+    for (const Chunk& c : kept)
+        riffSize += 8 + qint64(c.size) + (c.size & 1);
+    stream.addBytes("RIFF" + littleEndianBytes(quint32(qMin<qint64>(riffSize, 0xffffffff))) + "WAVE");
+    for (const Chunk& c : kept) {
+        stream.addBytes(c.name + littleEndianBytes(c.size));
+        if (c.bytes.isNull())
+            stream.addFile(c.body, c.size);
+        else
+            stream.addBytes(c.bytes);
+        if (c.size & 1)
+            stream.addBytes(QByteArray(1, '\0'));
+    }
+}
+
+} // namespace orlix
