@@ -1,10 +1,13 @@
 // What damaged songs cost: bench/engine/damaged.sh makes them and runs this.
 //   orlix_damaged_bench open FILE [N]        the engine's open (best of N, ms) and the length it found
 //   orlix_damaged_bench tags FILE            ReadSongTags: ms, bytes read, length
+//   orlix_damaged_bench input FILE           the engine's Input of any kind: open (ms, or why it
+//                                            refused), the length, and decoding it all (ms, frames)
 //   orlix_damaged_bench join FIRST SECOND    FIRST then SECOND through the engine, output to
 //                                            SDL_DISKAUDIOFILE; prints what was heard of FIRST
 //                                            and the silence before SECOND, in ms
 #include "Fixtures.h"
+#include "engine/Input.h"
 #include "engine/Mpg123Input.h"
 #include "engine/XaudioPlayer.h"
 #include "tags/SongTags.h"
@@ -47,6 +50,28 @@ int tagsBench(const char* file)
     const double ms = t.nsecsElapsed() / 1e6;
     std::printf("tags_ms %.2f\nbytes_read %lld\nlength_ms %lld\ntitle %s\n", ms, orlixtest::bytesReadSoFar() - before,
                 tags.lengthMs, qPrintable(tags.title));
+    return 0;
+}
+
+int inputBench(const char* file)
+{
+    orlix::Input in;
+    in.setGainSetting({orlix::GainMode::Track});   // the song's tags read as it opens
+    QElapsedTimer t;
+    t.start();
+    const bool ok = in.open(file);
+    std::printf("open_ms %.2f\n", t.nsecsElapsed() / 1e6);
+    if (!ok) {
+        std::printf("refused %s\n", in.error().c_str());
+        return 0;
+    }
+    t.restart();
+    std::vector<std::int16_t> buf(2 * 4096);
+    long long frames = 0;
+    for (bool end = false, changed = false; !end && !changed;)
+        frames += (long long)in.read(buf.data(), 4096, &end, &changed);
+    std::printf("length_ms %.1f\ndecode_ms %.2f\nframes %lld\n", in.lengthSamples() * 1000.0 / in.rate(),
+                t.nsecsElapsed() / 1e6, frames);
     return 0;
 }
 
@@ -114,8 +139,10 @@ int main(int argc, char** argv)
         return openBench(argv[2], argc >= 4 ? std::atoi(argv[3]) : 5);
     if (argc >= 3 && std::strcmp(argv[1], "tags") == 0)
         return tagsBench(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "input") == 0)
+        return inputBench(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "join") == 0)
         return joinBench(argc, argv);
-    std::fprintf(stderr, "usage: %s open FILE [N] | tags FILE | join FIRST SECOND\n", argv[0]);
+    std::fprintf(stderr, "usage: %s open FILE [N] | tags FILE | input FILE | join FIRST SECOND\n", argv[0]);
     return 2;
 }

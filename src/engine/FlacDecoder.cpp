@@ -16,6 +16,7 @@ namespace orlix {
 namespace {
 constexpr long kMaxRate = 768000;
 constexpr std::size_t kInfoBytes = 42; // "fLaC", a block header, STREAMINFO
+constexpr int kMaxBlocks = 100000;      // of metadata: real files hold a handful
 // The end is found by decoding the last frames: at first this far before
 // the end of the file, then further back while nothing decodes there.
 constexpr std::int64_t kTailBytes = 256 * 1024;
@@ -351,7 +352,9 @@ bool FlacDecoder::open(const std::string& path)
     std::int64_t at = base + 4;
     for (int blocks = 0;; ++blocks) {
         unsigned char bh[4];
-        if (blocks > 100000 || readAt(fd, bh, 4, at) != 4)
+        if (blocks == kMaxBlocks)
+            return refuse("unsupported: more than " + std::to_string(kMaxBlocks) + " metadata blocks");
+        if (readAt(fd, bh, 4, at) != 4)
             return refuse("damaged: the metadata runs past the end of the file");
         at += 4 + ((std::int64_t{bh[1]} << 16) | (bh[2] << 8) | bh[3]);
         if (bh[0] & 0x80)

@@ -408,6 +408,12 @@ void TestDecoders::refused_data()
     // Found by fuzzing: libsndfile's own Ogg reader kept memory of this one.
     QTest::newRow("wav: a broken ogg") << Kind::Wav << "broken.ogg"
                                        << "not a WAV or AIFF file";
+    // Millions of empty structures in front of the audio: refused at a
+    // bound, quickly, and saying why.
+    QTest::newRow("flac: 2 000 000 padding blocks") << Kind::Flac << "padded.flac"
+                                                    << "unsupported: more than 100000 metadata blocks";
+    QTest::newRow("wav: 2 000 000 JUNK chunks before its data") << Kind::Wav << "junk.wav"
+                                                                << "";
 }
 
 void TestDecoders::refused()
@@ -426,6 +432,20 @@ void TestDecoders::refused()
         QVERIFY(writeBytes(path("broken.ogg"), ogg.left(58) + ogg.mid(58, 27) + randomBytes(300, 5)));
         QVERIFY(QDir(tmp_.path()).mkpath("folder"));
         QVERIFY(::mkfifo(path("fifo").toLocal8Bit().constData(), 0600) == 0);
+        const QByteArray flac = orlixtest::readFile(path("s.flac"));
+        const qsizetype audio = flacAudioStart(flac);
+        QByteArray blocks = flac.left(audio);
+        for (qsizetype at = 4; at < audio; at += 4 + ((uchar(blocks[at + 1]) << 16) | (uchar(blocks[at + 2]) << 8)
+                                                       | uchar(blocks[at + 3])))
+            blocks[at] = char(blocks[at] & 0x7F);
+        QVERIFY(writeBytes(path("padded.flac"), blocks + QByteArray("\1\0\0\0", 4).repeated(1999999)
+                                                    + QByteArray("\x81\0\0\0", 4) + flac.mid(audio)));
+        const QByteArray pcm = QByteArray(4000, '\0');
+        const QByteArray header = wavHeader(2, 44100, 16, quint32(pcm.size()));
+        const QByteArray junk = QByteArray("JUNK\0\0\0\0", 8).repeated(2000000);
+        QByteArray junkWav = header.left(36) + junk + header.mid(36) + pcm;
+        junkWav.replace(4, 4, le(quint32(junkWav.size() - 8), 4));
+        QVERIFY(writeBytes(path("junk.wav"), junkWav));
     }
     auto d = decoderFor(kind);
     QElapsedTimer t;

@@ -168,6 +168,38 @@ private slots:
             QVERIFY(!d->error().empty());
         }
     }
+
+    // Atoms nested 100 000 deep, alone or after a song: refused with the
+    // module's reason, the song's tags (read for its gain) never reached
+    // by recursion.
+    void refusesNests()
+    {
+        const QString good = encode("song.m4a", {"-c:a", "aac"});
+        QVERIFY(!good.isEmpty());
+        auto nest = [](const char* name) {
+            QByteArray out;
+            for (quint32 size = 8 * 100000; size > 0; size -= 8) {
+                const char be[] = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+                out += QByteArray(be, 4) + name;
+            }
+            return out;
+        };
+        const QByteArray ftyp("\0\0\0\x14" "ftypM4A \0\0\0\0" "M4A ", 20);
+        const std::pair<const char*, QByteArray> files[] = {{"moov.m4a", ftyp + nest("moov")},
+                                                            {"trak.m4a", ftyp + nest("trak")},
+                                                            {"udta.m4a", ftyp + nest("udta")},
+                                                            {"after.m4a", orlixtest::readFile(good) + nest("udta")}};
+        orlix::Input in;
+        in.setGainSetting({orlix::GainMode::Track});
+        for (const auto& [name, bytes] : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            f.close();
+            QVERIFY2(!in.open(QFile::encodeName(f.fileName()).toStdString()), name);
+            QVERIFY2(!in.error().empty(), name);
+        }
+        QVERIFY2(in.open(QFile::encodeName(good).toStdString()), in.error().c_str());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstEngineMp4)
