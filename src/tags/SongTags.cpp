@@ -1,5 +1,6 @@
 #include "tags/SongTags.h"
 
+#include "tags/ApeFooter.h"
 #include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
 #include "tags/Mp4Atoms.h"
@@ -206,8 +207,8 @@ qint64 lengthOf(const TagLib::File& file)
 }
 
 // The ID3v2 copy in place of the tag itself, a FLAC file's blocks without
-// its pictures, a WAV file's chunks TagLib reads, and the rest of the file
-// as it is. An MP3 always starts with a tag of ours, empty where the copy
+// its pictures, a WAV file's chunks TagLib reads, an MP3's APE tag of a
+// bounded count of items, and the rest of the file as it is. An MP3 always starts with a tag of ours, empty where the copy
 // found none: TagLib looks for one anywhere before the first frame and
 // reads what it finds as it is, chapter frames nested to the end of its
 // stack.
@@ -224,6 +225,8 @@ void addFile(TagStream& stream, int fd, const Id3v2Copy& id3, Kind kind, qint64 
     }
     if (kind == Kind::Flac)
         from = addFlacBlocks(stream, fd, from, size);
+    if (kind == Kind::Mpeg)
+        return addMpegRest(stream, fd, from, size);
     stream.addFile(from, size - from);
 }
 

@@ -442,10 +442,12 @@ void TstTags::hostileStructures_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("maxRead");   // bytes: the file itself where it is all read anyway
 
     for (const char* name : {"moov", "trak", "udta"})
         QTest::newRow(qPrintable(QString("MP4, %1 nested 100 000 deep").arg(name)))
-            << write(QString("nest_%1.m4a").arg(name), nestedAtoms(name, 100000)) << QString("nest_%1").arg(name);
+            << write(QString("nest_%1.m4a").arg(name), nestedAtoms(name, 100000)) << QString("nest_%1").arg(name)
+            << qint64(1 << 20);
     const QString m4a = made("tagged.m4a", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-c:a", "aac", "-metadata",
                                                       "title=Behind Empty Atoms", "%out"});
     const QByteArray mp4 = orlixtest::readFile(m4a);
@@ -454,33 +456,45 @@ void TstTags::hostileStructures_data()
         << (mp4.mid(4, 4) == "ftyp"
                     ? write("atoms.m4a", mp4.left(ftyp) + (id3::be(8, 4) + "free").repeated(2000000) + mp4.mid(ftyp))
                     : QString())
-        << "atoms";
+        << "atoms" << qint64(1 << 20);
     const QByteArray chapters = nestedChapters(65000);
     QTest::newRow("MP3, chapters nested 65 000 deep")
-        << write("chapters.mp3", chapters + audio) << "chapters";
+        << write("chapters.mp3", chapters + audio) << "chapters" << qint64(1 << 20);
     QTest::newRow("MP3, chapters nested 65 000 deep behind 70 kB of junk")
-        << write("junkchapters.mp3", QByteArray(70000, '\1') + chapters + audio) << "junkchapters";
+        << write("junkchapters.mp3", QByteArray(70000, '\1') + chapters + audio) << "junkchapters" << qint64(1 << 20);
     QTest::newRow("MP3, chapters nested behind an ID3 header of no known version")
-        << write("v5chapters.mp3", "ID3\5" + chapters.mid(4) + audio) << "v5chapters";
+        << write("v5chapters.mp3", "ID3\5" + chapters.mid(4) + audio) << "v5chapters" << qint64(1 << 20);
     const QByteArray silence = chunk("data", QByteArray(44100 * 4, '\0'));
     QTest::newRow("WAV, chapters nested 65 000 deep in its ID3v2 chunk")
-        << write("chapters.wav", wavOf(chunk("ID3 ", chapters) + silence)) << "chapters";
+        << write("chapters.wav", wavOf(chunk("ID3 ", chapters) + silence)) << "chapters" << qint64(1 << 20);
     QTest::newRow("WAV, an ID3v2 chunk")
         << write("id3.wav", wavOf(chunk("id3 ", id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Id3 In Wav")))) + silence))
-        << "Id3 In Wav";
+        << "Id3 In Wav" << qint64(1 << 20);
     const QByteArray info = chunk("LIST", "INFO" + chunk("INAM", "Before The Junk"));
     QTest::newRow("WAV, 2 000 000 JUNK chunks")
-        << write("junk.wav", wavOf(info + chunk("JUNK", {}).repeated(2000000) + silence)) << "Before The Junk";
+        << write("junk.wav", wavOf(info + chunk("JUNK", {}).repeated(2000000) + silence)) << "Before The Junk"
+        << qint64(1 << 20);
     const QString flac = made("padded.flac", "flac", {"-s", "-f", "-T", "TITLE=Before The Padding", "-o", "%out", "%tone"});
     QTest::newRow("FLAC, 2 000 000 padding blocks")
         << (flac.isEmpty() ? QString() : write("padded.flac", withPadding(orlixtest::readFile(flac), 2000000)))
-        << "Before The Padding";
+        << "Before The Padding" << qint64(1 << 20);
+    // The title is the 120 001st item, past the bound: seconds of parsing
+    // before, and the title taken from there.
+    QByteArray items;
+    for (int i = 0; i < 120000; ++i)
+        items += le32(0) + le32(0) + QByteArray::number(i).rightJustified(6, 'K') + '\0';
+    items += le32(8) + le32(0) + QByteArray("Title\0Too Late", 14);
+    const QByteArray footer = "APETAGEX" + le32(2000) + le32(quint32(items.size() + 32)) + le32(120001) + le32(0)
+                              + QByteArray(8, '\0');
+    QTest::newRow("MP3, an APE tag of 120 000 empty items")
+        << write("ape.mp3", audio + items + footer) << "ape" << qint64(3 << 20);
 }
 
 void TstTags::hostileStructures()
 {
     QFETCH(QString, file);
     QFETCH(QString, title);
+    QFETCH(qint64, maxRead);
     QVERIFY2(!file.isEmpty(), "the fixture could not be made");
     const QByteArray path = QFile::encodeName(file);
     for (const bool withLength : {false, true}) {
@@ -488,7 +502,7 @@ void TstTags::hostileStructures()
         const orlix::SongTags t = orlix::ReadSongTags(path, withLength);
         const qint64 read = orlixtest::bytesReadSoFar() - before;
         QCOMPARE(t.title, title);
-        QVERIFY2(read < 1 << 20, qPrintable(QString("%1 bytes read").arg(read)));
+        QVERIFY2(read < maxRead, qPrintable(QString("%1 bytes read").arg(read)));
     }
 }
 
