@@ -3,6 +3,7 @@
 #include "tags/Id3v2Copy.h"
 #include "tags/TagStream.h"
 
+#include <algorithm>
 #include <set>
 
 namespace orlix {
@@ -37,6 +38,20 @@ struct Chunk {
     QByteArray bytes;   // in place of the body when set
 };
 
+// The bytes of an INFO list up to its kMaxInfoFields-th field, stepped
+// over as TagLib steps: TagLib would parse millions of empty ones.
+quint32 infoFields(int fd, qint64 body, quint32 size)
+{
+    qint64 at = 4;
+    for (int n = 0; n < kMaxInfoFields && at + 8 <= size; ++n) {
+        const QByteArray h = readFileAt(fd, body + at, 8);
+        if (h.size() < 8)
+            break;
+        at += 8 + ((qint64(littleEndian(h.constData() + 4)) + 1) & ~qint64(1));
+    }
+    return quint32(std::min<qint64>(at, size));
+}
+
 } // namespace
 
 void addWavChunks(TagStream& stream, int fd, qint64 fileSize)
@@ -69,6 +84,10 @@ void addWavChunks(TagStream& stream, int fd, qint64 fileSize)
             continue;
         if (!seen.insert(id3 ? QByteArray("ID3 ") : name).second)
             continue;   // TagLib takes the first of each
+        if (name == "LIST") {
+            kept.push_back({name, body, infoFields(fd, body, size), {}});
+            continue;
+        }
         if (!id3) {
             kept.push_back({name, body, size, {}});
             continue;

@@ -474,6 +474,9 @@ void TstTags::hostileStructures_data()
     QTest::newRow("WAV, 2 000 000 JUNK chunks")
         << write("junk.wav", wavOf(info + chunk("JUNK", {}).repeated(2000000) + silence)) << "Before The Junk"
         << qint64(1 << 20);
+    QTest::newRow("WAV, an INFO list of 2 000 000 empty fields")
+        << write("fields.wav", wavOf(chunk("LIST", "INFO" + chunk("ICMT", {}).repeated(2000000)) + silence)) << "fields"
+        << qint64(1 << 20);
     const QString flac = made("padded.flac", "flac", {"-s", "-f", "-T", "TITLE=Before The Padding", "-o", "%out", "%tone"});
     QTest::newRow("FLAC, 2 000 000 padding blocks")
         << (flac.isEmpty() ? QString() : write("padded.flac", withPadding(orlixtest::readFile(flac), 2000000)))
