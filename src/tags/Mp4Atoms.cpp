@@ -40,12 +40,16 @@ bool isAtomName(const char* name)
 
 bool mp4FitsTagLib(int fd, qint64 fileSize)
 {
-    std::vector<qint64> ends;   // of the containers around `pos`, innermost last
+    struct Open {
+        qint64 end;
+        bool items;   // an item list: its children are the tag's items
+    };
+    std::vector<Open> open;   // the containers around `pos`, innermost last
     qint64 pos = 0;
     for (int atoms = 0;; ++atoms) {
-        while (!ends.empty() && pos >= ends.back())
-            ends.pop_back();
-        if (ends.empty() && pos + 8 > fileSize)
+        while (!open.empty() && pos >= open.back().end)
+            open.pop_back();
+        if (open.empty() && pos + 8 > fileSize)
             return true;
         if (atoms == kMaxMp4Atoms)
             return false;
@@ -67,12 +71,23 @@ bool mp4FitsTagLib(int fd, qint64 fileSize)
         if (length < 8 || length > fileSize - pos || !isAtomName(h.constData() + 4))
             return true;
         if (!isContainer(h.constData() + 4)) {
+            // An item of the tag: TagLib reads each value atom in it (12
+            // bytes at least).
+            for (qint64 at = pos + 8; !open.empty() && open.back().items && at + 12 <= pos + length; ++atoms) {
+                const QByteArray v = readFileAt(fd, at, 4);
+                const qint64 size = v.size() == 4 ? qint64(bigEndian(v.constData(), 4)) : 0;
+                if (size < 12)
+                    break;
+                if (atoms == kMaxMp4Atoms)
+                    return false;
+                at += size;
+            }
             pos += length;
             continue;
         }
-        if (int(ends.size()) == kMaxMp4Depth)
+        if (int(open.size()) == kMaxMp4Depth)
             return false;
-        ends.push_back(pos + length);
+        open.push_back({pos + length, std::memcmp(h.constData() + 4, "ilst", 4) == 0});
         pos += header;
         if (std::memcmp(h.constData() + 4, "meta", 4) == 0) {
             // A full atom (version and flags first) unless a child follows at once.

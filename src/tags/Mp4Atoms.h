@@ -9,7 +9,7 @@ namespace orlix {
 // on its stack, a larger one hold millions of empty atoms. The tree is
 // walked here first the way TagLib walks it, without recursion; false when
 // containers nest deeper than kMaxMp4Depth or more than kMaxMp4Atoms atoms
-// would be read.
+// would be read, the value atoms inside the tag's items counted too.
 bool mp4FitsTagLib(int fd, qint64 fileSize);
 
 // Real files nest fewer than ten deep and hold a few hundred atoms, a few

@@ -383,10 +383,12 @@ QByteArray le32(quint32 v)
     return QByteArray(b, 4);
 }
 
+QByteArray ftyp() { return id3::be(20, 4) + "ftypM4A " + QByteArray(4, '\0') + "M4A "; }
+
 // `depth` containers of one name, each the only child of the one around it.
 QByteArray nestedAtoms(const QByteArray& name, int depth)
 {
-    QByteArray out = id3::be(20, 4) + "ftypM4A " + QByteArray(4, '\0') + "M4A ";
+    QByteArray out = ftyp();
     out.reserve(out.size() + 8 * qsizetype(depth));
     for (int i = 0; i < depth; ++i)
         out += id3::be(quint32(8 * (depth - i)), 4) + name;
@@ -451,12 +453,20 @@ void TstTags::hostileStructures_data()
     const QString m4a = made("tagged.m4a", "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-c:a", "aac", "-metadata",
                                                       "title=Behind Empty Atoms", "%out"});
     const QByteArray mp4 = orlixtest::readFile(m4a);
-    const qsizetype ftyp = mp4.size() > 8 ? qsizetype(uchar(mp4[2])) << 8 | uchar(mp4[3]) : 0;
+    const qsizetype ftypEnd = mp4.size() > 8 ? qsizetype(uchar(mp4[2])) << 8 | uchar(mp4[3]) : 0;
     QTest::newRow("MP4, 2 000 000 empty atoms after its ftyp")
         << (mp4.mid(4, 4) == "ftyp"
-                    ? write("atoms.m4a", mp4.left(ftyp) + (id3::be(8, 4) + "free").repeated(2000000) + mp4.mid(ftyp))
+                    ? write("atoms.m4a", mp4.left(ftypEnd) + (id3::be(8, 4) + "free").repeated(2000000) + mp4.mid(ftypEnd))
                     : QString())
         << "atoms" << qint64(1 << 20);
+    auto atom = [](const QByteArray& name, const QByteArray& body) { return id3::be(quint32(8 + body.size()), 4) + name + body; };
+    const QByteArray values = atom("data", id3::be(1, 4) + id3::be(0, 4)).repeated(1000000);
+    const QByteArray hdlr = atom("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0'));
+    QTest::newRow("MP4, 1 000 000 values in one item of its tag")
+        << write("values.m4a", ftyp()
+                                   + atom("moov", atom("udta", atom("meta", QByteArray(4, '\0') + hdlr
+                                                                                 + atom("ilst", atom("\251nam", values))))))
+        << "values" << qint64(1 << 20);
     const QByteArray chapters = nestedChapters(65000);
     QTest::newRow("MP3, chapters nested 65 000 deep")
         << write("chapters.mp3", chapters + audio) << "chapters" << qint64(1 << 20);
