@@ -40,6 +40,13 @@ bool& inMemoryOnly()
     return yes;
 }
 
+// Where the list ends: at byte 26, else at the end of the data.
+qsizetype listEnd(const QByteArray& bytes)
+{
+    const qsizetype z = bytes.indexOf('\x1a');
+    return z < 0 ? bytes.size() : z;
+}
+
 bool statPath(const QString& path, struct stat* st)
 {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
@@ -97,8 +104,7 @@ QVector<QByteArray> parse(const QByteArray& bytes)
 {
     QVector<QByteArray> entries;
     const char* p = bytes.constData();
-    const char* z = static_cast<const char*>(std::memchr(p, 0x1a, size_t(bytes.size())));
-    const char* const end = z ? z : p + bytes.size();
+    const char* const end = p + listEnd(bytes);
     entries.reserve(std::max(std::count(p, end, '\r'), std::count(p, end, '\n')) + 1);
     // CR LF, CR alone and LF alone each end a line: a list saved by a
     // Linux text editor has LF alone.
@@ -215,14 +221,16 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
             refuse(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
+    const orlix::ListBounds bounds = orlix::listBounds();
+    const qint64 maxSize = bounds.bytes;
     struct stat st;
     QString refusal;
     if (::fstat(fd, &st) != 0)
         refusal = QString::fromLocal8Bit(std::strerror(errno));
     else if (!S_ISREG(st.st_mode))
         refusal = QStringLiteral("not a regular file");
-    else if (st.st_size > kMaxFileSize)
-        refusal = QStringLiteral("larger than %1 MiB").arg(kMaxFileSize >> 20);
+    else if (st.st_size > maxSize)
+        refusal = QStringLiteral("larger than %1 MiB").arg(maxSize >> 20);
     if (!refusal.isEmpty()) {
         ::close(fd);
         refuse(refusal);
@@ -234,11 +242,11 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     qsizetype used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            if (bytes.size() > kMaxFileSize) {
+            if (bytes.size() > maxSize) {
                 *complete = false;
                 break;
             }
-            bytes.resize(qMin<qint64>(bytes.size() * 2, kMaxFileSize + 1));
+            bytes.resize(qMin<qint64>(bytes.size() * 2, maxSize + 1));
         }
         const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
         if (n < 0 && errno == EINTR)
@@ -260,12 +268,28 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
         bytes.truncate(lastEnd < 0 ? 0 : lastEnd + 1);
     }
     // Each entry costs memory of its own even when empty: a file of nothing
-    // but line ends must not exhaust it.
-    if (std::max(bytes.count('\r'), bytes.count('\n')) > kMaxEntries) {
-        refuse(QStringLiteral("more than %1 entries").arg(kMaxEntries));
+    // but line ends must not exhaust it. Counted up to byte 26, where the
+    // list ends.
+    const QByteArrayView list(bytes.constData(), listEnd(bytes));
+    if (std::max(list.count('\r'), list.count('\n')) > bounds.entries) {
+        refuse(QStringLiteral("more than %1 entries").arg(bounds.entries));
         return false;
     }
-    *entries = parse(bytes);
+    QVector<QByteArray> got = parse(bytes);
+    // What this run saves must read back: a list whose lines end in LF
+    // alone grows when saved with CR LF.
+    qint64 saved = 0;
+    for (const QByteArray& e : got)
+        saved += orlix::listBytes(e.size());
+    if (got.size() > bounds.entries) {
+        refuse(QStringLiteral("more than %1 entries").arg(bounds.entries));
+        return false;
+    }
+    if (saved > maxSize) {
+        refuse(QStringLiteral("larger than %1 MiB once saved with CR LF line ends").arg(maxSize >> 20));
+        return false;
+    }
+    *entries = std::move(got);
     return true;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ListBounds.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -37,10 +39,11 @@ void setLocation(const QString& path);
 QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
                        const QString& home, QString* note);
 
-// The largest list read; a larger file is refused whole, not half-read.
-inline constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
-// The most entries read; a file of more (empty lines, say) is refused.
-inline constexpr qsizetype kMaxEntries = 4 * 1024 * 1024;
+// The playlist's own bounds (listBounds() in force): a file beyond them,
+// or one that would be larger saved with CR LF line ends, is refused whole,
+// not half-read; a list within them is always read back.
+inline constexpr qint64 kMaxFileSize = orlix::kMaxListBytes;
+inline constexpr qsizetype kMaxEntries = orlix::kMaxEntries;
 
 // This run never writes the list again (another player owns it); says
 // why once, on stderr.
@@ -48,8 +51,8 @@ void keepInMemory(const QString& why);
 
 // Reads the whole file. False when it cannot be opened; *complete is false
 // when reading broke off part-way (then only whole lines read so far are
-// returned, and the path is never written in this run). Only a regular file (or a link to one) of at most
-// kMaxFileSize is read, never waiting on it; anything else is refused with
+// returned, and the path is never written in this run). Only a regular file (or a link to one) within
+// the bounds is read, never waiting on it; anything else is refused with
 // one line on stderr, and this run then never writes that path, so the
 // list lives in memory as for a place that cannot be used.
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete);

@@ -52,6 +52,7 @@ private slots:
     void fileKinds_data();
     void fileKinds();
     void entriesTheFileCannotHold();
+    void aListAtTheBoundsReadsBack();
 };
 
 void TestPlaylistFile::parse_data()
@@ -268,7 +269,7 @@ void TestPlaylistFile::fileKinds_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<Entries>("entries");
     for (const char* kind : {"FIFO", "device", "link to /dev/zero", "folder", "over the size limit",
-                             "more entries than the limit"})
+                             "more entries than the limit", "LF lines over the size limit once saved"})
         QTest::newRow(kind) << kind << false << Entries{};
     QTest::newRow("link to a file") << "link to a file" << true << Entries{"/a.mp3"};
     QTest::newRow("a 10 MB line") << "a 10 MB line" << true << Entries{QByteArray(10 << 20, 'x'), "/b.mp3"};
@@ -303,6 +304,11 @@ void TestPlaylistFile::fileKinds()
         QVERIFY(QFile::resize(path, pf::kMaxFileSize + 1));   // sparse: costs no disk
     } else if (kind == "more entries than the limit") {
         put(path, QByteArray(pf::kMaxEntries + 1, '\n'));   // each empty line an entry
+    } else if (kind == "LF lines over the size limit once saved") {
+        // within the bytes as it is, beyond them with CR LF: a list saved
+        // so would not be read again
+        put(path, QByteArray("/ab\n").repeated(25));
+        orlix::listBounds().bytes = 100;
     } else if (kind == "link to a file") {
         put(target, "/a.mp3\r\n");
         QVERIFY(QFile::link("real.txt", path));
@@ -318,6 +324,7 @@ void TestPlaylistFile::fileKinds()
     Entries got;
     bool complete = false;
     QCOMPARE(pf::read(path, &got, &complete), readable);
+    orlix::listBounds() = {};
     QCOMPARE(got, entries);
 
     QCOMPARE(pf::write(path, {"/new.mp3"}), readable);
@@ -345,6 +352,36 @@ void TestPlaylistFile::entriesTheFileCannotHold()
         QVERIFY(pf::parse(pf::serialize({bad, "/c.mp3"})) != Entries({bad, "/c.mp3"}));
     }
     QVERIFY(pf::canHold("/caf\xe9 \t song.mp3"));
+}
+
+// The bounds the program keeps its list within are ones the reader takes:
+// the most entries, each of the longest path that still fits the bytes.
+void TestPlaylistFile::aListAtTheBoundsReadsBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const qsizetype n = orlix::kMaxEntries;
+    const qsizetype longest = qsizetype(orlix::kMaxListBytes / n) - 2;
+    QVERIFY(longest >= 260);
+    QByteArray line = "/music/" + QByteArray(longest - 7 - 11, 'p') + "/000000.mp3\r\n";
+    QByteArray bytes;
+    bytes.reserve(line.size() * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        std::snprintf(line.data() + line.size() - 12, 7, "%06lld", static_cast<long long>(i));
+        line[line.size() - 6] = '.';
+        bytes += line;
+    }
+    QCOMPARE(bytes.size(), n * (longest + 2));
+    QVERIFY(bytes.size() <= orlix::kMaxListBytes);
+    put(path, bytes);
+    bytes = {};
+    Entries back;
+    bool complete = false;
+    QVERIFY(pf::read(path, &back, &complete));
+    QVERIFY(complete);
+    QCOMPARE(back.size(), n);
+    QCOMPARE(back.last().size(), longest);
+    QVERIFY(back.last().endsWith(QByteArray::number(n - 1) + ".mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistFile)
