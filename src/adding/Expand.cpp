@@ -85,21 +85,31 @@ private:
     qsizetype more_ = 0;
 };
 
+QByteArray realPath(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    const QByteArray out(real);
+    std::free(real);
+    return out;
+}
+
+bool isWithin(const QByteArray& path, const QByteArray& folder)
+{
+    return path == folder || folder == "/" || path.startsWith(folder + '/');
+}
+
 // A folder of the system's own file systems: no songs there, and /proc
 // leads through every process's links to the whole file system again.
-bool isSystemFolder(const QByteArray& dir)
+bool isSystemFolder(const QByteArray& dir, const QByteArray& real)
 {
     struct statfs fs;
     if (::statfs(dir.constData(), &fs) == 0
         && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC || fs.f_type == DEVPTS_SUPER_MAGIC))
         return true;
-    char* real = ::realpath(dir.constData(), nullptr);
-    if (!real)
-        return false;
-    const QByteArray path(real);
-    std::free(real);
     for (const QByteArray& top : {QByteArray("/proc"), QByteArray("/sys"), QByteArray("/dev")})
-        if (path == top || path.startsWith(top + '/'))
+        if (isWithin(real, top))
             return true;
     return false;
 }
@@ -226,6 +236,7 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
     };
     QSet<QPair<quint64, quint64>> seen;
     QVector<Pending> todo{{folder.endsWith('/') && folder.size() > 1 ? folder.chopped(1) : folder, 0, false, true}};
+    const QByteArray topReal = realPath(todo.first().path);
     while (!todo.isEmpty()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return;
@@ -237,10 +248,21 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
         if (seen.contains({quint64(st.st_dev), quint64(st.st_ino)}))
             continue;   // a loop, or a second way to the same folder
         seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
-        if (!next.top && (next.link || st.st_dev != next.from) && isSystemFolder(dir)) {
-            notes->append(QStringLiteral("passed over %1: a folder of the system (/proc, /sys, /dev), not of songs")
-                              .arg(shown(dir)));
-            continue;
+        // Where a link or a mount leads out of the tree: not into the
+        // system's folders, nor up to a folder holding the tree (a link to
+        // "/" would add every song of the machine).
+        if (!next.top && (next.link || st.st_dev != next.from)) {
+            const QByteArray real = realPath(dir);
+            if (isSystemFolder(dir, real)) {
+                notes->append(QStringLiteral("passed over %1: a folder of the system (/proc, /sys, /dev), not of songs")
+                                  .arg(shown(dir)));
+                continue;
+            }
+            if (next.link && !real.isEmpty() && !topReal.isEmpty() && isWithin(topReal, real)) {
+                notes->append(QStringLiteral("passed over %1: a link to %2, which holds the folder added")
+                                  .arg(shown(dir), shown(real)));
+                continue;
+            }
         }
         DIR* d = ::opendir(dir.constData());
         if (!d) {

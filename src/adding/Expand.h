@@ -39,9 +39,9 @@ struct Room {
 // Every playable file below `folder`, each folder's songs in natural order
 // before its subfolders (also in natural order). Hidden entries are passed
 // over; a folder reached again (a link loop, or two links to one folder)
-// is read once; a folder on a system file system (/proc, /sys, /dev)
-// reached through a link or a mount inside is passed over (said in
-// *notes). Stops early when *cancel turns true, or when *room (if given)
+// is read once; a folder of the system (/proc, /sys, /dev) reached through
+// a link or a mount inside, and a link up to a folder holding the tree
+// ("/", ".."), are passed over (said in *notes). Stops early when *cancel turns true, or when *room (if given)
 // is used up.
 void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes,
                 Room* room = nullptr);
