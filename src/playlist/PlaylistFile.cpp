@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -38,6 +39,89 @@ bool& inMemoryOnly()
 {
     static bool yes = false;
     return yes;
+}
+
+// Lists read whose tail after byte 26 was dropped: the whole file is
+// copied aside before the first save over it.
+QSet<QString>& tailsDropped()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// The state above is read at start-up and by the saver's thread.
+std::mutex& stateLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Copies the file whole to a new name beside it (NAME.bak, else NAME.bak.2
+// and on), synced; never over another file. *copy: the name, empty when
+// there was no file to copy.
+bool keepCopy(const QByteArray& file, QByteArray* copy, QString* why)
+{
+    copy->clear();
+    const int in = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+        if (errno == ENOENT)
+            return true;   // gone meanwhile: nothing left to lose
+        *why = systemError(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(in);
+        return false;
+    }
+    int out = -1;
+    QByteArray name;
+    for (int i = 1; i <= 100 && out < 0; ++i) {
+        name = file + ".bak" + (i > 1 ? "." + QByteArray::number(i) : QByteArray());
+        out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0666);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        *why = systemError(errno);
+        ::close(in);
+        return false;
+    }
+    char buf[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno != EINTR)
+                error = errno;
+            else if (w > 0)
+                done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error) {
+        ::unlink(name.constData());
+        *why = systemError(error);
+        return false;
+    }
+    *copy = name;
+    return true;
 }
 
 // Where the list ends: at byte 26, else at the end of the data.
@@ -70,13 +154,10 @@ bool canWriteFolder(const QString& folder)
     }
 }
 
-bool usable(const QString& folder)
-{
-    if (!canWriteFolder(folder))
-        return false;
-    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/list.txt"));
-    return ::access(file.constData(), F_OK) != 0 || ::access(file.constData(), R_OK) == 0;
-}
+// A list.txt there that cannot be read does not make the place unusable:
+// it stays the user's list, refused when read and never written over,
+// rather than a new list started elsewhere.
+bool usable(const QString& folder) { return canWriteFolder(folder); }
 
 QString homeFolder()
 {
@@ -197,6 +278,7 @@ void setLocation(const QString& path) { overridePath() = path; }
 
 void keepInMemory(const QString& why)
 {
+    std::lock_guard lock(stateLock());
     if (!inMemoryOnly())
         qCWarning(lcPlaylist, "%s: this session's changes to the playlist stay in memory only", qPrintable(why));
     inMemoryOnly() = true;
@@ -211,14 +293,19 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     // A list that is there but cannot be read whole is never written over:
     // the file keeps what this run could not take in.
     auto refuse = [&](const QString& why) {
+        std::lock_guard lock(stateLock());
         refusedPaths().insert(path);
         qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
                   qPrintable(path), qPrintable(why));
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT)
-            refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        const int error = errno;
+        struct stat link;
+        if (error != ENOENT)
+            refuse(systemError(error));
+        else if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            refuse(QStringLiteral("a link to %1, which is not there").arg(QFileInfo(path).symLinkTarget()));
         return false;
     }
     const orlix::ListBounds bounds = orlix::listBounds();
@@ -289,6 +376,10 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
         refuse(QStringLiteral("larger than %1 MiB once saved with CR LF line ends").arg(maxSize >> 20));
         return false;
     }
+    if (listEnd(bytes) + 1 < bytes.size()) {   // more than byte 26 itself
+        std::lock_guard lock(stateLock());
+        tailsDropped().insert(path);
+    }
     *entries = std::move(got);
     return true;
 }
@@ -297,8 +388,15 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
 {
     if (path.isEmpty())
         return false;
+    std::lock_guard lock(stateLock());
     if (inMemoryOnly() || refusedPaths().contains(path))
         return false;   // said when it was decided
+    auto refuse = [&](const QString& why) {
+        refusedPaths().insert(path);
+        qCWarning(lcPlaylist, "will not save the playlist to %s: %s; this session's changes stay in memory only",
+                  qPrintable(path), qPrintable(why));
+        return false;
+    };
     // A link is followed to the file it names, which is then replaced;
     // anything there that is not a regular file is left alone.
     QByteArray target = QFile::encodeName(path);
@@ -315,9 +413,28 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
         target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
     }
     struct stat st;
-    if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool there = ::stat(target.constData(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
         qCWarning(lcPlaylist, "cannot save the playlist to %s: not a regular file", qPrintable(path));
         return false;
+    }
+    // A link is written through only to a file that is there: a dangling
+    // one would have the list made wherever it points.
+    if (!there && target != QFile::encodeName(path))
+        return refuse(QStringLiteral("a link to %1, which is not there").arg(QFile::decodeName(target)));
+    if (tailsDropped().contains(path)) {
+        // What followed byte 26 was never read: the whole file is kept.
+        QByteArray copy;
+        QString why;
+        if (!keepCopy(target, &copy, &why))
+            return refuse(QStringLiteral("it held more after byte 26, which ends the list, and no copy of it "
+                                         "could be kept (%1)")
+                              .arg(why));
+        tailsDropped().remove(path);
+        if (!copy.isEmpty())
+            qCWarning(lcPlaylist, "the playlist %s held more after byte 26, which ends the list: the whole file "
+                                  "is kept as %s before it is saved over",
+                      qPrintable(path), copy.constData());
     }
     const QString targetName = QFile::decodeName(target);
     makeFolders(QFileInfo(targetName).absolutePath());
