@@ -66,11 +66,13 @@ public:
         if (more_ > 0)
             notes_->append(QStringLiteral("%1: %2 more lines passed over").arg(shown(playlist_)).arg(more_));
     }
-    void add(const QString& note)
+    // note(): the text, made only when it is said.
+    template <typename Note>
+    void add(Note note)
     {
         if (said_ < kSaid) {
             ++said_;
-            notes_->append(note);
+            notes_->append(note());
         } else {
             ++more_;
         }
@@ -114,7 +116,7 @@ bool isSystemFolder(const QByteArray& dir, const QByteArray& real)
     return false;
 }
 
-bool hasRemoteScheme(const QByteArray& s)
+bool hasRemoteScheme(QByteArrayView s)
 {
     const qsizetype colon = s.indexOf("://");
     if (colon <= 0)
@@ -136,32 +138,31 @@ QByteArray entryPath(QByteArrayView line, const QByteArray& folder, FileNotes* n
     line = line.trimmed();
     if (line.isEmpty())
         return {};
+    // Nothing is made for a line passed over but the few notes said.
+    auto passedOver = [&](const char* why) {
+        notes->add([&] { return QStringLiteral("%1: %2 %3, passed over").arg(shown(playlist), shown(line.toByteArray()), why); });
+        return QByteArray();
+    };
     if (line.contains('\0') || line.size() > 4096) {
-        notes->add(QStringLiteral("%1: a line that cannot be a path, passed over").arg(shown(playlist)));
+        notes->add([&] { return QStringLiteral("%1: a line that cannot be a path, passed over").arg(shown(playlist)); });
         return {};
     }
-    const QByteArray text = line.toByteArray();
-    if (text.left(7).compare("file://", Qt::CaseInsensitive) == 0) {
-        QByteArray rest = text.mid(7);
+    if (line.size() >= 7 && qstrnicmp(line.data(), "file://", 7) == 0) {
+        const QByteArrayView rest = line.sliced(7);
         const qsizetype slash = rest.indexOf('/');
-        const QByteArray host = slash < 0 ? rest : rest.left(slash);
-        if (slash < 0 || (!host.isEmpty() && lowerAscii(host) != "localhost")) {
-            notes->add(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
-            return {};
-        }
+        const QByteArray host = lowerAscii((slash < 0 ? rest : rest.first(slash)).toByteArray());
+        if (slash < 0 || (!host.isEmpty() && host != "localhost"))
+            return passedOver("is not a local file");
         // Escapes may hide bytes no file name holds (NUL) or that would
         // split the entry in the list file (line ends).
-        const QByteArray decoded = QByteArray::fromPercentEncoding(rest.mid(slash));
-        if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r')) {
-            notes->add(QStringLiteral("%1: %2 cannot name a file, passed over").arg(shown(playlist), shown(text)));
-            return {};
-        }
+        const QByteArray decoded = QByteArray::fromPercentEncoding(rest.sliced(slash).toByteArray());
+        if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r'))
+            return passedOver("cannot name a file");
         return files::cleanPath(decoded);
     }
-    if (hasRemoteScheme(text)) {
-        notes->add(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
-        return {};
-    }
+    if (hasRemoteScheme(line))
+        return passedOver("is not a local file");
+    const QByteArray text = line.toByteArray();
     return text.startsWith('/') ? files::cleanPath(text) : files::cleanPath(folder + '/' + text);
 }
 
