@@ -50,6 +50,7 @@ class Orlix:
     # The output file as last read, and what it held before the player's
     # disk driver started it again (see captured()).
     _seen = b""
+    args = ()   # the command line after the program's name
     _earlier = b""
 
     def __init__(self, display, songs, last_line_end=True, args=()):
