@@ -3,6 +3,7 @@
 #include "adding/Expand.h"
 
 #include <chrono>
+#include <limits>
 #include <pthread.h>
 
 namespace orlix::adding {
@@ -14,7 +15,15 @@ constexpr int kBatchEntries = 2000;
 constexpr auto kBatchAge = std::chrono::milliseconds(100);
 } // namespace
 
-AddJob::AddJob(QVector<QByteArray> paths, QObject* parent) : QObject(parent), paths_(std::move(paths)) {}
+AddJob::AddJob(QVector<QByteArray> paths, QObject* parent)
+    : AddJob(std::move(paths), Room{std::numeric_limits<qsizetype>::max(), std::numeric_limits<qint64>::max()}, parent)
+{
+}
+
+AddJob::AddJob(QVector<QByteArray> paths, Room room, QObject* parent)
+    : QObject(parent), paths_(std::move(paths)), room_(room)
+{
+}
 
 AddJob::~AddJob()
 {
@@ -46,12 +55,13 @@ void AddJob::start()
                 if (batch.size() >= kBatchEntries || std::chrono::steady_clock::now() - sentAt >= kBatchAge)
                     send();
             },
-            &notes);
+            &notes, &room_);
         if (!cancel_.load(std::memory_order_relaxed))
             send();
         const bool cancelled = cancel_.load(std::memory_order_relaxed);
+        const bool full = room_.cut;
         QMetaObject::invokeMethod(
-            this, [this, notes, cancelled] { emit finished(notes, cancelled); }, Qt::QueuedConnection);
+            this, [this, notes, cancelled, full] { emit finished(notes, cancelled, full); }, Qt::QueuedConnection);
     });
 }
 

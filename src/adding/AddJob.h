@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "adding/Expand.h"
+
 #include <atomic>
 #include <thread>
 
@@ -15,7 +17,9 @@ namespace orlix::adding {
 class AddJob : public QObject {
     Q_OBJECT
 public:
+    // At most `room` is found (unbounded when not given).
     explicit AddJob(QVector<QByteArray> paths, QObject* parent = nullptr);
+    AddJob(QVector<QByteArray> paths, Room room, QObject* parent = nullptr);
     ~AddJob() override;   // cancels and waits for the thread
 
     void start();
@@ -23,11 +27,13 @@ public:
 
 signals:
     void found(const QVector<QByteArray>& entries);
-    // After the last batch; `notes`: what was passed over and why.
-    void finished(const QStringList& notes, bool cancelled);
+    // After the last batch; `notes`: what was passed over and why; `full`:
+    // the room was used up with more to add.
+    void finished(const QStringList& notes, bool cancelled, bool full);
 
 private:
     QVector<QByteArray> paths_;
+    Room room_;
     std::atomic<bool> cancel_{false};
     std::thread thread_;
 };

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace orlix::adding {
@@ -36,23 +39,84 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 QString shown(const QByteArray& path) { return QString::fromLocal8Bit(path); }
 
-QList<QByteArray> lines(const QByteArray& bytes)
+// Calls take(line) for each line, up to the end or until it returns false.
+// A line ends at CR LF, CR or LF; nothing is kept for a line.
+template <typename Take>
+void forEachLine(const QByteArray& bytes, Take take)
 {
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i == n || bytes[i] == '\r' || bytes[i] == '\n') {
-            out.append(bytes.mid(start, i - start));
-            if (i < n && bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    for (;;) {
+        const char* eol = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (!take(QByteArrayView(p, eol - p)) || eol == end)
+            return;
+        p = eol + 1;
+        if (*eol == '\r' && p < end && *p == '\n')
+            ++p;
+    }
+}
+
+// A playlist's notes: the first few said one by one, the rest counted, so
+// a file of a million bad lines does not make a million notes.
+class FileNotes {
+public:
+    FileNotes(const QByteArray& playlist, QStringList* notes) : playlist_(playlist), notes_(notes) {}
+    ~FileNotes()
+    {
+        if (more_ > 0)
+            notes_->append(QStringLiteral("%1: %2 more lines passed over").arg(shown(playlist_)).arg(more_));
+    }
+    // note(): the text, made only when it is said.
+    template <typename Note>
+    void add(Note note)
+    {
+        if (said_ < kSaid) {
+            ++said_;
+            notes_->append(note());
+        } else {
+            ++more_;
         }
     }
+    const QByteArray& playlist() const { return playlist_; }
+
+private:
+    static constexpr int kSaid = 10;
+    const QByteArray& playlist_;
+    QStringList* notes_;
+    int said_ = 0;
+    qsizetype more_ = 0;
+};
+
+QByteArray realPath(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    const QByteArray out(real);
+    std::free(real);
     return out;
 }
 
-bool hasRemoteScheme(const QByteArray& s)
+bool isWithin(const QByteArray& path, const QByteArray& folder)
+{
+    return path == folder || folder == "/" || path.startsWith(folder + '/');
+}
+
+// A folder of the system's own file systems: no songs there, and /proc
+// leads through every process's links to the whole file system again.
+bool isSystemFolder(const QByteArray& dir, const QByteArray& real)
+{
+    struct statfs fs;
+    if (::statfs(dir.constData(), &fs) == 0
+        && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC || fs.f_type == DEVPTS_SUPER_MAGIC))
+        return true;
+    for (const QByteArray& top : {QByteArray("/proc"), QByteArray("/sys"), QByteArray("/dev")})
+        if (isWithin(real, top))
+            return true;
+    return false;
+}
+
+bool hasRemoteScheme(QByteArrayView s)
 {
     const qsizetype colon = s.indexOf("://");
     if (colon <= 0)
@@ -68,36 +132,37 @@ bool hasRemoteScheme(const QByteArray& s)
 }
 
 // One line of a playlist as a path; empty when it names none here.
-QByteArray entryPath(QByteArray text, const QByteArray& folder, const QByteArray& playlist, QStringList* notes)
+QByteArray entryPath(QByteArrayView line, const QByteArray& folder, FileNotes* notes)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
+    const QByteArray& playlist = notes->playlist();
+    line = line.trimmed();
+    if (line.isEmpty())
         return {};
-    if (text.contains('\0') || text.size() > 4096) {
-        notes->append(QStringLiteral("%1: a line that cannot be a path, passed over").arg(shown(playlist)));
+    // Nothing is made for a line passed over but the few notes said.
+    auto passedOver = [&](const char* why) {
+        notes->add([&] { return QStringLiteral("%1: %2 %3, passed over").arg(shown(playlist), shown(line.toByteArray()), why); });
+        return QByteArray();
+    };
+    if (line.contains('\0') || line.size() > 4096) {
+        notes->add([&] { return QStringLiteral("%1: a line that cannot be a path, passed over").arg(shown(playlist)); });
         return {};
     }
-    if (text.left(7).compare("file://", Qt::CaseInsensitive) == 0) {
-        QByteArray rest = text.mid(7);
+    if (line.size() >= 7 && qstrnicmp(line.data(), "file://", 7) == 0) {
+        const QByteArrayView rest = line.sliced(7);
         const qsizetype slash = rest.indexOf('/');
-        const QByteArray host = slash < 0 ? rest : rest.left(slash);
-        if (slash < 0 || (!host.isEmpty() && lowerAscii(host) != "localhost")) {
-            notes->append(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
-            return {};
-        }
+        const QByteArray host = lowerAscii((slash < 0 ? rest : rest.first(slash)).toByteArray());
+        if (slash < 0 || (!host.isEmpty() && host != "localhost"))
+            return passedOver("is not a local file");
         // Escapes may hide bytes no file name holds (NUL) or that would
         // split the entry in the list file (line ends).
-        const QByteArray decoded = QByteArray::fromPercentEncoding(rest.mid(slash));
-        if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r')) {
-            notes->append(QStringLiteral("%1: %2 cannot name a file, passed over").arg(shown(playlist), shown(text)));
-            return {};
-        }
+        const QByteArray decoded = QByteArray::fromPercentEncoding(rest.sliced(slash).toByteArray());
+        if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r'))
+            return passedOver("cannot name a file");
         return files::cleanPath(decoded);
     }
-    if (hasRemoteScheme(text)) {
-        notes->append(QStringLiteral("%1: %2 is not a local file, passed over").arg(shown(playlist), shown(text)));
-        return {};
-    }
+    if (hasRemoteScheme(line))
+        return passedOver("is not a local file");
+    const QByteArray text = line.toByteArray();
     return text.startsWith('/') ? files::cleanPath(text) : files::cleanPath(folder + '/' + text);
 }
 
@@ -160,26 +225,52 @@ bool isPlayableName(const QByteArray& name) { return songExtensions().contains(e
 
 bool isPlaylistName(const QByteArray& name) { return playlistExtensions().contains(extension(name)); }
 
-void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes)
+void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes,
+                Room* room)
 {
+    // A folder still to read: reached through a link, or on another file
+    // system than the one it was found in, it may lead out of the tree.
+    struct Pending {
+        QByteArray path;
+        dev_t from;
+        bool link, top;
+    };
     QSet<QPair<quint64, quint64>> seen;
-    QVector<QByteArray> todo{folder.endsWith('/') && folder.size() > 1 ? folder.chopped(1) : folder};
+    QVector<Pending> todo{{folder.endsWith('/') && folder.size() > 1 ? folder.chopped(1) : folder, 0, false, true}};
+    const QByteArray topReal = realPath(todo.first().path);
     while (!todo.isEmpty()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return;
-        const QByteArray dir = todo.takeLast();
+        const Pending next = todo.takeLast();
+        const QByteArray& dir = next.path;
         struct stat st;
         if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         if (seen.contains({quint64(st.st_dev), quint64(st.st_ino)}))
             continue;   // a loop, or a second way to the same folder
         seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
+        // Where a link or a mount leads out of the tree: not into the
+        // system's folders, nor up to a folder holding the tree (a link to
+        // "/" would add every song of the machine).
+        if (!next.top && (next.link || st.st_dev != next.from)) {
+            const QByteArray real = realPath(dir);
+            if (isSystemFolder(dir, real)) {
+                notes->append(QStringLiteral("passed over %1: a folder of the system (/proc, /sys, /dev), not of songs")
+                                  .arg(shown(dir)));
+                continue;
+            }
+            if (next.link && !real.isEmpty() && !topReal.isEmpty() && isWithin(topReal, real)) {
+                notes->append(QStringLiteral("passed over %1: a link to %2, which holds the folder added")
+                                  .arg(shown(dir), shown(real)));
+                continue;
+            }
+        }
         DIR* d = ::opendir(dir.constData());
         if (!d) {
             notes->append(QStringLiteral("cannot read the folder %1: %2").arg(shown(dir), QString::fromLocal8Bit(std::strerror(errno))));
             continue;
         }
-        QVector<QByteArray> songs, folders;
+        QVector<QByteArray> songs, folders, linked;
         const int fd = ::dirfd(d);
         while (const dirent* e = ::readdir(d)) {
             if (e->d_name[0] == '.')
@@ -197,7 +288,7 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
                 if (::fstatat(fd, e->d_name, &est, 0) != 0)
                     continue;   // a dangling link
                 if (S_ISDIR(est.st_mode))
-                    folders.append(name);
+                    linked.append(name);
                 else if (S_ISREG(est.st_mode) && isPlayableName(name))
                     songs.append(name);
             }
@@ -206,62 +297,115 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
         }
         ::closedir(d);
         std::sort(songs.begin(), songs.end(), naturalLess);
-        std::sort(folders.begin(), folders.end(), naturalLess);
         const QByteArray prefix = dir == "/" ? dir : dir + '/';
         if (!songs.isEmpty()) {
-            for (QByteArray& s : songs)
-                s.prepend(prefix);
-            sink(std::move(songs));
+            qsizetype n = 0;
+            for (; n < songs.size(); ++n) {
+                songs[n].prepend(prefix);
+                if (room && !room->take(songs[n]))
+                    break;
+            }
+            songs.resize(n);
+            if (!songs.isEmpty())
+                sink(std::move(songs));
+            if (room && room->cut)
+                return;
         }
-        for (auto it = folders.crbegin(); it != folders.crend(); ++it)
-            todo.append(prefix + *it);
+        QVector<Pending> below;
+        below.reserve(folders.size() + linked.size());
+        for (const QByteArray& f : folders)
+            below.append({f, st.st_dev, false, false});
+        for (const QByteArray& f : linked)
+            below.append({f, st.st_dev, true, false});
+        std::sort(below.begin(), below.end(), [](const Pending& a, const Pending& b) { return naturalLess(a.path, b.path); });
+        for (auto it = below.rbegin(); it != below.rend(); ++it) {
+            it->path.prepend(prefix);
+            todo.append(std::move(*it));
+        }
     }
 }
 
-QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes)
+namespace {
+
+// The entries of a playlist file, each handed to take() in order until it
+// returns false.
+template <typename Take>
+void readEntries(const QByteArray& path, QStringList* notes, Take take)
 {
     QString why;
     QByteArray bytes = files::readRegularFile(path, kMaxPlaylistFileSize, &why);
     if (!why.isEmpty()) {
         notes->append(QStringLiteral("cannot read the playlist %1: %2").arg(shown(path), why));
-        return {};
+        return;
     }
     if (bytes.left(4096).contains('\0')) {
         notes->append(QStringLiteral("%1 is not a playlist").arg(shown(path)));
-        return {};
+        return;
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QByteArray folder = path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1));
-    QVector<QByteArray> out;
+    FileNotes said(path, notes);
     if (extension(path) == "pls") {
-        // FileN=... in the order of N.
-        QVector<QPair<long long, QByteArray>> files;
-        for (const QByteArray& line : lines(bytes)) {
+        // FileN=... in the order of N; each value kept as its place in the
+        // file until then.
+        struct Value {
+            long long n;
+            qsizetype at, size;
+        };
+        QVector<Value> files;
+        forEachLine(bytes, [&](QByteArrayView line) {
             const qsizetype eq = line.indexOf('=');
-            const QByteArray key = lowerAscii(line.left(eq).trimmed());
-            if (eq < 0 || !key.startsWith("file"))
-                continue;
+            if (eq < 0)
+                return true;
+            const QByteArrayView key = line.first(eq).trimmed();
+            if (key.size() < 4 || lowerAscii(key.first(4).toByteArray()) != "file")
+                return true;
             bool ok = false;
-            const long long n = key.mid(4).toLongLong(&ok);
+            const long long n = key.sliced(4).toLongLong(&ok);
             if (ok)
-                files.append({n, line.mid(eq + 1)});
-        }
-        std::stable_sort(files.begin(), files.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (const auto& f : files) {
-            const QByteArray p = entryPath(f.second, folder, path, notes);
-            if (!p.isEmpty())
-                out.append(p);
+                files.append({n, line.data() + eq + 1 - bytes.constData(), line.size() - eq - 1});
+            return true;
+        });
+        std::stable_sort(files.begin(), files.end(), [](const Value& x, const Value& y) { return x.n < y.n; });
+        for (const Value& f : files) {
+            const QByteArray p = entryPath(QByteArrayView(bytes.constData() + f.at, f.size), folder, &said);
+            if (!p.isEmpty() && !take(p))
+                return;
         }
     } else {
-        for (const QByteArray& line : lines(bytes)) {
+        forEachLine(bytes, [&](QByteArrayView line) {
             if (line.trimmed().startsWith('#'))
-                continue;   // #EXTM3U, #EXTINF and comments
-            const QByteArray p = entryPath(line, folder, path, notes);
-            if (!p.isEmpty())
-                out.append(p);
-        }
+                return true;   // #EXTM3U, #EXTINF and comments
+            const QByteArray p = entryPath(line, folder, &said);
+            return p.isEmpty() || take(p);
+        });
     }
+}
+
+} // namespace
+
+bool Room::take(const QByteArray& entry)
+{
+    const qint64 cost = qint64(entry.size()) + 2;
+    if (cut || entries <= 0 || cost > bytes) {
+        cut = true;
+        return false;
+    }
+    --entries;
+    bytes -= cost;
+    return true;
+}
+
+QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes, Room* room)
+{
+    QVector<QByteArray> out;
+    readEntries(path, notes, [&](const QByteArray& e) {
+        if (room && !room->take(e))
+            return false;
+        out.append(e);
+        return true;
+    });
     return out;
 }
 
@@ -273,31 +417,45 @@ bool needsExpanding(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes)
+void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes,
+            Room* room)
 {
     QSet<QByteArray> playlistsAdded;
     for (const QByteArray& path : paths) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return;
+        if (room && room->cut)
+            return;
         struct stat st;
         const bool there = ::stat(path.constData(), &st) == 0;
         if (there && S_ISDIR(st.st_mode)) {
-            scanFolder(path, cancel, sink, notes);
+            scanFolder(path, cancel, sink, notes, room);
         } else if (isPlaylistName(path)) {
+            // Handed on a part at a time, so a long list is never held twice.
+            constexpr qsizetype kPart = 4096;
             QVector<QByteArray> entries;
-            for (QByteArray& e : readPlaylistFile(path, notes)) {
+            readEntries(path, notes, [&](const QByteArray& e) {
                 // A playlist inside a playlist (itself too): an entry, once,
                 // never read.
                 if (isPlaylistName(e)) {
                     if (playlistsAdded.contains(e))
-                        continue;
+                        return true;
                     playlistsAdded.insert(e);
                 }
-                entries.append(std::move(e));
-            }
+                if (room && !room->take(e))
+                    return false;
+                entries.append(e);
+                if (entries.size() >= kPart) {
+                    sink(std::move(entries));
+                    entries = {};
+                    if (cancel && cancel->load(std::memory_order_relaxed))
+                        return false;
+                }
+                return true;
+            });
             if (!entries.isEmpty())
                 sink(std::move(entries));
-        } else {
+        } else if (!room || room->take(path)) {
             sink({path});
         }
     }

@@ -1,6 +1,7 @@
 #include "core/Playlist.h"
 
 #include "adding/Expand.h"
+#include "core/ListBounds.h"
 
 #include <QSet>
 
@@ -27,16 +28,21 @@ QByteArray Playlist::at(int index) const
     return index >= 0 && index < count() ? entries_.at(index) : QByteArray();
 }
 
-void Playlist::insert(int at, const QVector<QByteArray>& texts)
+int Playlist::insert(int at, const QVector<QByteArray>& texts)
 {
-    if (texts.isEmpty())
-        return;
+    const ListBounds& bounds = listBounds();
+    int n = 0;
+    qint64 bytes = listFileBytes_;
+    while (n < texts.size() && count() + n < bounds.entries && bytes + listBytes(texts[n].size()) <= bounds.bytes)
+        bytes += listBytes(texts[n++].size());
+    if (n == 0)
+        return 0;
     at = std::clamp(at, 0, count());
-    const int n = int(texts.size());
     {
         Changing c(changing_);
         entries_.insert(at, n, QByteArray());
-        std::copy(texts.begin(), texts.end(), entries_.begin() + at);
+        std::copy(texts.begin(), texts.begin() + n, entries_.begin() + at);
+        listFileBytes_ = bytes;
         marked_.insert(at, n, 0);
         if (shuffle_)
             order_.inserted(at, n);
@@ -46,6 +52,7 @@ void Playlist::insert(int at, const QVector<QByteArray>& texts)
         current_ += n;
     if (selected_ >= at)
         setSelected(selected_ + n);
+    return n;
 }
 
 void Playlist::remove(int index)
@@ -56,6 +63,7 @@ void Playlist::remove(int index)
     {
         Changing c(changing_);
         emit aboutToRemove(index);
+        listFileBytes_ -= listBytes(entries_.at(index).size());
         entries_.removeAt(index);
         wasMarked = marked_[index];
         marked_.removeAt(index);
@@ -112,6 +120,10 @@ bool Playlist::replace(int index, const QByteArray& text)
         return false;
     if (entries_.at(index) == text)
         return true;
+    const qint64 bytes = listFileBytes_ - listBytes(entries_.at(index).size()) + listBytes(text.size());
+    if (bytes > listBounds().bytes)
+        return false;
+    listFileBytes_ = bytes;
     entries_[index] = text;
     emit replaced(index);
     return true;
@@ -123,6 +135,7 @@ void Playlist::clear()
         Changing c(changing_);
         emit aboutToClear();
         entries_.clear();
+        listFileBytes_ = 0;
         if (shuffle_)
             order_.cleared();
         emit cleared();

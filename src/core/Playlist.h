@@ -22,13 +22,17 @@ public:
     QByteArray at(int index) const;   // empty outside the list
     const QVector<QByteArray>& entries() const { return entries_; }
 
-    void insert(int at, const QVector<QByteArray>& texts);
-    void append(const QVector<QByteArray>& texts) { insert(count(), texts); }
+    // Takes the texts from the first while the list stays within its
+    // bounds (ListBounds.h); returns how many it took.
+    int insert(int at, const QVector<QByteArray>& texts);
+    int append(const QVector<QByteArray>& texts) { return insert(count(), texts); }
+    // What the entries take in the list file.
+    qint64 listFileBytes() const { return listFileBytes_; }
     // The selection moves to the entry now in the removed one's row, or the
     // last entry when it was the last.
     void remove(int index);
     void move(int from, int to);
-    bool replace(int index, const QByteArray& text);
+    bool replace(int index, const QByteArray& text);   // false beyond the bounds too
     void clear();
     // Puts the entries in a new order: row i gets the entry that was at
     // order[i] (a permutation of every row). The current and selected
@@ -103,6 +107,7 @@ private:
     void setSelected(int index);
     void mark(int row, bool on);
     QVector<QByteArray> entries_;
+    qint64 listFileBytes_ = 0;
     QVector<char> marked_;   // beside each entry: selected or not
     int marks_ = 0;
     int selected_ = -1;

@@ -4,6 +4,7 @@
 
 #include "adding/AddJob.h"
 #include "adding/Expand.h"
+#include "core/ListBounds.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
@@ -21,9 +22,12 @@ void TForm1::AddSongs(const QVector<QByteArray>& paths, bool play)
     const bool slow = std::any_of(paths.begin(), paths.end(), orlix::adding::needsExpanding);
     if (!slow && !job_) {
         const int first = player_->playlist()->count();
+        full_ = false;
         appendFound(paths);
         if (play && player_->playlist()->count() > first)
             player_->transport()->OpenAndPlay(first);
+        if (full_)
+            sayFull();
         return;
     }
     // After what is being read already, in the order asked.
@@ -40,9 +44,15 @@ void TForm1::startNextAdd()
     playFirst_ = play;
     if (!job_) {
         foundCount_ = 0;
+        full_ = false;
         captionBefore_ = sad->caption();
     }
-    job_ = new orlix::adding::AddJob(paths, this);
+    // One add finds no more than the list has room for.
+    const orlix::Playlist* list = player_->playlist();
+    const orlix::ListBounds& bounds = orlix::listBounds();
+    const orlix::adding::Room room{std::max<qsizetype>(0, bounds.entries - list->count()),
+                                   std::max<qint64>(0, bounds.bytes - list->listFileBytes())};
+    job_ = new orlix::adding::AddJob(paths, room, this);
     connect(job_, &orlix::adding::AddJob::found, this, &TForm1::appendFound);
     connect(job_, &orlix::adding::AddJob::finished, this, &TForm1::addingDone);
     sad->setCaption("Adding songs... (Esc stops)");
@@ -69,10 +79,15 @@ void TForm1::appendFound(const QVector<QByteArray>& entries)
         return;
     orlix::Playlist* list = player_->playlist();
     const int first = list->count();
-    list->append(kept);
-    if (!job_)
+    const int taken = list->append(kept);
+    if (taken < kept.size()) {
+        full_ = true;
+        if (job_)
+            job_->cancel();   // the rest would find no room either
+    }
+    if (!job_ || taken == 0)
         return;
-    foundCount_ += int(kept.size());
+    foundCount_ += taken;
     sad->setCaption("Adding songs... " + QByteArray::number(foundCount_) + " found (Esc stops)");
     if (playFirst_) {
         playFirst_ = false;
@@ -80,22 +95,38 @@ void TForm1::appendFound(const QVector<QByteArray>& entries)
     }
 }
 
-void TForm1::addingDone(const QStringList& notes, bool cancelled)
+void TForm1::addingDone(const QStringList& notes, bool cancelled, bool full)
 {
     for (const QString& note : notes)
         qCWarning(lcPlaylistWindow).noquote() << note;
     job_->deleteLater();
     job_ = nullptr;
-    if (!cancelled && !waitingAdds_.isEmpty()) {
+    full_ = full_ || full;
+    if (!cancelled && !full_ && !waitingAdds_.isEmpty()) {
         startNextAdd();
         return;
     }
     waitingAdds_.clear();
+    if (full_) {
+        sayFull();
+        return;
+    }
     // The caption the song gave it, or the one it had.
     if (player_->playlist()->current() >= 0)
         showOpenedSong(player_->playlist()->current());
     else
         sad->setCaption(captionBefore_);
+}
+
+// Said where the add showed its progress, and on stderr.
+void TForm1::sayFull()
+{
+    const orlix::ListBounds& bounds = orlix::listBounds();
+    const int count = player_->playlist()->count();
+    qCWarning(lcPlaylistWindow, "the playlist is full (at most %lld entries, %lld MiB in list.txt): the rest of "
+                                "the songs added were left out; %d entries in the list",
+              static_cast<long long>(bounds.entries), static_cast<long long>(bounds.bytes >> 20), count);
+    sad->setCaption("Playlist full: " + QByteArray::number(count) + " songs; the rest were not added");
 }
 
 void TForm1::CancelAdding()

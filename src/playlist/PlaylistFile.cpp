@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -40,6 +41,96 @@ bool& inMemoryOnly()
     return yes;
 }
 
+// Lists read whose tail after byte 26 was dropped: the whole file is
+// copied aside before the first save over it.
+QSet<QString>& tailsDropped()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// The state above is read at start-up and by the saver's thread.
+std::mutex& stateLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Copies the file whole to a new name beside it (NAME.bak, else NAME.bak.2
+// and on), synced; never over another file. *copy: the name, empty when
+// there was no file to copy.
+bool keepCopy(const QByteArray& file, QByteArray* copy, QString* why)
+{
+    copy->clear();
+    const int in = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+        if (errno == ENOENT)
+            return true;   // gone meanwhile: nothing left to lose
+        *why = systemError(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        ::close(in);
+        return false;
+    }
+    int out = -1;
+    QByteArray name;
+    for (int i = 1; i <= 100 && out < 0; ++i) {
+        name = file + ".bak" + (i > 1 ? "." + QByteArray::number(i) : QByteArray());
+        out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0666);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        *why = systemError(errno);
+        ::close(in);
+        return false;
+    }
+    char buf[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !error;) {
+            const ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno != EINTR)
+                error = errno;
+            else if (w > 0)
+                done += w;
+        }
+        if (error)
+            break;
+    }
+    if (!error && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && !error)
+        error = errno;
+    ::close(in);
+    if (error) {
+        ::unlink(name.constData());
+        *why = systemError(error);
+        return false;
+    }
+    *copy = name;
+    return true;
+}
+
+// Where the list ends: at byte 26, else at the end of the data.
+qsizetype listEnd(const QByteArray& bytes)
+{
+    const qsizetype z = bytes.indexOf('\x1a');
+    return z < 0 ? bytes.size() : z;
+}
+
 bool statPath(const QString& path, struct stat* st)
 {
     return ::stat(QFile::encodeName(path).constData(), st) == 0;
@@ -63,13 +154,10 @@ bool canWriteFolder(const QString& folder)
     }
 }
 
-bool usable(const QString& folder)
-{
-    if (!canWriteFolder(folder))
-        return false;
-    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/list.txt"));
-    return ::access(file.constData(), F_OK) != 0 || ::access(file.constData(), R_OK) == 0;
-}
+// A list.txt there that cannot be read does not make the place unusable:
+// it stays the user's list, refused when read and never written over,
+// rather than a new list started elsewhere.
+bool usable(const QString& folder) { return canWriteFolder(folder); }
 
 QString homeFolder()
 {
@@ -97,8 +185,7 @@ QVector<QByteArray> parse(const QByteArray& bytes)
 {
     QVector<QByteArray> entries;
     const char* p = bytes.constData();
-    const char* z = static_cast<const char*>(std::memchr(p, 0x1a, size_t(bytes.size())));
-    const char* const end = z ? z : p + bytes.size();
+    const char* const end = p + listEnd(bytes);
     entries.reserve(std::max(std::count(p, end, '\r'), std::count(p, end, '\n')) + 1);
     // CR LF, CR alone and LF alone each end a line: a list saved by a
     // Linux text editor has LF alone.
@@ -191,6 +278,7 @@ void setLocation(const QString& path) { overridePath() = path; }
 
 void keepInMemory(const QString& why)
 {
+    std::lock_guard lock(stateLock());
     if (!inMemoryOnly())
         qCWarning(lcPlaylist, "%s: this session's changes to the playlist stay in memory only", qPrintable(why));
     inMemoryOnly() = true;
@@ -205,24 +293,31 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     // A list that is there but cannot be read whole is never written over:
     // the file keeps what this run could not take in.
     auto refuse = [&](const QString& why) {
+        std::lock_guard lock(stateLock());
         refusedPaths().insert(path);
         qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
                   qPrintable(path), qPrintable(why));
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT)
-            refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        const int error = errno;
+        struct stat link;
+        if (error != ENOENT)
+            refuse(systemError(error));
+        else if (::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            refuse(QStringLiteral("a link to %1, which is not there").arg(QFileInfo(path).symLinkTarget()));
         return false;
     }
+    const orlix::ListBounds bounds = orlix::listBounds();
+    const qint64 maxSize = bounds.bytes;
     struct stat st;
     QString refusal;
     if (::fstat(fd, &st) != 0)
         refusal = QString::fromLocal8Bit(std::strerror(errno));
     else if (!S_ISREG(st.st_mode))
         refusal = QStringLiteral("not a regular file");
-    else if (st.st_size > kMaxFileSize)
-        refusal = QStringLiteral("larger than %1 MiB").arg(kMaxFileSize >> 20);
+    else if (st.st_size > maxSize)
+        refusal = QStringLiteral("larger than %1 MiB").arg(maxSize >> 20);
     if (!refusal.isEmpty()) {
         ::close(fd);
         refuse(refusal);
@@ -234,11 +329,11 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     qsizetype used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            if (bytes.size() > kMaxFileSize) {
+            if (bytes.size() > maxSize) {
                 *complete = false;
                 break;
             }
-            bytes.resize(qMin<qint64>(bytes.size() * 2, kMaxFileSize + 1));
+            bytes.resize(qMin<qint64>(bytes.size() * 2, maxSize + 1));
         }
         const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
         if (n < 0 && errno == EINTR)
@@ -260,12 +355,32 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
         bytes.truncate(lastEnd < 0 ? 0 : lastEnd + 1);
     }
     // Each entry costs memory of its own even when empty: a file of nothing
-    // but line ends must not exhaust it.
-    if (std::max(bytes.count('\r'), bytes.count('\n')) > kMaxEntries) {
-        refuse(QStringLiteral("more than %1 entries").arg(kMaxEntries));
+    // but line ends must not exhaust it. Counted up to byte 26, where the
+    // list ends.
+    const QByteArrayView list(bytes.constData(), listEnd(bytes));
+    if (std::max(list.count('\r'), list.count('\n')) > bounds.entries) {
+        refuse(QStringLiteral("more than %1 entries").arg(bounds.entries));
         return false;
     }
-    *entries = parse(bytes);
+    QVector<QByteArray> got = parse(bytes);
+    // What this run saves must read back: a list whose lines end in LF
+    // alone grows when saved with CR LF.
+    qint64 saved = 0;
+    for (const QByteArray& e : got)
+        saved += orlix::listBytes(e.size());
+    if (got.size() > bounds.entries) {
+        refuse(QStringLiteral("more than %1 entries").arg(bounds.entries));
+        return false;
+    }
+    if (saved > maxSize) {
+        refuse(QStringLiteral("larger than %1 MiB once saved with CR LF line ends").arg(maxSize >> 20));
+        return false;
+    }
+    if (listEnd(bytes) + 1 < bytes.size()) {   // more than byte 26 itself
+        std::lock_guard lock(stateLock());
+        tailsDropped().insert(path);
+    }
+    *entries = std::move(got);
     return true;
 }
 
@@ -273,8 +388,15 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
 {
     if (path.isEmpty())
         return false;
+    std::lock_guard lock(stateLock());
     if (inMemoryOnly() || refusedPaths().contains(path))
         return false;   // said when it was decided
+    auto refuse = [&](const QString& why) {
+        refusedPaths().insert(path);
+        qCWarning(lcPlaylist, "will not save the playlist to %s: %s; this session's changes stay in memory only",
+                  qPrintable(path), qPrintable(why));
+        return false;
+    };
     // A link is followed to the file it names, which is then replaced;
     // anything there that is not a regular file is left alone.
     QByteArray target = QFile::encodeName(path);
@@ -291,9 +413,28 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
         target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
     }
     struct stat st;
-    if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool there = ::stat(target.constData(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
         qCWarning(lcPlaylist, "cannot save the playlist to %s: not a regular file", qPrintable(path));
         return false;
+    }
+    // A link is written through only to a file that is there: a dangling
+    // one would have the list made wherever it points.
+    if (!there && target != QFile::encodeName(path))
+        return refuse(QStringLiteral("a link to %1, which is not there").arg(QFile::decodeName(target)));
+    if (tailsDropped().contains(path)) {
+        // What followed byte 26 was never read: the whole file is kept.
+        QByteArray copy;
+        QString why;
+        if (!keepCopy(target, &copy, &why))
+            return refuse(QStringLiteral("it held more after byte 26, which ends the list, and no copy of it "
+                                         "could be kept (%1)")
+                              .arg(why));
+        tailsDropped().remove(path);
+        if (!copy.isEmpty())
+            qCWarning(lcPlaylist, "the playlist %s held more after byte 26, which ends the list: the whole file "
+                                  "is kept as %s before it is saved over",
+                      qPrintable(path), copy.constData());
     }
     const QString targetName = QFile::decodeName(target);
     makeFolders(QFileInfo(targetName).absolutePath());

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ListBounds.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -30,17 +32,19 @@ void setLocation(const QString& path);
 
 // The choice location() makes, from its inputs (an empty xdgDataHome or
 // home: not set). A place is usable when its folder is writable or can be
-// created, and a list.txt already there can be read (an unreadable one
-// would be overwritten by a list that never held its entries).
+// created; a list.txt there that cannot be read is still the user's list:
+// read() refuses it, saying so, and it is never written over, rather than
+// a new list started elsewhere.
 // *note: one line for the user when a place set by $XDG_DATA_HOME is passed
 // over or none is usable; empty otherwise.
 QString chooseLocation(const QString& programDir, const QString& xdgDataHome,
                        const QString& home, QString* note);
 
-// The largest list read; a larger file is refused whole, not half-read.
-inline constexpr qint64 kMaxFileSize = 256 * 1024 * 1024;
-// The most entries read; a file of more (empty lines, say) is refused.
-inline constexpr qsizetype kMaxEntries = 4 * 1024 * 1024;
+// The playlist's own bounds (listBounds() in force): a file beyond them,
+// or one that would be larger saved with CR LF line ends, is refused whole,
+// not half-read; a list within them is always read back.
+inline constexpr qint64 kMaxFileSize = orlix::kMaxListBytes;
+inline constexpr qsizetype kMaxEntries = orlix::kMaxEntries;
 
 // This run never writes the list again (another player owns it); says
 // why once, on stderr.
@@ -48,17 +52,20 @@ void keepInMemory(const QString& why);
 
 // Reads the whole file. False when it cannot be opened; *complete is false
 // when reading broke off part-way (then only whole lines read so far are
-// returned, and the path is never written in this run). Only a regular file (or a link to one) of at most
-// kMaxFileSize is read, never waiting on it; anything else is refused with
+// returned, and the path is never written in this run). Only a regular file (or a link to one) within
+// the bounds is read, never waiting on it; anything else is refused with
 // one line on stderr, and this run then never writes that path, so the
-// list lives in memory as for a place that cannot be used.
+// list lives in memory as for a place that cannot be used (so is a link to
+// a file that is not there). A file with more after byte 26 is read up to
+// it, and copied whole beside it before the first write over it.
 bool read(const QString& path, QVector<QByteArray>* entries, bool* complete);
 
 // Replaces the file with the entries, atomically: a temporary file in the
 // same folder is written, synced and renamed over it; missing folders on
 // the way are created (private to the user). A symbolic link is written
-// through to its target, and a path that is not a regular file (a device,
-// a FIFO, a folder) is never replaced. On any failure the old file stays
+// through to its target when that is a regular file; a dangling one is left
+// alone and the run keeps the list in memory (said once). A path that is not
+// a regular file (a device, a FIFO, a folder) is never replaced. On any failure the old file stays
 // as it was. Returns whether the new file is in place.
 bool write(const QString& path, const QVector<QByteArray>& entries);
 

@@ -110,7 +110,8 @@ private:
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
     void startNextAdd();
-    void addingDone(const QStringList& notes, bool cancelled);
+    void addingDone(const QStringList& notes, bool cancelled, bool full);
+    void sayFull();
     orlix::Player* player_;
     TagCache* tags_;
     PlaylistRows* rows_;
@@ -118,6 +119,7 @@ private:
     JumpWindow* jump_ = nullptr;
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
     bool playFirst_ = false;
+    bool full_ = false;               // an add stopped at the list's bounds
     bool telling_ = false;            // the view's selection going to the list
     bool showingSelection_ = false;   // the list's selection going to the view
     bool selectionPending_ = false;

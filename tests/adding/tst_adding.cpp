@@ -11,7 +11,9 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace orlix::adding;
@@ -60,6 +62,9 @@ private slots:
     void playlistFiles();
     void playlistsInsidePlaylistsAreEntriesOnce();
     void jobHandsBatchesAndStops();
+    void linksOutOfTheTree();
+    void playlistOfEmptyLinesIsCheap_data();
+    void playlistOfEmptyLinesIsCheap();
 };
 
 void TestAdding::naturalOrder()
@@ -203,6 +208,75 @@ void TestAdding::jobHandsBatchesAndStops()
     }
     AddJob leftRunning({big});   // destroyed while reading: stops and waits
     leftRunning.start();
+}
+
+// A folder adds its own songs: links up to "/" or to a folder holding it,
+// and into the system's folders (where /proc/<pid>/cwd leads anywhere),
+// are passed over and said; a link to a folder beside it is followed.
+void TestAdding::linksOutOfTheTree()
+{
+    const QByteArray tree = root + "/linked/music";
+    const QByteArray beside = root + "/linked/beside";
+    put(tree + "/a.mp3");
+    put(tree + "/sub/b.mp3");
+    put(beside + "/c.mp3");
+    put(root + "/linked/not-below.mp3");
+    const QList<QPair<QByteArray, QByteArray>> links{{"root", "/"}, {"up", ".."}, {"sub/top", "../../.."},
+                                                     {"proc", "/proc"}, {"self", "/proc/self"}, {"sys", "/sys"},
+                                                     {"dev", "/dev"}, {"other", "../beside"}};
+    for (const auto& [name, to] : links)
+        QCOMPARE(::symlink(to.constData(), (tree + '/' + name).constData()), 0);
+    QStringList notes;
+    const QVector<QByteArray> found = expandAll({tree}, &notes);
+    QCOMPARE(relative(found, tree), (QStringList{"a.mp3", "other/c.mp3", "sub/b.mp3"}));
+    QCOMPARE(notes.size(), 7);
+    for (const char* name : {"/root", "/up", "/sub/top", "/proc", "/self", "/sys", "/dev"})
+        QVERIFY2(!notes.filter(QString::fromLatin1(tree + name) + ":").isEmpty(), qPrintable(notes.join('\n')));
+}
+
+// A playlist file of nothing but line ends (or of lines that are no
+// entries) adds nothing and costs memory by what it adds, not by its lines:
+// read in a child, whose peak is measured.
+void TestAdding::playlistOfEmptyLinesIsCheap_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("notes");
+    QTest::newRow("LF") << QByteArray("\n") << 0;
+    QTest::newRow("CR LF") << QByteArray("\r\n") << 0;
+    QTest::newRow("blanks") << QByteArray(" \t\n") << 0;
+    QTest::newRow("remote") << QByteArray("http://a\n") << 11;   // ten said, then the count
+}
+
+void TestAdding::playlistOfEmptyLinesIsCheap()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, notes);
+    const QByteArray path = root + "/lines-" + QByteArray(QTest::currentDataTag()).toHex() + ".m3u";
+    put(path, line.repeated(kMaxPlaylistFileSize / line.size()));
+    int report[2];
+    QCOMPARE(::pipe(report), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        QStringList said;
+        const qsizetype n = readPlaylistFile(path, &said).size();
+        ::getrusage(RUSAGE_SELF, &after);
+        const long long result[3] = {n, said.size(), after.ru_maxrss - before.ru_maxrss};
+        (void)!::write(report[1], result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    long long result[3] = {-1, -1, -1};
+    QCOMPARE(::read(report[0], result, sizeof result), ssize_t(sizeof result));
+    ::close(report[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(result[0], 0LL);
+    QCOMPARE(result[1], qint64(notes));
+    // the file itself is 16 MiB; a few bytes kept a line would be hundreds
+    QVERIFY2(result[2] < 64 * 1024, qPrintable(QString("%1 KiB more at the peak").arg(result[2])));
 }
 
 QTEST_MAIN(TestAdding)

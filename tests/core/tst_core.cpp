@@ -1,6 +1,7 @@
 // The player core on its own: a table of actions and engine reports against
 // the state, the engine calls and the signals that follow.
 #include "RecordingPlayer.h"
+#include "core/ListBounds.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
@@ -46,6 +47,7 @@ private slots:
     void playlistFollowsEdits_data();
     void playlistFollowsEdits();
     void playlistSignalsNameTheRows();
+    void playlistKeepsToItsBounds();
     void selectionFollowsEdits_data();
     void selectionFollowsEdits();
     void transport_data();
@@ -135,6 +137,40 @@ void TestCore::playlistSignalsNameTheRows()
     list.remove(9);   // outside: nothing
     QCOMPARE(seen, (QStringList{"inserted 0 3", "inserted 1 2", "replaced 4", "moved 0 2", "removed 3"}));
     QCOMPARE(list.entries(), (QVector<QByteArray>{"/m/a.mp3", "/m/b.mp3", "/m/a.mp3", "/m/z.mp3"}));
+}
+
+// The list never holds more than its file reads back: inserts take what
+// fits from the first, at the real bound of entries and at a lowered bound
+// of bytes; the bytes follow every edit.
+void TestCore::playlistKeepsToItsBounds()
+{
+    orlix::Playlist list;
+    const int most = int(orlix::kMaxEntries);
+    QSignalSpy inserted(&list, &orlix::Playlist::inserted);
+    QCOMPARE(list.append(QVector<QByteArray>(most + 5, "/m/a.mp3")), most);   // shared: cheap
+    QCOMPARE(list.count(), most);
+    QCOMPARE(inserted.takeFirst(), (QVariantList{0, most}));
+    QCOMPARE(list.insert(0, {"/m/b.mp3"}), 0);
+    QCOMPARE(list.listFileBytes(), qint64(most) * 10);
+    list.remove(0);
+    QCOMPARE(list.insert(0, {"/m/b.mp3", "/m/c.mp3"}), 1);
+    QCOMPARE(list.at(0), QByteArray("/m/b.mp3"));
+    list.clear();
+    QCOMPARE(list.listFileBytes(), 0);
+
+    const orlix::ListBounds real = orlix::listBounds();
+    orlix::listBounds().bytes = 30;
+    auto restore = qScopeGuard([&] { orlix::listBounds() = real; });
+    QCOMPARE(list.append({"/m/a.mp3", "/m/b.mp3", "/m/long-name.mp3", "/m/c.mp3"}), 2);   // 10 + 10, then 18
+    QCOMPARE(list.listFileBytes(), 20);
+    QVERIFY(list.replace(1, "/m/bb.mp3"));
+    QVERIFY(!list.replace(1, "/m/a-name-too-long.mp3"));
+    QCOMPARE(list.at(1), QByteArray("/m/bb.mp3"));
+    QCOMPARE(list.append({"/m/d"}), 1);   // 21 + 6
+    QCOMPARE(list.listFileBytes(), 27);
+    list.removeRows({0, 2});
+    QCOMPARE(list.entries(), (QVector<QByteArray>{"/m/bb.mp3"}));
+    QCOMPARE(list.listFileBytes(), 11);
 }
 
 // Six entries a..f with the rows `rows` selected, the focus on `focus`;

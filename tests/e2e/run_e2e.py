@@ -23,7 +23,7 @@ import xvfb  # noqa: E402
 from e2e_common import check, failures, heard, make_song, run  # noqa: E402,F401
 
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
-CASES = sys.argv[3:] or ["play", "playlist", "sigterm"]
+CASES = sys.argv[3:] or ["play", "playlist", "sigterm", "full"]
 
 # Screen places of the windows and their controls, from the layout table.
 L = layout.load()
@@ -50,9 +50,11 @@ class Orlix:
     # The output file as last read, and what it held before the player's
     # disk driver started it again (see captured()).
     _seen = b""
+    args = ()   # the command line after the program's name
     _earlier = b""
 
-    def __init__(self, display, songs, last_line_end=True):
+    def __init__(self, display, songs, last_line_end=True, args=()):
+        self.args = list(args)
         self.dir = tempfile.mkdtemp(prefix="orlix-e2e-")
         self.exe = os.path.join(self.dir, "orlix")
         shutil.copy2(ORLIX, self.exe)
@@ -80,7 +82,8 @@ class Orlix:
     def _launch(self):
         self.errpath = os.path.join(self.dir, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.errpath, "wb") as err:
-            self.proc = subprocess.Popen([self.exe], cwd="/", env=self._env, stdout=subprocess.DEVNULL, stderr=err)
+            self.proc = subprocess.Popen([self.exe, *self.args], cwd="/", env=self._env, stdout=subprocess.DEVNULL,
+                                         stderr=err)
 
     def stderr(self):
         with open(self.errpath, "rb") as f:
@@ -229,6 +232,34 @@ def case_sigterm(display, folder):
         rc = o.wait_exit(10)
         check(rc == -signal.SIGTERM, "SIGTERM ends the program")
         check(o.list_replaced() and o.list_txt() == o.list_bytes, "list.txt saved as the close button saves it")
+    finally:
+        o.finish()
+
+
+def case_full(display, folder):
+    """A playlist file of more entries than the list holds adds up to the
+    bound and says so; the list saved is read again at the next start."""
+    song, _ = make_song(folder, "tone", 440, seconds=1)
+    many = os.path.join(folder, "many.m3u")
+    with open(many, "wb") as f:
+        f.write(b"#EXTM3U\n" + b"x\n" * 4194400)   # more than the old reader took, within 16 MiB
+    o = Orlix(display, [song], args=[many])
+    try:
+        end = time.time() + 90
+        while "the playlist is full" not in o.stderr() and time.time() < end and o.proc.poll() is None:
+            time.sleep(0.5)
+        check("the playlist is full" in o.stderr(), "the add says the list is full")
+        o.proc.send_signal(signal.SIGTERM)
+        check(o.wait_exit(30) == -signal.SIGTERM, "SIGTERM ends the program")
+        saved = o.list_txt()
+        lines = saved.count(b"\r\n")
+        check(lines == 1000000, f"list.txt saved with the bound's 1000000 entries ({lines})")
+        o.args = []
+        o.start(o._env)
+        o.proc.send_signal(signal.SIGTERM)
+        o.wait_exit(30)
+        check("cannot read the playlist" not in o.stderr(), "the saved list is read at the next start")
+        check(o.list_txt() == saved, "and saved again the same")
     finally:
         o.finish()
 

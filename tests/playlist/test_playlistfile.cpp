@@ -9,6 +9,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <linux/capability.h>
+#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -31,6 +35,43 @@ void put(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
 }
+// Runs `what` in a child that obeys file permissions even as root (which
+// otherwise reads any file: the rights that pass them by are dropped for
+// good there); returns what it printed, or "<cannot>" when they could not
+// be dropped.
+QByteArray asPlainUser(const std::function<QByteArray()>& what)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "<cannot>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        QByteArray said = "<cannot>";
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (::syscall(SYS_capget, &header, caps) == 0) {
+            for (auto& c : caps) {
+                const quint32 dac = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+                c.effective &= ~dac;
+                c.permitted &= ~dac;
+                c.inheritable &= ~dac;
+            }
+            if (::syscall(SYS_capset, &header, caps) == 0)
+                said = what();
+        }
+        (void)!::write(out[1], said.constData(), size_t(said.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, n);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    return got;
+}
 } // namespace
 
 class TestPlaylistFile : public QObject {
@@ -52,6 +93,10 @@ private slots:
     void fileKinds_data();
     void fileKinds();
     void entriesTheFileCannotHold();
+    void aListAtTheBoundsReadsBack();
+    void danglingLinkIsLeftAlone();
+    void unreadableListIsKept();
+    void tailAfterByte26IsKeptBeforeASave();
 };
 
 void TestPlaylistFile::parse_data()
@@ -268,7 +313,7 @@ void TestPlaylistFile::fileKinds_data()
     QTest::addColumn<bool>("readable");
     QTest::addColumn<Entries>("entries");
     for (const char* kind : {"FIFO", "device", "link to /dev/zero", "folder", "over the size limit",
-                             "more entries than the limit"})
+                             "more entries than the limit", "LF lines over the size limit once saved"})
         QTest::newRow(kind) << kind << false << Entries{};
     QTest::newRow("link to a file") << "link to a file" << true << Entries{"/a.mp3"};
     QTest::newRow("a 10 MB line") << "a 10 MB line" << true << Entries{QByteArray(10 << 20, 'x'), "/b.mp3"};
@@ -303,6 +348,11 @@ void TestPlaylistFile::fileKinds()
         QVERIFY(QFile::resize(path, pf::kMaxFileSize + 1));   // sparse: costs no disk
     } else if (kind == "more entries than the limit") {
         put(path, QByteArray(pf::kMaxEntries + 1, '\n'));   // each empty line an entry
+    } else if (kind == "LF lines over the size limit once saved") {
+        // within the bytes as it is, beyond them with CR LF: a list saved
+        // so would not be read again
+        put(path, QByteArray("/ab\n").repeated(25));
+        orlix::listBounds().bytes = 100;
     } else if (kind == "link to a file") {
         put(target, "/a.mp3\r\n");
         QVERIFY(QFile::link("real.txt", path));
@@ -318,6 +368,7 @@ void TestPlaylistFile::fileKinds()
     Entries got;
     bool complete = false;
     QCOMPARE(pf::read(path, &got, &complete), readable);
+    orlix::listBounds() = {};
     QCOMPARE(got, entries);
 
     QCOMPARE(pf::write(path, {"/new.mp3"}), readable);
@@ -345,6 +396,137 @@ void TestPlaylistFile::entriesTheFileCannotHold()
         QVERIFY(pf::parse(pf::serialize({bad, "/c.mp3"})) != Entries({bad, "/c.mp3"}));
     }
     QVERIFY(pf::canHold("/caf\xe9 \t song.mp3"));
+}
+
+// The bounds the program keeps its list within are ones the reader takes:
+// the most entries, each of the longest path that still fits the bytes.
+void TestPlaylistFile::aListAtTheBoundsReadsBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    const qsizetype n = orlix::kMaxEntries;
+    const qsizetype longest = qsizetype(orlix::kMaxListBytes / n) - 2;
+    QVERIFY(longest >= 260);
+    QByteArray line = "/music/" + QByteArray(longest - 7 - 11, 'p') + "/000000.mp3\r\n";
+    QByteArray bytes;
+    bytes.reserve(line.size() * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        std::snprintf(line.data() + line.size() - 12, 7, "%06lld", static_cast<long long>(i));
+        line[line.size() - 6] = '.';
+        bytes += line;
+    }
+    QCOMPARE(bytes.size(), n * (longest + 2));
+    QVERIFY(bytes.size() <= orlix::kMaxListBytes);
+    put(path, bytes);
+    bytes = {};
+    Entries back;
+    bool complete = false;
+    QVERIFY(pf::read(path, &back, &complete));
+    QVERIFY(complete);
+    QCOMPARE(back.size(), n);
+    QCOMPARE(back.last().size(), longest);
+    QVERIFY(back.last().endsWith(QByteArray::number(n - 1) + ".mp3"));
+}
+
+// A list.txt that is a link to a file not there: nothing is made where it
+// points, whether it was dangling at the start or became so meanwhile; the
+// run says so once and keeps its list in memory.
+void TestPlaylistFile::danglingLinkIsLeftAlone()
+{
+    QTemporaryDir dir;
+    for (const char* when : {"at the start", "meanwhile"}) {
+        const QString folder = dir.filePath(when);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/list.txt";
+        const QString target = folder + "/elsewhere/deeper/list.txt";
+        if (QByteArray(when) == "meanwhile") {
+            QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+            put(target, "/a.mp3\r\n");
+        }
+        QVERIFY(QFile::link(target, path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*playlist .*list.txt: a link to .*elsewhere/deeper/"
+                                                              "list.txt, which is not there; this session's changes "
+                                                              "stay in memory only"));
+        Entries got;
+        bool complete = false;
+        if (QByteArray(when) == "meanwhile") {
+            QVERIFY(pf::read(path, &got, &complete));
+            QCOMPARE(got, Entries{"/a.mp3"});
+            QVERIFY(QDir(folder + "/elsewhere").removeRecursively());
+        } else {
+            QVERIFY(!pf::read(path, &got, &complete));
+        }
+        QVERIFY(!pf::write(path, {"/new.mp3"}));
+        QVERIFY(!pf::write(path, {"/newer.mp3"}));   // said once
+        QVERIFY(!QFileInfo::exists(folder + "/elsewhere"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"list.txt"});
+    }
+}
+
+// An unreadable list.txt beside the program stays the place: it is refused
+// with a word on stderr and never written over, and no list is started in
+// the data folder instead.
+void TestPlaylistFile::unreadableListIsKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("prog") && QDir(dir.path()).mkpath("xdg"));
+    const QString path = dir.filePath("prog/list.txt");
+    put(path, "/mine.mp3\r\n");
+    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    const QByteArray said = asPlainUser([&] {
+        QString note;
+        const QString chosen = pf::chooseLocation(dir.filePath("prog"), dir.filePath("xdg"), dir.filePath("home"), &note);
+        Entries got;
+        bool complete = false;
+        const bool read = pf::read(chosen, &got, &complete);
+        const bool written = pf::write(chosen, {"/new.mp3"});
+        return QFile::encodeName(QString("%1|%2|%3|%4").arg(chosen, note).arg(read).arg(written));
+    });
+    if (said == "<cannot>")
+        QSKIP("cannot drop the rights that read any file");
+    QCOMPARE(said, QFile::encodeName(path + "||0|0"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(slurp(path), QByteArray("/mine.mp3\r\n"));
+    QCOMPARE(QDir(dir.filePath("xdg")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+// Byte 26 ends the list when read; what followed it is not lost by the
+// next save: the whole file is copied beside it first (never over another
+// file), once, and said.
+void TestPlaylistFile::tailAfterByte26IsKeptBeforeASave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.txt");
+    QByteArray tail;
+    for (int i = 0; i < 4000; ++i)
+        tail += "/music/after/" + QByteArray::number(i) + ".mp3\r\n";
+    const QByteArray old = "/a.mp3\r\n\x1a" + tail;
+    put(path, old);
+    put(dir.filePath("list.txt.bak"), "someone else's");
+    Entries got;
+    bool complete = false;
+    QVERIFY(pf::read(path, &got, &complete));
+    QCOMPARE(got, Entries{"/a.mp3"});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the playlist .*list.txt held more after byte 26, which "
+                                                          "ends the list: the whole file is kept as .*list.txt.bak.2 "
+                                                          "before it is saved over"));
+    QVERIFY(pf::write(path, {"/a.mp3", "/b.mp3"}));
+    QCOMPARE(slurp(path), QByteArray("/a.mp3\r\n/b.mp3\r\n"));
+    QCOMPARE(slurp(dir.filePath("list.txt.bak.2")), old);
+    QCOMPARE(slurp(dir.filePath("list.txt.bak")), QByteArray("someone else's"));
+    QVERIFY(pf::write(path, {"/c.mp3"}));   // once
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"list.txt", "list.txt.bak", "list.txt.bak.2"}));
+
+    // byte 26 as the last byte (an old editor's end of file) hides nothing
+    QTemporaryDir other;
+    const QString last = other.filePath("list.txt");
+    put(last, "/a.mp3\r\n\x1a");
+    QVERIFY(pf::read(last, &got, &complete));
+    QVERIFY(pf::write(last, {"/b.mp3"}));
+    QCOMPARE(QDir(other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistFile)

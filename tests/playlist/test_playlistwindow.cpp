@@ -8,6 +8,7 @@
 #include "adding/Expand.h"
 #include "app/ContextMenu.h"
 #include "controls/MixerWindow.h"
+#include "core/ListBounds.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
@@ -76,6 +77,8 @@ private slots:
     void addSongs();
     void openDialogSettings();
     void addFoldersInTheBackground();
+    void addsStopAtTheListsBounds_data();
+    void addsStopAtTheListsBounds();
     void jumpFiltersAndPlays();
     void selectionActs_data();
     void selectionActs();
@@ -743,6 +746,83 @@ void TestPlaylistWindow::addFoldersInTheBackground()
     Form1->listKeyDown(Qt::Key_Escape, Qt::NoModifier);
     QTRY_VERIFY(!Form1->adding());
     QVERIFY(Form1->list->count() - before < 4000);
+}
+
+// An add stops where the list is full, by entries or by the bytes of its
+// file, whatever the way in; it says so, and the saved list reads back
+// whole. The bounds are lowered to reach them quickly.
+void TestPlaylistWindow::addsStopAtTheListsBounds_data()
+{
+    const qint64 roomy = qint64(1) << 30;
+    QTest::addColumn<qsizetype>("maxEntries");
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QByteArray>("kind");   // "m3u", "folder" or "songs": what is added
+    QTest::addColumn<int>("given");         // entries the add holds
+    QTest::addColumn<int>("kept");          // entries in the list after it (with the one it had); -1: by the bytes
+    QTest::newRow("m3u beyond the entries") << qsizetype(1000) << roomy << QByteArray("m3u") << 1500 << 1000;
+    QTest::newRow("m3u of long paths beyond the bytes") << qsizetype(1000) << qint64(100000) << QByteArray("m3u")
+                                                        << 1500 << -1;
+    QTest::newRow("folder beyond the entries") << qsizetype(50) << roomy << QByteArray("folder") << 80 << 50;
+    QTest::newRow("folder beyond the bytes") << qsizetype(1000) << qint64(5000) << QByteArray("folder") << 80 << -1;
+    QTest::newRow("songs beyond the entries") << qsizetype(3) << roomy << QByteArray("songs") << 5 << 3;
+    QTest::newRow("m3u within them") << qsizetype(1000) << roomy << QByteArray("m3u") << 999 << 1000;
+}
+
+void TestPlaylistWindow::addsStopAtTheListsBounds()
+{
+    QFETCH(qsizetype, maxEntries);
+    QFETCH(qint64, maxBytes);
+    QFETCH(QByteArray, kind);
+    QFETCH(int, given);
+    QFETCH(int, kept);
+    const orlix::ListBounds real = orlix::listBounds();
+    orlix::listBounds() = {maxEntries, maxBytes};
+    auto restore = qScopeGuard([&] { orlix::listBounds() = real; });
+
+    harness::WindowSet set("/m/first.mp3\r\n");
+    QTemporaryDir music;
+    const QString folder = music.filePath(QString(200, 'f'));   // long paths
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray root = QFile::encodeName(folder);
+    auto song = [&](int i) { return root + '/' + QByteArray::number(i + 1000) + ".mp3"; };
+    QVector<QByteArray> paths;
+    if (kind == "m3u") {
+        QByteArray m3u = "#EXTM3U\n";
+        for (int i = 0; i < given; ++i)
+            m3u += "#EXTINF:1,Song " + QByteArray::number(i) + "\n" + QByteArray::number(i + 1000) + ".mp3\n";
+        QVERIFY(harness::put(folder + "/list.m3u", m3u));
+        paths = {root + "/list.m3u"};
+    } else if (kind == "folder") {
+        for (int i = 0; i < given; ++i)
+            QVERIFY(harness::put(QFile::decodeName(song(i)), {}));
+        paths = {root};
+    } else {
+        for (int i = 0; i < given; ++i)
+            paths << song(i);
+    }
+    const bool full = kept < 0 || kept < given + 1;
+    if (full)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the playlist is full .*left out"));
+    Form1->AddSongs(paths);
+    QTRY_VERIFY(!Form1->adding());
+    const Entries got = Form1->list->items();
+    const qint64 bytes = orlix::playlistfile::serialize(got).size();
+    if (kept >= 0)
+        QCOMPARE(got.size(), kept);
+    else   // the first that did not fit ended the add
+        QVERIFY2(bytes <= maxBytes && bytes + song(given).size() + 2 > maxBytes, qPrintable(QString::number(bytes)));
+    QCOMPARE(got.first(), QByteArray("/m/first.mp3"));
+    for (int i = 1; i < got.size(); ++i)
+        QCOMPARE(got.at(i), song(i - 1));   // in order, none passed over
+    QCOMPARE(Form1->sad->caption().startsWith("Playlist full: " + QByteArray::number(got.size()) + " songs"), full);
+
+    Form2->SavePlaylist();
+    QCOMPARE(QFileInfo(set.listPath).size(), bytes);
+    Entries back;
+    bool complete = false;
+    QVERIFY(orlix::playlistfile::read(set.listPath, &back, &complete));
+    QVERIFY(complete);
+    QCOMPARE(back, got);
 }
 
 void TestPlaylistWindow::hideAndShowKeepsState()
