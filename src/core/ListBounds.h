@@ -6,8 +6,9 @@ namespace orlix {
 // The most the playlist holds: entries, and bytes of its list file (each
 // entry with its two-byte line end). The list file reader refuses only a
 // file beyond these, so a list kept within both always reads back; adds
-// stop at them. 268 bytes an entry on average: long paths fit.
-inline constexpr qsizetype kMaxEntries = 1'000'000;
+// stop at whichever comes first. The entries are the bound earlier
+// versions read, so every list they kept still loads.
+inline constexpr qsizetype kMaxEntries = 4 * 1024 * 1024;
 inline constexpr qint64 kMaxListBytes = qint64(256) << 20;
 
 struct ListBounds {

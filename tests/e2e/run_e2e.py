@@ -253,7 +253,7 @@ def case_full(display, folder):
         check(o.wait_exit(30) == -signal.SIGTERM, "SIGTERM ends the program")
         saved = o.list_txt()
         lines = saved.count(b"\r\n")
-        check(lines == 1000000, f"list.txt saved with the bound's 1000000 entries ({lines})")
+        check(lines == 4194304, f"list.txt saved with the bound's 4194304 entries ({lines})")
         o.args = []
         o.start(o._env)
         o.proc.send_signal(signal.SIGTERM)

@@ -406,12 +406,12 @@ void TestPlaylistFile::aListAtTheBoundsReadsBack()
     const QString path = dir.filePath("list.txt");
     const qsizetype n = orlix::kMaxEntries;
     const qsizetype longest = qsizetype(orlix::kMaxListBytes / n) - 2;
-    QVERIFY(longest >= 260);
-    QByteArray line = "/music/" + QByteArray(longest - 7 - 11, 'p') + "/000000.mp3\r\n";
+    QVERIFY(longest >= 60);
+    QByteArray line = "/music/" + QByteArray(longest - 7 - 12, 'p') + "/0000000.mp3\r\n";
     QByteArray bytes;
     bytes.reserve(line.size() * n);
     for (qsizetype i = 0; i < n; ++i) {
-        std::snprintf(line.data() + line.size() - 12, 7, "%06lld", static_cast<long long>(i));
+        std::snprintf(line.data() + line.size() - 13, 8, "%07lld", static_cast<long long>(i));
         line[line.size() - 6] = '.';
         bytes += line;
     }
