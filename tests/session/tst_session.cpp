@@ -56,6 +56,8 @@ private slots:
     void resume();
     void listAndSettingsSavedAsTheyChange();
     void unreadableSettingsAreNeverWrittenOver();
+    void onlyOurOwnFileIsWrittenOver_data();
+    void onlyOurOwnFileIsWrittenOver();
     void aWindowsOwnSettingKept();
 };
 
@@ -81,8 +83,11 @@ void TestSession::eachValueIsReadOnItsOwn_data()
         << QByteArray("[playlist]\nentries=3\n[volume]\nmaster=5\n") << QStringList{"volume/master=5"} << true << 1;
     QTest::newRow("entries shown as file names") << QByteArray("[playlist]\nentries=1\n")
                                                 << QStringList{"playlist/entries=1"} << true << 0;
-    QTest::newRow("unknown keys are passed over") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
-                                                 << QStringList{"volume/pcm=0"} << true << 0;
+    QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
+                                                 << QStringList{} << false << 1;
+    QTest::newRow("unknown keys in our sections kept as they stand")
+        << QByteArray("[volume]\npcm=0\nlater = a b=c \n[mixer]\nsoon=1\n")
+        << QStringList{"mixer/soon=1", "volume/later=a b=c", "volume/pcm=0"} << true << 0;
 }
 
 void TestSession::eachValueIsReadOnItsOwn()
@@ -261,6 +266,86 @@ void TestSession::unreadableSettingsAreNeverWrittenOver()
     QTest::qWait(1300);
     session.close();
     QCOMPARE(slurp(conf), junk);
+}
+
+// What the session writes over at its close: only a file plainly its own
+// (empty, or our sections and keys, unknown keys kept), through a link only
+// to a regular file that is there. Anything else stays byte for byte.
+void TestSession::onlyOurOwnFileIsWrittenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("link");   // "": the file itself; "to": a link to it; "dangling": to nothing
+    QTest::addColumn<QByteArrayList>("written");   // empty: left as it was; else lines the new file holds
+    QByteArray note;
+    for (int i = 0; note.size() < 12 * 1024; ++i)
+        note += "Remember to buy milk, day " + QByteArray::number(i) + ". volume = loud\n";
+    QByteArray manyUnknown("[volume]\nmaster=50\n");
+    for (int i = 0; i < 40000; ++i)
+        manyUnknown += "k" + QByteArray::number(i) + "=precious\n";
+    const QByteArray readme("# Orlix\n\nA small skinned music player.\n\n[volume]\nmaster=10\n");
+    const QByteArray foreign("[other]\nkey=precious\n");
+    QTest::newRow("a README") << readme << "" << QByteArrayList{};
+    QTest::newRow("a 12 KB note") << note << "" << QByteArrayList{};
+    QTest::newRow("another program's INI") << foreign << "" << QByteArrayList{};
+    QTest::newRow("a link to a README") << readme << "to" << QByteArrayList{};
+    QTest::newRow("a link to another program's INI") << foreign << "to" << QByteArrayList{};
+    QTest::newRow("a comment in our own file") << QByteArray("; mine\n[volume]\nmaster=10\n") << ""
+                                               << QByteArrayList{};
+    QTest::newRow("40 000 unknown keys") << manyUnknown << "" << QByteArrayList{};
+    QTest::newRow("a link to nothing") << QByteArray() << "dangling" << QByteArrayList{};
+    QTest::newRow("empty") << QByteArray() << "" << QByteArrayList{"[volume]", "master=20"};
+    QTest::newRow("ours, with keys this build does not know")
+        << QByteArray("[volume]\nmaster=10\nlater=a b\n[playback]\nqueue=1,2,3\n[equalizer]\non=true\n") << ""
+        << QByteArrayList{"master=20", "later=a b", "queue=1,2,3", "on=true"};
+    QTest::newRow("a link to our own file") << QByteArray("[volume]\nmaster=10\n") << "to"
+                                            << QByteArrayList{"master=20"};
+}
+
+void TestSession::onlyOurOwnFileIsWrittenOver()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, link);
+    QFETCH(QByteArrayList, written);
+    QTemporaryDir here;
+    const QString conf = here.filePath("orlix.conf");
+    const QString target = here.filePath("elsewhere/file.txt");
+    if (link.isEmpty()) {
+        QVERIFY(spill(conf, content));
+    } else {
+        QVERIFY(QDir().mkpath(here.filePath("elsewhere")));
+        if (link == "to")
+            QVERIFY(spill(target, content));
+        QVERIFY(QFile::link(target, conf));
+    }
+    bool writable = false;
+    QStringList said;
+    orlix::settings::read(conf, &writable, &said);
+    QCOMPARE(writable, !written.isEmpty());
+    QCOMPARE(said.size(), written.isEmpty() ? 1 : 0);   // said once
+
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({}, {});
+    player.volume()->setLevel(orlix::Volume::Master, 20);
+    session.close();   // writes the settings at once
+    const QString file = link.isEmpty() ? conf : target;
+    QCOMPARE(QFileInfo(conf).isSymLink(), !link.isEmpty());
+    if (link == "dangling") {
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(here.filePath("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        return;
+    }
+    const QByteArray now = slurp(file);
+    if (written.isEmpty()) {
+        QVERIFY(now == content);
+    } else {
+        const QByteArrayList lines = now.split('\n');
+        for (const QByteArray& line : written)
+            QVERIFY2(lines.contains(line), line.constData());
+    }
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::System), QStringList{QFileInfo(file).fileName()});
 }
 
 // A window's own setting: set from the file at start, saved as it changes.
