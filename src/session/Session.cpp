@@ -9,10 +9,12 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
+#include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 
 #include <QEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,7 +38,8 @@ QString key(const char* window, const char* what)
 } // namespace
 
 Session::Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent)
-    : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath)
+    : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath),
+      placePath_(place::locationFor(settingsPath))
 {
     settingsTimer_.setSingleShot(true);
     settingsTimer_.setInterval(kDebounceMs);
@@ -44,9 +47,9 @@ Session::Session(Player* player, const QString& settingsPath, const QString& lis
     listTimer_.setSingleShot(true);
     listTimer_.setInterval(kDebounceMs);
     connect(&listTimer_, &FrameTimer::timeout, this, &Session::writeList);
-    // While playing the place moves on: kept once a second.
+    // While playing the place moves on: kept once a second in its own file.
     playingTimer_.setInterval(kDebounceMs);
-    connect(&playingTimer_, &FrameTimer::timeout, this, &Session::settingsChanged);
+    connect(&playingTimer_, &FrameTimer::timeout, this, &Session::writePlace);
 }
 
 Session::~Session()
@@ -57,9 +60,19 @@ Session::~Session()
 void Session::load()
 {
     QStringList complaints;
-    kept_ = settings::read(settingsPath_, &writable_, &complaints);
+    bool writable = false;
+    kept_ = settings::read(settingsPath_, &writable, &complaints);
+    writable_ = writable_ && writable;   // a read-only session stays so
     for (const QString& c : complaints)
         std::fprintf(stderr, "%s\n", qPrintable(c));
+    // A place kept since the settings were written is the newer one. Beside
+    // a file that is not our settings, nothing of ours is taken.
+    settings::Values place;
+    if (writable && place::readNewer(placePath_, settingsPath_, &place)) {
+        for (auto it = kept_.begin(); it != kept_.end();)
+            it = place::holds(it.key()) ? kept_.erase(it) : std::next(it);
+        kept_.insert(place);
+    }
 }
 
 void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
@@ -126,7 +139,7 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     connect(list, &Playlist::reordered, this, &Session::listChanged);
     connect(list, &Playlist::selectedChanged, this, &Session::settingsChanged);
     connect(list, &Playlist::currentChanged, this, &Session::settingsChanged);
-    connect(player_->position(), &Position::seeked, this, &Session::settingsChanged);
+    connect(player_->position(), &Position::seeked, this, &Session::writePlace);
     connect(player_->transport(), &Transport::stateChanged, this, [this](PlayState s) {
         if (s == PlayState::Playing)
             playingTimer_.start();
@@ -303,10 +316,43 @@ void Session::writeSettings()
 {
     if (!writable_)
         return;
-    writer_.post(DiskWriter::Settings, [this, path = settingsPath_, values = snapshot()] {
+    // The place goes with the settings (and then to its own file, so that
+    // the two agree); an older place waiting is dropped.
+    writer_.drop(DiskWriter::Place);
+    writer_.post(DiskWriter::Settings, [this, path = settingsPath_, placePath = placePath_, values = snapshot()] {
         QString error;
-        if (!settings::write(path, values, &error) && !writeFailSaid_.exchange(true))
-            std::fprintf(stderr, "orlix: cannot save the settings to %s: %s\n", qPrintable(path), qPrintable(error));
+        if (!settings::write(path, values, &error)) {
+            if (!writeFailSaid_.exchange(true))
+                std::fprintf(stderr, "orlix: cannot save the settings to %s: %s\n", qPrintable(path),
+                             qPrintable(error));
+            return;
+        }
+        if (!placePath.isEmpty() && !place::write(placePath, values, &error) && !placeFailSaid_.exchange(true))
+            std::fprintf(stderr, "orlix: cannot keep the place in the song in %s: %s\n", qPrintable(placePath),
+                         qPrintable(error));
+    });
+}
+
+settings::Values Session::placeNow() const
+{
+    const settings::Values all = snapshot();
+    settings::Values v;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (place::holds(it.key()))
+            v.insert(it.key(), it.value());
+    return v;
+}
+
+void Session::writePlace()
+{
+    if (closed_ || !writable_ || placePath_.isEmpty())
+        return;
+    writer_.post(DiskWriter::Place, [this, path = placePath_, values = placeNow()] {
+        QString error;
+        // A folder not made yet: the settings' first save makes it.
+        if (!place::write(path, values, &error) && QFileInfo(path).dir().exists() && !placeFailSaid_.exchange(true))
+            std::fprintf(stderr, "orlix: cannot keep the place in the song in %s: %s\n", qPrintable(path),
+                         qPrintable(error));
     });
 }
 

@@ -202,6 +202,45 @@ void setLocation(const QString& path) { overridePath() = path; }
 
 bool known(const QString& key) { return find(key) != nullptr; }
 
+bool take(const QString& key, const QString& text, Values* values)
+{
+    const Key* k = find(key);
+    if (!k)
+        return false;
+    if (k->kind == Kind::Bytes) {
+        const QByteArray hex = text.toLatin1();
+        const QByteArray raw = QByteArray::fromHex(hex);
+        if (text.isEmpty() || hex.size() % 2 != 0 || raw.toHex() != hex.toLower() || raw.size() > k->max)
+            return false;
+        values->insert(key, raw);
+        return true;
+    }
+    qint64 n = 0;
+    bool ok = false;
+    if (k->kind == Kind::Flag && (text == QLatin1String("true") || text == QLatin1String("false"))) {
+        n = text == QLatin1String("true");
+        ok = true;
+    } else {
+        n = text.toLongLong(&ok);
+    }
+    if (!ok || n < k->min || n > k->max)
+        return false;
+    values->insert(key, n);
+    return true;
+}
+
+QByteArray valueText(const QString& key, const QVariant& value)
+{
+    const Key* k = find(key);
+    if (!k)
+        return value.toByteArray();   // unknown: as it stood
+    if (k->kind == Kind::Bytes)
+        return value.toByteArray().toHex();
+    if (k->kind == Kind::Flag)
+        return value.toLongLong() ? "true" : "false";
+    return QByteArray::number(value.toLongLong());
+}
+
 Values read(const QString& path, bool* writable, QStringList* complaints)
 {
     *writable = true;
@@ -242,26 +281,7 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
         if (!file.contains(key))
             continue;
         const QString text = file.value(key).toString().trimmed();
-        bool ok = false;
-        if (k.kind == Kind::Bytes) {
-            const QByteArray hex = text.toLatin1();
-            const QByteArray raw = QByteArray::fromHex(hex);
-            ok = !text.isEmpty() && hex.size() % 2 == 0 && raw.toHex() == hex.toLower() && raw.size() <= k.max;
-            if (ok)
-                values.insert(key, raw);
-        } else {
-            qint64 n = 0;
-            if (k.kind == Kind::Flag && (text == QLatin1String("true") || text == QLatin1String("false"))) {
-                n = text == QLatin1String("true");
-                ok = true;
-            } else {
-                n = text.toLongLong(&ok);
-            }
-            ok = ok && n >= k.min && n <= k.max;
-            if (ok)
-                values.insert(key, n);
-        }
-        if (!ok)
+        if (!take(key, text, &values))
             complaints->append(QStringLiteral("orlix: %1: %2 = \"%3\" is not usable; not taken")
                                    .arg(path, key, text.left(40)));
     }
@@ -286,14 +306,8 @@ QByteArray serialize(const Values& values)
             out += key + '=' + value + '\n';
         };
         const auto it = values.constFind(QLatin1String(k.name));
-        if (it != values.constEnd()) {
-            if (k.kind == Kind::Bytes)
-                line(name.mid(g.size() + 1), it->toByteArray().toHex());
-            else if (k.kind == Kind::Flag)
-                line(name.mid(g.size() + 1), it->toLongLong() ? "true" : "false");
-            else
-                line(name.mid(g.size() + 1), QByteArray::number(it->toLongLong()));
-        }
+        if (it != values.constEnd())
+            line(name.mid(g.size() + 1), valueText(it.key(), *it));
         const bool lastOfGroup = i + 1 == std::size(kKeys) || !QByteArray(kKeys[i + 1].name).startsWith(g + '/');
         if (!lastOfGroup)
             continue;

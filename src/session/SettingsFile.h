@@ -24,6 +24,12 @@ QString chooseLocation(const QString& listPath, const QString& programDir, const
 // The keys known and their ranges.
 bool known(const QString& key);
 
+// One value from its text, checked against its key's kind and range (the
+// song's path as hex), put in *values; false when it cannot be used.
+bool take(const QString& key, const QString& text, Values* values);
+// A value as the file holds it.
+QByteArray valueText(const QString& key, const QVariant& value);
+
 // Reads what can be read. *writable is false when a file is there that is
 // not plainly our settings (not a regular file, unreadable, not text, text
 // with lines or sections that are not ours, a link to nothing): nothing is

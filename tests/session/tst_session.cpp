@@ -4,9 +4,11 @@
 #include "RecordingPlayer.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
+#include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "playlist/PlaylistFile.h"
+#include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using orlix::settings::Values;
 
@@ -59,6 +63,7 @@ private slots:
     void onlyOurOwnFileIsWrittenOver_data();
     void onlyOurOwnFileIsWrittenOver();
     void aWindowsOwnSettingKept();
+    void thePlaceWhilePlayingGoesToItsOwnFile();
 };
 
 void TestSession::eachValueIsReadOnItsOwn_data()
@@ -330,14 +335,17 @@ void TestSession::onlyOurOwnFileIsWrittenOver()
     session.apply({}, {});
     player.volume()->setLevel(orlix::Volume::Master, 20);
     session.close();   // writes the settings at once
-    const QString file = link.isEmpty() ? conf : target;
     QCOMPARE(QFileInfo(conf).isSymLink(), !link.isEmpty());
-    if (link == "dangling") {
-        QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(QDir(here.filePath("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    // Nothing else made, nor the target of a link to nothing; the place in
+    // the song beside the settings only when they are ours.
+    const QStringList beside = written.isEmpty() ? QStringList{"orlix.conf"} : QStringList{"orlix.conf", "orlix.place"};
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::System), beside);
+    if (!link.isEmpty())
+        QCOMPARE(QDir(here.filePath("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 link == "to" ? QStringList{"file.txt"} : QStringList{});
+    if (link == "dangling")
         return;
-    }
-    const QByteArray now = slurp(file);
+    const QByteArray now = slurp(link.isEmpty() ? conf : target);
     if (written.isEmpty()) {
         QVERIFY(now == content);
     } else {
@@ -345,7 +353,6 @@ void TestSession::onlyOurOwnFileIsWrittenOver()
         for (const QByteArray& line : written)
             QVERIFY2(lines.contains(line), line.constData());
     }
-    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::System), QStringList{QFileInfo(file).fileName()});
 }
 
 // A window's own setting: set from the file at start, saved as it changes.
@@ -365,6 +372,81 @@ void TestSession::aWindowsOwnSettingKept()
     session.keptChanged();
     QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("[playlist]\nentries=2\n"), 3000);
     session.close();
+}
+
+// While a song plays the settings file is left alone (no rewrite, no
+// sync); its place reaches a file of its own once a second, and a start
+// after a kill takes it from there, unless the settings were written since.
+void TestSession::thePlaceWhilePlayingGoesToItsOwnFile()
+{
+    QTemporaryDir here;
+    const QString a = here.filePath("a.mp3"), b = here.filePath("b.mp3");
+    QVERIFY(spill(a, "song") && spill(b, "song"));
+    const QString conf = here.filePath("orlix.conf");
+    const QString placeFile = here.filePath("orlix.place");
+    QCOMPARE(orlix::place::locationFor(conf), placeFile);
+    auto stamp = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return QString("%1 %2.%3").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    };
+    {
+        RecordingPlayer engine;
+        orlix::Player player(&engine);
+        player.playlist()->append({a.toUtf8(), b.toUtf8()});
+        auto session = std::make_unique<orlix::Session>(&player, conf, QString());
+        session->load();
+        session->apply({}, {});
+        player.transport()->Open(1);
+        emit engine.OnNotifyInputLength(600000);
+        player.transport()->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("playing=true"), 3000);   // the change itself is saved
+        QTest::qWait(200);
+        const QString before = stamp(conf);
+        QTest::qWait(3200);
+        QCOMPARE(stamp(conf), before);   // not rewritten while it plays
+        orlix::settings::Values kept;
+        QVERIFY(orlix::place::readNewer(placeFile, conf, &kept));
+        QCOMPARE(kept.value("playback/path").toByteArray(), b.toUtf8());
+        QCOMPARE(kept.value("playback/current").toLongLong(), 1);
+        QCOMPARE(kept.value("playback/playing").toLongLong(), 1);
+        const qint64 at = kept.value("playback/position").toLongLong();
+        QVERIFY2(at >= 2000 && at <= player.position()->positionMs(), qPrintable(QString::number(at)));
+        session.reset();   // as a kill -9: no close
+    }
+    orlix::settings::Values kept;
+    QVERIFY(orlix::place::readNewer(placeFile, conf, &kept));
+    const qint64 at = kept.value("playback/position").toLongLong();
+    auto resumed = [&] {
+        RecordingPlayer engine;
+        orlix::Player player(&engine);
+        player.playlist()->append({a.toUtf8(), b.toUtf8()});
+        orlix::Session session(&player, conf, QString());
+        session.load();
+        session.apply({}, {});
+        session.resume();
+        emit engine.OnNotifyInputLength(600000);
+        const QStringList calls = engine.calls;
+        session.close();
+        return calls;
+    };
+    const QString resumedAt = QString("InputSeek %1 600000").arg(at);
+    const QStringList calls = resumed();   // after the levels set from the settings
+    QCOMPARE(calls.mid(calls.size() - 3), (QStringList{"InputOpen " + b, resumedAt, "Play"}));
+
+    // Settings written after the place (an older program that keeps the
+    // place only there, say): theirs is the newer one.
+    QTest::qWait(20);
+    bool writable = false;
+    QStringList said;
+    orlix::settings::Values v = orlix::settings::read(conf, &writable, &said);
+    v["playback/position"] = qint64(1234);
+    QString error;
+    QVERIFY(orlix::settings::write(conf, v, &error));
+    QVERIFY(resumed().contains("InputSeek 1234 600000"));
+    // A place file cut short is passed over.
+    QVERIFY(spill(placeFile, orlix::place::serialize(kept).chopped(3)));
+    QVERIFY(!orlix::place::readNewer(placeFile, conf, &kept));
 }
 
 QTEST_MAIN(TestSession)
