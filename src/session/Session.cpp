@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdio>
 
 namespace orlix {
@@ -26,6 +27,17 @@ namespace orlix {
 namespace {
 // At most one write of each file a second.
 constexpr int kDebounceMs = 1000;
+// The list: an edit is on disk within a second. The next write starts when
+// the one before it started, plus a second, less the time a write takes
+// and a margin for the frame clock; never more than half the time writing.
+constexpr qint64 kListMarginMs = 200;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 // The height of the player's top strip that must stay on a screen.
 constexpr int kGripHeight = 14;
 
@@ -45,7 +57,6 @@ Session::Session(Player* player, const QString& settingsPath, const QString& lis
     settingsTimer_.setInterval(kDebounceMs);
     connect(&settingsTimer_, &FrameTimer::timeout, this, &Session::writeSettings);
     listTimer_.setSingleShot(true);
-    listTimer_.setInterval(kDebounceMs);
     connect(&listTimer_, &FrameTimer::timeout, this, &Session::writeList);
     // While playing the place moves on: kept once a second in its own file.
     playingTimer_.setInterval(kDebounceMs);
@@ -308,8 +319,11 @@ void Session::settingsChanged()
 
 void Session::listChanged()
 {
-    if (!closed_ && listWritable_ && !listTimer_.isActive())
-        listTimer_.start();
+    if (closed_ || !listWritable_ || listTimer_.isActive())
+        return;
+    const qint64 took = listWriteMs_;
+    const qint64 gap = std::max(kDebounceMs - kListMarginMs - took, took);
+    listTimer_.start(listPostedAt_ < 0 ? 0 : int(std::clamp<qint64>(listPostedAt_ + gap - steadyMs(), 0, kDebounceMs)));
 }
 
 void Session::writeSettings()
@@ -358,8 +372,11 @@ void Session::writePlace()
 
 void Session::writeList()
 {
-    writer_.post(DiskWriter::List, [path = listPath_, entries = player_->playlist()->entries()] {
+    listPostedAt_ = steadyMs();
+    writer_.post(DiskWriter::List, [this, path = listPath_, entries = player_->playlist()->entries()] {
+        const qint64 start = steadyMs();
         playlistfile::write(path, entries);
+        listWriteMs_ = steadyMs() - start;
     });
 }
 
