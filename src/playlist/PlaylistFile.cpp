@@ -386,6 +386,7 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
 
 bool write(const QString& path, const QVector<QByteArray>& entries)
 {
+    constexpr qsizetype kWriteChunk = 256 * 1024;
     if (path.isEmpty())
         return false;
     std::lock_guard lock(stateLock());
@@ -455,13 +456,28 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
         systemError = errno;
         return failed();
     }
-    const QByteArray bytes = serialize(entries);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        systemError = errno;
-        failed();
-        file.cancelWriting();
-        return false;
+    // Through a small buffer rather than one of the whole file: a million
+    // entries are 70 MB, and making that buffer costs ten times the write.
+    QByteArray chunk;
+    chunk.reserve(kWriteChunk);
+    auto flush = [&] {
+        errno = 0;
+        const bool ok = file.write(chunk) == chunk.size() && file.error() == QFileDevice::NoError;
+        chunk.resize(0);   // keeps its room
+        return ok;
+    };
+    for (qsizetype i = 0; i <= entries.size(); ++i) {
+        const bool last = i == entries.size();
+        if ((last || chunk.size() + entries[i].size() + 2 > kWriteChunk) && !chunk.isEmpty() && !flush()) {
+            systemError = errno;
+            failed();
+            file.cancelWriting();
+            return false;
+        }
+        if (!last) {
+            chunk += entries[i];
+            chunk += "\r\n";
+        }
     }
     errno = 0;
     if (file.commit())

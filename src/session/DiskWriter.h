@@ -7,11 +7,12 @@
 namespace orlix {
 
 // Writes files on a thread of its own, so the GUI thread never waits on the
-// disk. Each slot (the playlist, the settings) holds at most one write
-// waiting: a newer one replaces it, since it writes a newer snapshot.
+// disk. Each slot (the playlist, the settings, the place in the song)
+// holds at most one write waiting: a newer one replaces it, since it writes
+// a newer snapshot.
 class DiskWriter {
 public:
-    enum Slot { List, Settings, kSlots };
+    enum Slot { List, Settings, Place, kSlots };
     DiskWriter();
     ~DiskWriter();   // finishes what is waiting
     DiskWriter(const DiskWriter&) = delete;

@@ -9,15 +9,18 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "playlist/PlaylistFile.h"
+#include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 #include "tags/ReadingMark.h"
 
 #include <QEvent>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <chrono>
 #include <cstdio>
 
 namespace orlix {
@@ -25,6 +28,17 @@ namespace orlix {
 namespace {
 // At most one write of each file a second.
 constexpr int kDebounceMs = 1000;
+// The list: an edit is on disk within a second. The next write starts when
+// the one before it started, plus a second, less the time a write takes
+// and a margin for the frame clock; never more than half the time writing.
+constexpr qint64 kListMarginMs = 200;
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 // The height of the player's top strip that must stay on a screen.
 constexpr int kGripHeight = 14;
 
@@ -37,17 +51,17 @@ QString key(const char* window, const char* what)
 } // namespace
 
 Session::Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent)
-    : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath)
+    : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath),
+      placePath_(place::locationFor(settingsPath))
 {
     settingsTimer_.setSingleShot(true);
     settingsTimer_.setInterval(kDebounceMs);
     connect(&settingsTimer_, &FrameTimer::timeout, this, &Session::writeSettings);
     listTimer_.setSingleShot(true);
-    listTimer_.setInterval(kDebounceMs);
     connect(&listTimer_, &FrameTimer::timeout, this, &Session::writeList);
-    // While playing the place moves on: kept once a second.
+    // While playing the place moves on: kept once a second in its own file.
     playingTimer_.setInterval(kDebounceMs);
-    connect(&playingTimer_, &FrameTimer::timeout, this, &Session::settingsChanged);
+    connect(&playingTimer_, &FrameTimer::timeout, this, &Session::writePlace);
 }
 
 Session::~Session()
@@ -58,9 +72,19 @@ Session::~Session()
 void Session::load()
 {
     QStringList complaints;
-    kept_ = settings::read(settingsPath_, &writable_, &complaints);
+    bool writable = false;
+    kept_ = settings::read(settingsPath_, &writable, &complaints);
+    writable_ = writable_ && writable;   // a read-only session stays so
     for (const QString& c : complaints)
         std::fprintf(stderr, "%s\n", qPrintable(c));
+    // A place kept since the settings were written is the newer one. Beside
+    // a file that is not our settings, nothing of ours is taken.
+    settings::Values place;
+    if (writable && place::readNewer(placePath_, settingsPath_, &place)) {
+        for (auto it = kept_.begin(); it != kept_.end();)
+            it = place::holds(it.key()) ? kept_.erase(it) : std::next(it);
+        kept_.insert(place);
+    }
 }
 
 void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
@@ -127,7 +151,7 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     connect(list, &Playlist::reordered, this, &Session::listChanged);
     connect(list, &Playlist::selectedChanged, this, &Session::settingsChanged);
     connect(list, &Playlist::currentChanged, this, &Session::settingsChanged);
-    connect(player_->position(), &Position::seeked, this, &Session::settingsChanged);
+    connect(player_->position(), &Position::seeked, this, &Session::writePlace);
     connect(player_->transport(), &Transport::stateChanged, this, [this](PlayState s) {
         if (s == PlayState::Playing)
             playingTimer_.start();
@@ -310,25 +334,64 @@ void Session::settingsChanged()
 
 void Session::listChanged()
 {
-    if (!closed_ && listWritable_ && !listTimer_.isActive())
-        listTimer_.start();
+    if (closed_ || !listWritable_ || listTimer_.isActive())
+        return;
+    const qint64 took = listWriteMs_;
+    const qint64 gap = std::max(kDebounceMs - kListMarginMs - took, took);
+    listTimer_.start(listPostedAt_ < 0 ? 0 : int(std::clamp<qint64>(listPostedAt_ + gap - steadyMs(), 0, kDebounceMs)));
 }
 
 void Session::writeSettings()
 {
     if (!writable_)
         return;
-    writer_.post(DiskWriter::Settings, [this, path = settingsPath_, values = snapshot()] {
+    // The place goes with the settings (and then to its own file, so that
+    // the two agree); an older place waiting is dropped.
+    writer_.drop(DiskWriter::Place);
+    writer_.post(DiskWriter::Settings, [this, path = settingsPath_, placePath = placePath_, values = snapshot()] {
         QString error;
-        if (!settings::write(path, values, &error) && !writeFailSaid_.exchange(true))
-            std::fprintf(stderr, "orlix: cannot save the settings to %s: %s\n", qPrintable(path), qPrintable(error));
+        if (!settings::write(path, values, &error)) {
+            if (!writeFailSaid_.exchange(true))
+                std::fprintf(stderr, "orlix: cannot save the settings to %s: %s\n", qPrintable(path),
+                             qPrintable(error));
+            return;
+        }
+        if (!placePath.isEmpty() && !place::write(placePath, values, &error) && !placeFailSaid_.exchange(true))
+            std::fprintf(stderr, "orlix: cannot keep the place in the song in %s: %s\n", qPrintable(placePath),
+                         qPrintable(error));
+    });
+}
+
+settings::Values Session::placeNow() const
+{
+    const settings::Values all = snapshot();
+    settings::Values v;
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (place::holds(it.key()))
+            v.insert(it.key(), it.value());
+    return v;
+}
+
+void Session::writePlace()
+{
+    if (closed_ || !writable_ || placePath_.isEmpty())
+        return;
+    writer_.post(DiskWriter::Place, [this, path = placePath_, values = placeNow()] {
+        QString error;
+        // A folder not made yet: the settings' first save makes it.
+        if (!place::write(path, values, &error) && QFileInfo(path).dir().exists() && !placeFailSaid_.exchange(true))
+            std::fprintf(stderr, "orlix: cannot keep the place in the song in %s: %s\n", qPrintable(path),
+                         qPrintable(error));
     });
 }
 
 void Session::writeList()
 {
-    writer_.post(DiskWriter::List, [path = listPath_, entries = player_->playlist()->entries()] {
+    listPostedAt_ = steadyMs();
+    writer_.post(DiskWriter::List, [this, path = listPath_, entries = player_->playlist()->entries()] {
+        const qint64 start = steadyMs();
         playlistfile::write(path, entries);
+        listWriteMs_ = steadyMs() - start;
     });
 }
 

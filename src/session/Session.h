@@ -18,8 +18,10 @@ class Player;
 
 // What is kept between runs: the levels, the equalizer, the windows'
 // places and which are shown, the song and the place in it, and the
-// playlist, saved as they change (at most once a second, off the GUI
-// thread) so that a killed program loses at most the last second.
+// playlist, saved as they change (about once a second, off the GUI
+// thread) so that a killed program loses at most the last second. While a
+// song plays only its place moves on: that goes to the place file, once a
+// second and unsynced, and the settings file stays as it is.
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -69,16 +71,22 @@ private:
     void settingsChanged();
     void listChanged();
     void writeSettings();
+    void writePlace();
+    settings::Values placeNow() const;
     void writeList();
     void fallBackToFirst(bool play);
 
     Player* player_;
-    QString settingsPath_, listPath_;
+    QString settingsPath_, listPath_, placePath_;
     settings::Values kept_;
     bool writable_ = true;
     bool listWritable_ = true;
     bool closed_ = false;
-    std::atomic<bool> writeFailSaid_{false};
+    std::atomic<bool> writeFailSaid_{false}, placeFailSaid_{false};
+    // When the list was last handed to the writer, and how long its last
+    // write took: when the next may start (an edit on disk within a second).
+    qint64 listPostedAt_ = -1;
+    std::atomic<qint64> listWriteMs_{0};
     QList<Window> windows_;
     Equalizer equalizer_;
     QList<QPair<QString, std::function<qint64()>>> keptValues_;

@@ -87,6 +87,66 @@ const Key* find(const QString& key)
 
 // The largest file taken as settings: ours is under 2 KiB.
 constexpr qint64 kMaxSize = 1 << 20;
+// Keys of our sections that this build does not know (a later version's,
+// or the user's) are kept and written back as they were, up to this many;
+// a file with more is not taken for ours and is left alone.
+constexpr int kMaxUnknownKeys = 256;
+
+bool ourSection(const QByteArray& name)
+{
+    for (const Key& k : kKeys) {
+        const QByteArray key(k.name);
+        if (key.left(key.indexOf('/')) == name)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text is plainly a settings file of ours: nothing but blank
+// lines, sections of ours and key=value lines in them. Anything else (a
+// note, a README, another program's INI) is someone else's text. The keys
+// in our sections that are not known are added to *unknown, their values
+// as they stand, to be written back.
+bool plainlyOurs(const QByteArray& bytes, Values* unknown, QString* why)
+{
+    QByteArray section;
+    int unknownCount = 0;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (i == 0 && line.startsWith("\xef\xbb\xbf"))
+            line.remove(0, 3);
+        const QByteArray text = line.trimmed();
+        if (text.isEmpty())
+            continue;
+        if (text.startsWith('[') && text.endsWith(']')) {
+            section = text.mid(1, text.size() - 2).trimmed();
+            if (!ourSection(section)) {
+                *why = QStringLiteral("line %1 starts a section [%2] of another program").arg(i + 1)
+                           .arg(QString::fromUtf8(section.left(40)));
+                return false;
+            }
+            continue;
+        }
+        const qsizetype eq = text.indexOf('=');
+        const QByteArray name = eq > 0 ? text.left(eq).trimmed() : QByteArray();
+        // An escaped name could read as a known key and be written back
+        // beside it.
+        if (section.isEmpty() || name.isEmpty() || name.contains('%') || name.contains('\\')) {
+            *why = QStringLiteral("line %1 is not a setting of this program").arg(i + 1);
+            return false;
+        }
+        const QString key = QString::fromUtf8(section + '/' + name);
+        if (known(key))
+            continue;
+        if (!unknown->contains(key) && ++unknownCount > kMaxUnknownKeys) {
+            *why = QStringLiteral("more than %1 keys this program does not know").arg(kMaxUnknownKeys);
+            return false;
+        }
+        unknown->insert(key, text.mid(eq + 1).trimmed());
+    }
+    return true;
+}
 
 QString& overridePath()
 {
@@ -142,6 +202,45 @@ void setLocation(const QString& path) { overridePath() = path; }
 
 bool known(const QString& key) { return find(key) != nullptr; }
 
+bool take(const QString& key, const QString& text, Values* values)
+{
+    const Key* k = find(key);
+    if (!k)
+        return false;
+    if (k->kind == Kind::Bytes) {
+        const QByteArray hex = text.toLatin1();
+        const QByteArray raw = QByteArray::fromHex(hex);
+        if (text.isEmpty() || hex.size() % 2 != 0 || raw.toHex() != hex.toLower() || raw.size() > k->max)
+            return false;
+        values->insert(key, raw);
+        return true;
+    }
+    qint64 n = 0;
+    bool ok = false;
+    if (k->kind == Kind::Flag && (text == QLatin1String("true") || text == QLatin1String("false"))) {
+        n = text == QLatin1String("true");
+        ok = true;
+    } else {
+        n = text.toLongLong(&ok);
+    }
+    if (!ok || n < k->min || n > k->max)
+        return false;
+    values->insert(key, n);
+    return true;
+}
+
+QByteArray valueText(const QString& key, const QVariant& value)
+{
+    const Key* k = find(key);
+    if (!k)
+        return value.toByteArray();   // unknown: as it stood
+    if (k->kind == Kind::Bytes)
+        return value.toByteArray().toHex();
+    if (k->kind == Kind::Flag)
+        return value.toLongLong() ? "true" : "false";
+    return QByteArray::number(value.toLongLong());
+}
+
 Values read(const QString& path, bool* writable, QStringList* complaints)
 {
     *writable = true;
@@ -150,11 +249,18 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
         return values;
     bool missing = false;
     QString why;
-    const QByteArray bytes = files::readRegularFile(QFile::encodeName(path), kMaxSize, &why, &missing);
-    if (missing)
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray bytes = files::readRegularFile(name, kMaxSize, &why, &missing);
+    struct stat st;
+    if (missing && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        why = QStringLiteral("a link to a file that is not there");   // a save would create its target
+    else if (missing)
         return values;
+    Values unknown;
     if (why.isEmpty() && !isText(bytes))
         why = QStringLiteral("not a settings file");
+    else if (why.isEmpty() && !plainlyOurs(bytes, &unknown, &why))
+        why = QStringLiteral("not a settings file of this program (%1); it is left as it is").arg(why);
     if (!why.isEmpty()) {
         *writable = false;
         complaints->append(QStringLiteral("orlix: cannot read the settings %1: %2; starting without them, "
@@ -162,6 +268,7 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
                                .arg(path, why));
         return values;
     }
+    values = unknown;
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
         *writable = false;
@@ -174,26 +281,7 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
         if (!file.contains(key))
             continue;
         const QString text = file.value(key).toString().trimmed();
-        bool ok = false;
-        if (k.kind == Kind::Bytes) {
-            const QByteArray hex = text.toLatin1();
-            const QByteArray raw = QByteArray::fromHex(hex);
-            ok = !text.isEmpty() && hex.size() % 2 == 0 && raw.toHex() == hex.toLower() && raw.size() <= k.max;
-            if (ok)
-                values.insert(key, raw);
-        } else {
-            qint64 n = 0;
-            if (k.kind == Kind::Flag && (text == QLatin1String("true") || text == QLatin1String("false"))) {
-                n = text == QLatin1String("true");
-                ok = true;
-            } else {
-                n = text.toLongLong(&ok);
-            }
-            ok = ok && n >= k.min && n <= k.max;
-            if (ok)
-                values.insert(key, n);
-        }
-        if (!ok)
+        if (!take(key, text, &values))
             complaints->append(QStringLiteral("orlix: %1: %2 = \"%3\" is not usable; not taken")
                                    .arg(path, key, text.left(40)));
     }
@@ -202,27 +290,31 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
 
 QByteArray serialize(const Values& values)
 {
+    // Each section of ours in turn: the known keys in a fixed order, then
+    // the unknown ones kept from the file, as they were.
     QByteArray out;
     QByteArray group;
-    for (const Key& k : kKeys) {
-        const QString key = QLatin1String(k.name);
-        const auto it = values.constFind(key);
-        if (it == values.constEnd())
-            continue;
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) {
+        const Key& k = kKeys[i];
         const QByteArray name(k.name);
         const QByteArray g = name.left(name.indexOf('/'));
-        if (g != group) {
-            out += (group.isEmpty() ? "[" : "\n[") + g + "]\n";
-            group = g;
-        }
-        out += name.mid(g.size() + 1) + '=';
-        if (k.kind == Kind::Bytes)
-            out += it->toByteArray().toHex();
-        else if (k.kind == Kind::Flag)
-            out += it->toLongLong() ? "true" : "false";
-        else
-            out += QByteArray::number(it->toLongLong());
-        out += '\n';
+        auto line = [&](const QByteArray& key, const QByteArray& value) {
+            if (g != group) {
+                out += (group.isEmpty() ? "[" : "\n[") + g + "]\n";
+                group = g;
+            }
+            out += key + '=' + value + '\n';
+        };
+        const auto it = values.constFind(QLatin1String(k.name));
+        if (it != values.constEnd())
+            line(name.mid(g.size() + 1), valueText(it.key(), *it));
+        const bool lastOfGroup = i + 1 == std::size(kKeys) || !QByteArray(kKeys[i + 1].name).startsWith(g + '/');
+        if (!lastOfGroup)
+            continue;
+        const QString prefix = QString::fromLatin1(g + '/');
+        for (auto u = values.lowerBound(prefix); u != values.constEnd() && u.key().startsWith(prefix); ++u)
+            if (!known(u.key()))
+                line(u.key().mid(prefix.size()).toUtf8(), u->toByteArray());
     }
     return out;
 }
@@ -233,8 +325,34 @@ bool write(const QString& path, const Values& values, QString* error)
         *error = QStringLiteral("no place for them");
         return false;
     }
-    makeFolders(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    // A link is written through to the file it names, kept a link; only
+    // to a regular file that is there (never creating the target elsewhere).
+    QByteArray target = QFile::encodeName(path);
+    for (int hops = 0;; ++hops) {
+        char buf[4096];
+        const ssize_t n = ::readlink(target.constData(), buf, sizeof buf);
+        if (n < 0)
+            break;   // not a link
+        if (hops == 40 || n == ssize_t(sizeof buf)) {
+            *error = QString::fromLocal8Bit(std::strerror(ELOOP));
+            return false;
+        }
+        const QByteArray to(buf, n);
+        target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
+    }
+    struct stat st;
+    const bool there = ::stat(target.constData(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (!there && target != QFile::encodeName(path)) {
+        *error = QStringLiteral("a link to a file that is not there");
+        return false;
+    }
+    const QString targetName = QFile::decodeName(target);
+    makeFolders(QFileInfo(targetName).absolutePath());
+    QSaveFile file(targetName);
     file.setDirectWriteFallback(false);
     const QByteArray bytes = serialize(values);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()) {

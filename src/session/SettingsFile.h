@@ -24,17 +24,27 @@ QString chooseLocation(const QString& listPath, const QString& programDir, const
 // The keys known and their ranges.
 bool known(const QString& key);
 
-// Reads what can be read. *writable is false when a file is there that could
-// not be read as settings (not a regular file, unreadable, not text): this
-// run then never replaces it. Each value or file refused adds a line to
-// *complaints.
+// One value from its text, checked against its key's kind and range (the
+// song's path as hex), put in *values; false when it cannot be used.
+bool take(const QString& key, const QString& text, Values* values);
+// A value as the file holds it.
+QByteArray valueText(const QString& key, const QVariant& value);
+
+// Reads what can be read. *writable is false when a file is there that is
+// not plainly our settings (not a regular file, unreadable, not text, text
+// with lines or sections that are not ours, a link to nothing): nothing is
+// taken from it and this run never replaces it. Keys of our sections that
+// are not known are returned as they stand (QByteArray), so that a save
+// keeps them. Each value or file refused adds a line to *complaints.
 Values read(const QString& path, bool* writable, QStringList* complaints);
 
-// The INI text for the values, in a fixed order.
+// The INI text for the values, in a fixed order; unknown keys of a section
+// after its known ones.
 QByteArray serialize(const Values& values);
 
 // Replaces the file atomically (a temporary file renamed over it), making
-// missing folders. On failure the old file stays and *error says why.
+// missing folders. A link is written through to the regular file it names,
+// never to a missing one. On failure the old file stays and *error says why.
 bool write(const QString& path, const Values& values, QString* error);
 
 } // namespace orlix::settings

@@ -83,6 +83,24 @@ def settings(path):
     return values
 
 
+def place(path):
+    """The place in the song kept in its own file, when it is there."""
+    values = {}
+    if os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f.read().splitlines()[1:]:
+                if line.startswith("check="):
+                    break
+                key, v = line.split("=", 1)
+                values[f"playback/{key}"] = v
+    return values
+
+
+def stamp(path):
+    st = os.stat(path)
+    return st.st_ino, st.st_mtime_ns
+
+
 def tree(path):
     """A file's bytes, or a folder's names with what each holds."""
     if os.path.isdir(path):
@@ -259,6 +277,7 @@ def case_kill(world):
     entries = lambda songs: b"".join(os.fsencode(s) + b"\r\n" for s in songs)
     home = world.home("kill", [("data/orlix/list.txt", entries(first))])
     conf = os.path.join(home, "config", "orlix", "orlix.conf")
+    placefile = os.path.join(home, "config", "orlix", "orlix.place")
     listfile = os.path.join(home, "data", "orlix", "list.txt")
     names = ("Orlix", "Orlix Playlist", "Orlix Mixer", "Orlix Equalizer")
     o = Orlix(world, home)
@@ -295,10 +314,11 @@ def case_kill(world):
         o.proc.send_signal(signal.SIGKILL)
         o.proc.wait()
         kept = settings(conf)
+        kept_place = place(placefile)
         listed = tree(listfile) if os.path.isfile(listfile) else b""
         o = Orlix(world, home)   # at once
         print(f"at the kill: {at_kill:.2f} s into five, volume {volume}, places {places}")
-        print("kept:", kept)
+        print("kept:", kept, "place:", kept_place)
 
         check(kept != {} and os.listdir(world.bindir) == ["orlix"],
               "the settings are kept in $XDG_CONFIG_HOME/orlix, nothing beside the program")
@@ -310,7 +330,9 @@ def case_kill(world):
         moved = {k: int(kept.get(k, -1)) for k in ("volume/master", "volume/pcm", "volume/balance", "equalizer/band4")}
         check(moved["volume/master"] < 100 and 60 < moved["volume/pcm"] < 90 and 10 < moved["volume/balance"] < 40
               and moved["equalizer/band4"] > 60, f"levels and a band moved from where they start: {moved}")
-        saved = int(kept.get("playback/position", -1)) / 1000
+        check(all(kept_place.get(k) == want[k] for k in ("playback/current", "playback/path", "playback/playing")),
+              f"the song's place kept in a file of its own beside the settings: {kept_place}")
+        saved = int(kept_place.get("playback/position", -1)) / 1000
         check(at_kill - 1.5 <= saved <= at_kill + 0.1, f"the place kept is a second behind at most ({saved:.2f} s)")
 
         check(wait_for(lambda: world.ctl("status") == "Playing"), "started again, it plays")
@@ -323,11 +345,15 @@ def case_kill(world):
         newest = lambda: tone(o.output()[-RATE * FRAME // 4:]) if len(o.output()) > RATE * FRAME else 0.0
         check(wait_for(lambda: abs(newest() - five_hz) < 15),
               f"a second of output and more, the newest of it the song's tone ({newest():.0f} Hz)")
-        # While it plays it saves once a second: all but the place as was kept.
-        def saved_again():
-            v = settings(conf)
-            return v if v.get("playback/position") != kept.get("playback/position") else None
-        rewritten = wait_for(saved_again, 5) or {}
+        # While it plays only the place moves on, in its own file, once a
+        # second: the settings file is neither rewritten nor touched.
+        time.sleep(1.5)   # the start's own save (playing again) done
+        before, place_before = stamp(conf), place(placefile).get("playback/position")
+        time.sleep(3)
+        check(stamp(conf) == before, "the settings file is not rewritten while a song plays")
+        moved_on = place(placefile).get("playback/position")
+        check(moved_on != place_before, f"the place moves on in its own file ({place_before} -> {moved_on})")
+        rewritten = settings(conf)
         for v in (rewritten, kept):
             v.pop("playback/position", None)
         check(rewritten == kept, f"every setting back as it was: {set(rewritten.items()) ^ set(kept.items())}")

@@ -162,6 +162,14 @@ void TestPlaylistFile::readsWhatItWrote()
     QVERIFY(complete);
     QCOMPARE(back, entries);
 
+    // Written in parts: entries across their seams, one larger than a part.
+    Entries many;
+    for (int i = 0; i < 30000; ++i)
+        many.append("/music/folder " + QByteArray::number(i % 97) + "/song " + QByteArray::number(i) + ".mp3");
+    many.insert(12345, QByteArray(300000, 'y'));
+    QVERIFY(pf::write(path, many));
+    QCOMPARE(slurp(path), pf::serialize(many));
+
     QVERIFY(pf::write(path, {}));
     QCOMPARE(QFileInfo(path).size(), 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
@@ -270,24 +278,27 @@ void TestPlaylistFile::failedWriteKeepsOldFile()
     put(path, old);
 
     Entries big;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 20000; ++i)
         big.append("/music/a rather long folder name/song number " + QByteArray::number(i) + ".mp3");
 
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    // the system's own reason, not "Unknown error"
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot save the playlist to .*: File too large$"));
-    const bool ok = pf::write(path, big);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    // Broken off in the first part written, and in a later one.
+    for (const rlim_t limit : {rlim_t(1000), rlim_t(600000)}) {
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        // the system's own reason, not "Unknown error"
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot save the playlist to .*: File too large$"));
+        const bool ok = pf::write(path, big);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
 
-    QVERIFY(!ok);
-    QCOMPARE(slurp(path), old);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
+        QVERIFY(!ok);
+        QCOMPARE(slurp(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.txt"});
+    }
 }
 
 void TestPlaylistFile::readOnlyFolderKeepsOldFile()

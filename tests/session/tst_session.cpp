@@ -4,9 +4,11 @@
 #include "RecordingPlayer.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
+#include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "playlist/PlaylistFile.h"
+#include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using orlix::settings::Values;
 
@@ -56,7 +60,10 @@ private slots:
     void resume();
     void listAndSettingsSavedAsTheyChange();
     void unreadableSettingsAreNeverWrittenOver();
+    void onlyOurOwnFileIsWrittenOver_data();
+    void onlyOurOwnFileIsWrittenOver();
     void aWindowsOwnSettingKept();
+    void thePlaceWhilePlayingGoesToItsOwnFile();
 };
 
 void TestSession::eachValueIsReadOnItsOwn_data()
@@ -81,8 +88,11 @@ void TestSession::eachValueIsReadOnItsOwn_data()
         << QByteArray("[playlist]\nentries=3\n[volume]\nmaster=5\n") << QStringList{"volume/master=5"} << true << 1;
     QTest::newRow("entries shown as file names") << QByteArray("[playlist]\nentries=1\n")
                                                 << QStringList{"playlist/entries=1"} << true << 0;
-    QTest::newRow("unknown keys are passed over") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
-                                                 << QStringList{"volume/pcm=0"} << true << 0;
+    QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
+                                                 << QStringList{} << false << 1;
+    QTest::newRow("unknown keys in our sections kept as they stand")
+        << QByteArray("[volume]\npcm=0\nlater = a b=c \n[mixer]\nsoon=1\n")
+        << QStringList{"mixer/soon=1", "volume/later=a b=c", "volume/pcm=0"} << true << 0;
 }
 
 void TestSession::eachValueIsReadOnItsOwn()
@@ -263,6 +273,88 @@ void TestSession::unreadableSettingsAreNeverWrittenOver()
     QCOMPARE(slurp(conf), junk);
 }
 
+// What the session writes over at its close: only a file plainly its own
+// (empty, or our sections and keys, unknown keys kept), through a link only
+// to a regular file that is there. Anything else stays byte for byte.
+void TestSession::onlyOurOwnFileIsWrittenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("link");   // "": the file itself; "to": a link to it; "dangling": to nothing
+    QTest::addColumn<QByteArrayList>("written");   // empty: left as it was; else lines the new file holds
+    QByteArray note;
+    for (int i = 0; note.size() < 12 * 1024; ++i)
+        note += "Remember to buy milk, day " + QByteArray::number(i) + ". volume = loud\n";
+    QByteArray manyUnknown("[volume]\nmaster=50\n");
+    for (int i = 0; i < 40000; ++i)
+        manyUnknown += "k" + QByteArray::number(i) + "=precious\n";
+    const QByteArray readme("# Orlix\n\nA small skinned music player.\n\n[volume]\nmaster=10\n");
+    const QByteArray foreign("[other]\nkey=precious\n");
+    QTest::newRow("a README") << readme << "" << QByteArrayList{};
+    QTest::newRow("a 12 KB note") << note << "" << QByteArrayList{};
+    QTest::newRow("another program's INI") << foreign << "" << QByteArrayList{};
+    QTest::newRow("a link to a README") << readme << "to" << QByteArrayList{};
+    QTest::newRow("a link to another program's INI") << foreign << "to" << QByteArrayList{};
+    QTest::newRow("a comment in our own file") << QByteArray("; mine\n[volume]\nmaster=10\n") << ""
+                                               << QByteArrayList{};
+    QTest::newRow("40 000 unknown keys") << manyUnknown << "" << QByteArrayList{};
+    QTest::newRow("a link to nothing") << QByteArray() << "dangling" << QByteArrayList{};
+    QTest::newRow("empty") << QByteArray() << "" << QByteArrayList{"[volume]", "master=20"};
+    QTest::newRow("ours, with keys this build does not know")
+        << QByteArray("[volume]\nmaster=10\nlater=a b\n[playback]\nqueue=1,2,3\n[equalizer]\non=true\n") << ""
+        << QByteArrayList{"master=20", "later=a b", "queue=1,2,3", "on=true"};
+    QTest::newRow("a link to our own file") << QByteArray("[volume]\nmaster=10\n") << "to"
+                                            << QByteArrayList{"master=20"};
+}
+
+void TestSession::onlyOurOwnFileIsWrittenOver()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, link);
+    QFETCH(QByteArrayList, written);
+    QTemporaryDir here;
+    const QString conf = here.filePath("orlix.conf");
+    const QString target = here.filePath("elsewhere/file.txt");
+    if (link.isEmpty()) {
+        QVERIFY(spill(conf, content));
+    } else {
+        QVERIFY(QDir().mkpath(here.filePath("elsewhere")));
+        if (link == "to")
+            QVERIFY(spill(target, content));
+        QVERIFY(QFile::link(target, conf));
+    }
+    bool writable = false;
+    QStringList said;
+    orlix::settings::read(conf, &writable, &said);
+    QCOMPARE(writable, !written.isEmpty());
+    QCOMPARE(said.size(), written.isEmpty() ? 1 : 0);   // said once
+
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({}, {});
+    player.volume()->setLevel(orlix::Volume::Master, 20);
+    session.close();   // writes the settings at once
+    QCOMPARE(QFileInfo(conf).isSymLink(), !link.isEmpty());
+    // Nothing else made, nor the target of a link to nothing; the place in
+    // the song beside the settings only when they are ours.
+    const QStringList beside = written.isEmpty() ? QStringList{"orlix.conf"} : QStringList{"orlix.conf", "orlix.place"};
+    QCOMPARE(QDir(here.path()).entryList(QDir::Files | QDir::System), beside);
+    if (!link.isEmpty())
+        QCOMPARE(QDir(here.filePath("elsewhere")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 link == "to" ? QStringList{"file.txt"} : QStringList{});
+    if (link == "dangling")
+        return;
+    const QByteArray now = slurp(link.isEmpty() ? conf : target);
+    if (written.isEmpty()) {
+        QVERIFY(now == content);
+    } else {
+        const QByteArrayList lines = now.split('\n');
+        for (const QByteArray& line : written)
+            QVERIFY2(lines.contains(line), line.constData());
+    }
+}
+
 // A window's own setting: set from the file at start, saved as it changes.
 void TestSession::aWindowsOwnSettingKept()
 {
@@ -280,6 +372,81 @@ void TestSession::aWindowsOwnSettingKept()
     session.keptChanged();
     QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("[playlist]\nentries=2\n"), 3000);
     session.close();
+}
+
+// While a song plays the settings file is left alone (no rewrite, no
+// sync); its place reaches a file of its own once a second, and a start
+// after a kill takes it from there, unless the settings were written since.
+void TestSession::thePlaceWhilePlayingGoesToItsOwnFile()
+{
+    QTemporaryDir here;
+    const QString a = here.filePath("a.mp3"), b = here.filePath("b.mp3");
+    QVERIFY(spill(a, "song") && spill(b, "song"));
+    const QString conf = here.filePath("orlix.conf");
+    const QString placeFile = here.filePath("orlix.place");
+    QCOMPARE(orlix::place::locationFor(conf), placeFile);
+    auto stamp = [](const QString& path) {
+        struct stat st {};
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return QString("%1 %2.%3").arg(st.st_ino).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    };
+    {
+        RecordingPlayer engine;
+        orlix::Player player(&engine);
+        player.playlist()->append({a.toUtf8(), b.toUtf8()});
+        auto session = std::make_unique<orlix::Session>(&player, conf, QString());
+        session->load();
+        session->apply({}, {});
+        player.transport()->Open(1);
+        emit engine.OnNotifyInputLength(600000);
+        player.transport()->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("playing=true"), 3000);   // the change itself is saved
+        QTest::qWait(200);
+        const QString before = stamp(conf);
+        QTest::qWait(3200);
+        QCOMPARE(stamp(conf), before);   // not rewritten while it plays
+        orlix::settings::Values kept;
+        QVERIFY(orlix::place::readNewer(placeFile, conf, &kept));
+        QCOMPARE(kept.value("playback/path").toByteArray(), b.toUtf8());
+        QCOMPARE(kept.value("playback/current").toLongLong(), 1);
+        QCOMPARE(kept.value("playback/playing").toLongLong(), 1);
+        const qint64 at = kept.value("playback/position").toLongLong();
+        QVERIFY2(at >= 2000 && at <= player.position()->positionMs(), qPrintable(QString::number(at)));
+        session.reset();   // as a kill -9: no close
+    }
+    orlix::settings::Values kept;
+    QVERIFY(orlix::place::readNewer(placeFile, conf, &kept));
+    const qint64 at = kept.value("playback/position").toLongLong();
+    auto resumed = [&] {
+        RecordingPlayer engine;
+        orlix::Player player(&engine);
+        player.playlist()->append({a.toUtf8(), b.toUtf8()});
+        orlix::Session session(&player, conf, QString());
+        session.load();
+        session.apply({}, {});
+        session.resume();
+        emit engine.OnNotifyInputLength(600000);
+        const QStringList calls = engine.calls;
+        session.close();
+        return calls;
+    };
+    const QString resumedAt = QString("InputSeek %1 600000").arg(at);
+    const QStringList calls = resumed();   // after the levels set from the settings
+    QCOMPARE(calls.mid(calls.size() - 3), (QStringList{"InputOpen " + b, resumedAt, "Play"}));
+
+    // Settings written after the place (an older program that keeps the
+    // place only there, say): theirs is the newer one.
+    QTest::qWait(20);
+    bool writable = false;
+    QStringList said;
+    orlix::settings::Values v = orlix::settings::read(conf, &writable, &said);
+    v["playback/position"] = qint64(1234);
+    QString error;
+    QVERIFY(orlix::settings::write(conf, v, &error));
+    QVERIFY(resumed().contains("InputSeek 1234 600000"));
+    // A place file cut short is passed over.
+    QVERIFY(spill(placeFile, orlix::place::serialize(kept).chopped(3)));
+    QVERIFY(!orlix::place::readNewer(placeFile, conf, &kept));
 }
 
 QTEST_MAIN(TestSession)
