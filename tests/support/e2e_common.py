@@ -17,7 +17,8 @@ def check(ok, what):
 
 # The first line of a report by AddressSanitizer, LeakSanitizer (also at the
 # end by a signal) or UndefinedBehaviorSanitizer in a sanitizer build.
-SANITIZER_REPORT = re.compile(r"^==\d+==ERROR: \w*Sanitizer|: runtime error: ", re.M)
+SANITIZER_REPORT = re.compile(r"^==\d+==(ERROR: \w*Sanitizer|\w*Sanitizer has encountered a fatal error)"
+                              r"|: runtime error: ", re.M)
 
 
 def check_no_sanitizer_report(stderr, what):
