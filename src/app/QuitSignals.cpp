@@ -8,6 +8,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// A sanitizer build checks for leaks when the program exits; an end by a
+// signal skips that, so endBySignal() makes the check itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLIX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ORLIX_LEAK_CHECK 1
+#endif
+#endif
+#ifdef ORLIX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -75,6 +88,11 @@ void QuitSignals::endBySignal()
     const int sig = firstSignal.load();
     if (sig == 0)
         return;
+#ifdef ORLIX_LEAK_CHECK
+    // The close is done: what is not reachable now is a leak, as at exit.
+    // One found ends the program here with the sanitizer's status.
+    __lsan_do_leak_check();
+#endif
     defaultAction(sig);
     raise(sig);
 }

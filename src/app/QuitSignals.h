@@ -22,6 +22,7 @@ public:
     static int received();
     // Ends the process by the first signal received, with the system's
     // default action, so the parent sees how it ended. Returns if none came.
+    // A sanitizer build first checks for leaks, as it does at exit.
     static void endBySignal();
 
 signals:

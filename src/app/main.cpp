@@ -121,6 +121,11 @@ int main(int argc, char** argv)
     if (commandLine.exit)
         return commandLine.exitCode;
 
+    // A signal that closed the player ends it once all below is torn down,
+    // as a return would have: a sanitizer build checks for leaks there.
+    struct EndBySignal {
+        ~EndBySignal() { QuitSignals::endBySignal(); }
+    } endBySignal;
     const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
     QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
@@ -171,6 +176,5 @@ int main(int argc, char** argv)
     session.reset();
     DestroyWindowSet();
     orlix::readingmark::finish();
-    QuitSignals::endBySignal();
     return rc;
 }

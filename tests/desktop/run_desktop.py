@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import xvfb  # noqa: E402
-from e2e_common import check, failures, heard_in, make_song, run, wait_for  # noqa: E402
+from e2e_common import check, check_no_sanitizer_report, failures, heard_in, make_song, run, wait_for  # noqa: E402
 
 ORLIX, BUILD, SOURCE = (os.path.abspath(a) for a in sys.argv[1:4])
 CASES = sys.argv[4:] or ["install", "options", "arguments", "signals", "second", "hostile", "nobody"]
@@ -133,6 +133,8 @@ class Orlix:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        self.errfile.seek(0)
+        check_no_sanitizer_report(self.errfile.read().decode(errors="replace"), f"the run with stderr in {self.errfile.name}")
         self.errfile.close()
 
 
@@ -197,6 +199,7 @@ def case_options(folder):
     r = subprocess.run([ORLIX, "--no-such-option"], env=base_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=20)
     check(r.returncode == 1 and "no-such-option" in r.stderr.decode(), "an unknown option is named, status 1")
+    check_no_sanitizer_report(r.stderr.decode(errors="replace"), "--no-such-option")
 
 
 def case_arguments(folder):

@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, failures, heard, make_song, run  # noqa: E402,F401
+from e2e_common import check, check_no_sanitizer_report, failures, heard, make_song, run  # noqa: E402,F401
 
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
 CASES = sys.argv[3:] or ["play", "playlist", "sigterm", "full"]
@@ -157,6 +157,7 @@ class Orlix:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        check_no_sanitizer_report(self.stderr(), f"the program in {self.dir}")
         if not failures:
             shutil.rmtree(self.dir, ignore_errors=True)
         else:

@@ -25,7 +25,7 @@ from array import array
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, failures, make_song, run, wait_for  # noqa: E402
+from e2e_common import check, check_no_sanitizer_report, failures, make_song, run, wait_for  # noqa: E402
 
 ORLIX = sys.argv[1]
 CASES = sys.argv[3:] or ["kill", "files", "skipped"]
@@ -251,6 +251,7 @@ class Orlix:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        check_no_sanitizer_report(self.stderr(), f"the run with stderr in {self.errpath}")
 
 
 def drag(world, window, by):

@@ -7,6 +7,16 @@ set -u
 SRC=$1
 WORK=$2
 SECONDS_TO_RUN=${3:-25}
+DICT="$SRC/tests/fuzz/media.dict"
+# Seeds of what small ones do not grow into in the time: nests a few thousand
+# atoms deep and runs of blocks or chunks past what a reader should walk.
+# Nests deep enough to overflow a reader that recurses per level (100 000
+# atoms, 800 KB) are each run once, whole: as seeds, their mutants would
+# take most of the time.
+DEEP="python3 $SRC/tests/fuzz/deep_seeds.py"
+NEST_DEPTH=3000
+OVERFLOW_DEPTH=100000
+RUN_LENGTH=4096
 
 CXX=$(command -v clang++ || true)
 if [ -z "$CXX" ]; then
@@ -69,8 +79,11 @@ if command -v sox >/dev/null 2>&1 && sox -q -n -r 8000 -c 1 -b 16 "$TMP/t.wav" s
     for f in t.flac t.ogg t.opus t.m4a i.wav; do
         [ -f "$TMP/$f" ] && head -c 4096 "$TMP/$f" > "$TAGS/$f"
     done
+    [ -f "$TMP/t.flac" ] && $DEEP flac "$TMP/t.flac" "$TAGS/padding.flac" $RUN_LENGTH
+    [ -f "$TMP/i.wav" ] && $DEEP wav "$TMP/i.wav" "$TAGS/junk.wav" $RUN_LENGTH
 fi
 rm -rf "$TMP"
+$DEEP mp4 "$TAGS" $NEST_DEPTH
 
 # Playlist seeds: an extended M3U and a PLS (the first byte picks the kind).
 LISTS="$WORK/list_seeds"
@@ -99,6 +112,8 @@ if command -v sox >/dev/null 2>&1; then
     seed 2 opus "$TMP/d.opus"; seed 3 wav "$TMP/d.wav"; seed 3 wav6 "$TMP/d6.wav"
     sox -q "$TMP/d.wav" "$TMP/d.aiff" 2>/dev/null && seed 3 aiff "$TMP/d.aiff"
     seed 4 sniff_flac "$TMP/d.flac"; seed 4 sniff_opus "$TMP/d.opus"
+    [ -f "$TMP/d.flac" ] && $DEEP flac "$TMP/d.flac" "$TMP/padding.flac" $RUN_LENGTH && seed 0 padding "$TMP/padding.flac"
+    $DEEP wav "$TMP/d.wav" "$TMP/junk.wav" $RUN_LENGTH && seed 3 junk "$TMP/junk.wav"
     [ -f "$SEEDS/cbr.mp3" ] && seed 4 sniff_mp3 "$SEEDS/cbr.mp3"
     rm -rf "$TMP"
 fi
@@ -115,12 +130,16 @@ if command -v ffmpeg >/dev/null 2>&1 && command -v sox >/dev/null 2>&1; then
     ffmpeg -v error -y -i "$TMP/m.wav" -c:a alac "$MP4S/alac.m4a"
     rm -rf "$TMP"
 fi
+$DEEP mp4 "$MP4S" $NEST_DEPTH
+NESTS="$WORK/deep_nests"
+mkdir -p "$NESTS"
+$DEEP mp4 "$NESTS" $OVERFLOW_DEPTH
 
 rc=0
-run() {   # run TARGET CORPUS_SEEDS MAX_LEN
+run() {   # run TARGET CORPUS_SEEDS MAX_LEN [-dict=FILE]
     mkdir -p "$WORK/corpus_$1"
     LSAN_OPTIONS="suppressions=$SRC/tools/sanitizers.supp:print_suppressions=0" \
-    "$WORK/build/$1" "$WORK/corpus_$1" "$2" \
+    "$WORK/build/$1" "$WORK/corpus_$1" "$2" ${4:+"$4"} \
         -max_total_time="$SECONDS_TO_RUN" -max_len="$3" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$WORK/artifacts/$1-" -print_final_stats=1 >"$WORK/$1.log" 2>&1
     r=$?
@@ -130,10 +149,23 @@ run() {   # run TARGET CORPUS_SEEDS MAX_LEN
         rc=1
     fi
 }
+once() {   # once TARGET FILE...: each file run once
+    t=$1
+    shift
+    "$WORK/build/$t" "$@" >"$WORK/$t-once.log" 2>&1
+    r=$?
+    if [ $r -ne 0 ]; then
+        tail -n 25 "$WORK/$t-once.log"
+        echo "$t found a problem (exit $r) in one of: $*"
+        rc=1
+    fi
+}
 run fuzz_audioinfo "$SEEDS" 12288
-run fuzz_tags "$TAGS" 4096
+run fuzz_tags "$TAGS" 1048576 -dict="$DICT"
+once fuzz_tags "$NESTS"/*
 run fuzz_playlist "$LISTS" 8192
-run fuzz_decoders "$DECODERS" 65536
-run fuzz_mp4 "$MP4S" 65536
+run fuzz_decoders "$DECODERS" 1048576 -dict="$DICT"
+run fuzz_mp4 "$MP4S" 1048576 -dict="$DICT"
+once fuzz_mp4 "$NESTS"/*
 [ $rc -eq 0 ] && echo "fuzzing: no findings in ${SECONDS_TO_RUN}s a target"
 exit $rc

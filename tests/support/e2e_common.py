@@ -1,6 +1,7 @@
 """What the Python runs of the real program share: the pass/fail record,
 running a tool, making a song and finding it in the captured output."""
 import os
+import re
 import subprocess
 import time
 
@@ -12,6 +13,22 @@ def check(ok, what):
     if not ok:
         failures.append(what)
     return ok
+
+
+# The first line of a report by AddressSanitizer, LeakSanitizer (also at the
+# end by a signal) or UndefinedBehaviorSanitizer in a sanitizer build.
+SANITIZER_REPORT = re.compile(r"^==\d+==(ERROR: \w*Sanitizer|\w*Sanitizer has encountered a fatal error)"
+                              r"|: runtime error: ", re.M)
+
+
+def check_no_sanitizer_report(stderr, what):
+    """Fails the run when the program's stderr holds a sanitizer's report,
+    whatever else the case checked of how it ended."""
+    found = SANITIZER_REPORT.search(stderr)
+    if found:
+        report = stderr[stderr.rfind("\n", 0, found.start()) + 1:]
+        print(report[:20000], flush=True)
+        check(False, f"{what}: a sanitizer's report on stderr: {report.split(chr(10), 1)[0]!r}")
 
 
 def wait_for(what, timeout=15):
