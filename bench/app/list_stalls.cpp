@@ -147,7 +147,7 @@ int main(int argc, char** argv)
             begin();
             // After the timer's first ticks, so that it sees the stall.
             QTimer::singleShot(50, [&] {
-                list->reorder(orlix::sortedOrder(list->entries(), orlix::SortKey::FileName));
+                Form1->SortBy(orlix::SortKey::FileName);
                 endWhen([&] { return sorted; });
             });
         } else if (scenario == "sorttitle") {
