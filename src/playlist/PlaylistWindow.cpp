@@ -26,6 +26,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcPlaylistWindow, "orlix.playlist")
 
 TForm1* Form1 = nullptr;
@@ -255,15 +257,19 @@ void TForm1::sortApart(std::function<QVector<int>()> find, const QVector<QByteAr
 {
     auto* job = new SortJob(std::move(find), this);
     sortJob_ = job;
-    connect(job, &SortJob::found, this, [this, job, entries, rows, again](const QVector<int>& order) {
+    auto held = std::make_shared<QVector<QByteArray>>(entries);
+    connect(job, &SortJob::found, this, [this, job, held, rows, again](const QVector<int>& order) {
         job->deleteLater();
         if (job != sortJob_)
             return;   // another sort was asked for since
         sortJob_ = nullptr;
         orlix::Playlist* playlist = player_->playlist();
-        // `entries` shares the list's data until the list changes.
-        const bool same = playlist->entries().constData() == entries.constData()
+        // The copy shares the list's data until the list changes.
+        const bool same = playlist->entries().constData() == held->constData()
                           && (rows.isEmpty() || playlist->selectedRows() == rows);
+        // Let go of it first: the list moves its own entries then, instead
+        // of copying them all.
+        held->clear();
         if (same)
             playlist->reorder(order);
         else

@@ -2,10 +2,13 @@
 
 #include "tags/SongTags.h"
 
+#include <QTimer>
+
 namespace {
 // Results go to the GUI thread in batches this large, or sooner when the
 // queue runs dry: one repaint for a screenful.
 constexpr int kBatch = 64;
+constexpr int kWantAtOnce = 4096;
 } // namespace
 
 TagCache::TagCache(QObject* parent) : QObject(parent), thread_([this] { work(); }) {}
@@ -29,9 +32,24 @@ const TagCache::Tags* TagCache::find(const QByteArray& entry) const
 
 void TagCache::want(const QVector<QByteArray>& entries, bool urgent)
 {
+    // A whole long list (a sort by title) is taken a part at a time, each
+    // in its own turn of the event loop, so the windows never wait on it;
+    // room for all of it is made once, not grown step by step.
+    if (entries.size() > kWantAtOnce) {
+        known_.reserve(known_.size() + entries.size());
+        asked_.reserve(asked_.size() + entries.size());
+    }
+    wantPart(entries, 0, urgent);
+}
+
+void TagCache::wantPart(const QVector<QByteArray>& entries, qsizetype from, bool urgent)
+{
+    const qsizetype to = std::min(entries.size(), from + kWantAtOnce);
+    if (to < entries.size())
+        QTimer::singleShot(0, this, [this, entries, to] { wantPart(entries, to, false); });
     QVector<QByteArray> fresh;
-    for (const QByteArray& e : entries)
-        if (!known_.contains(e) && !asked_.contains(e)) {
+    for (qsizetype i = from; i < to; ++i)
+        if (const QByteArray& e = entries[i]; !known_.contains(e) && !asked_.contains(e)) {
             asked_.insert(e);
             fresh.append(e);
         }

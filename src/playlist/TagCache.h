@@ -43,6 +43,7 @@ signals:
 
 private:
     void work();
+    void wantPart(const QVector<QByteArray>& entries, qsizetype from, bool urgent);
     void take(const QVector<QPair<QByteArray, Tags>>& batch);
     void checkWaiting();
 
