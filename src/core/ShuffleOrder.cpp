@@ -125,14 +125,27 @@ void ShuffleOrder::inserted(int at, int n)
         // Which of the places ahead the new rows take (a random set of n of
         // ahead + n), and in which order.
         const int places = ahead + n;
-        std::unordered_set<int> taken;   // Floyd's sampling: n draws
-        taken.reserve(size_t(n) * 2);
-        for (int j = places - n; j < places; ++j) {
-            const int t = int(random_() % unsigned(j + 1));
-            taken.insert(taken.count(t) ? j : t);
+        std::vector<int> newPlaces;
+        newPlaces.reserve(size_t(n));
+        if (n < places / 16) {
+            std::unordered_set<int> taken;   // Floyd's sampling: n draws
+            taken.reserve(size_t(n) * 2);
+            for (int j = places - n; j < places; ++j) {
+                const int t = int(random_() % unsigned(j + 1));
+                taken.insert(taken.count(t) ? j : t);
+            }
+            newPlaces.assign(taken.begin(), taken.end());
+            std::sort(newPlaces.begin(), newPlaces.end());
+        } else {
+            // Many of them: each place in turn, taken with the chance that
+            // is left (one draw a place, nothing to look up).
+            int wanted = n;
+            for (int place = 0; place < places && wanted > 0; ++place)
+                if (random_() % unsigned(places - place) < unsigned(wanted)) {
+                    newPlaces.push_back(place);
+                    --wanted;
+                }
         }
-        std::vector<int> newPlaces(taken.begin(), taken.end());
-        std::sort(newPlaces.begin(), newPlaces.end());
         QVector<int> fresh(n);
         std::iota(fresh.begin(), fresh.end(), at);
         std::shuffle(fresh.begin(), fresh.end(), random_);

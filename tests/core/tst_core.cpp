@@ -431,6 +431,10 @@ void TestCore::shuffleTakesALargeBatch()
     }
     c.list->insert(4, middle);
     c.list->append(end);
+    QVector<QByteArray> few;   // a few into many ahead: drawn otherwise
+    for (int i = 0; i < 20; ++i)
+        few << "/m/few/" + QByteArray::number(i) + ".mp3";
+    c.list->insert(100, few);
     const int total = c.list->count();
     int newOnesFirst = 0;   // among the next four: not all put behind the four left
     for (int i = 0; heard.size() < total; ++i) {
