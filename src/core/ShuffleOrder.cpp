@@ -1,6 +1,7 @@
 #include "core/ShuffleOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <unordered_set>
 #include <vector>
@@ -141,7 +142,7 @@ void ShuffleOrder::inserted(int at, int n)
             // is left (one draw a place, nothing to look up).
             int wanted = n;
             for (int place = 0; place < places && wanted > 0; ++place)
-                if (random_() % unsigned(places - place) < unsigned(wanted)) {
+                if (((uint64_t(random_()) * unsigned(places - place)) >> 32) < unsigned(wanted)) {
                     newPlaces.push_back(place);
                     --wanted;
                 }
@@ -149,16 +150,12 @@ void ShuffleOrder::inserted(int at, int n)
         QVector<int> fresh(n);
         std::iota(fresh.begin(), fresh.end(), at);
         std::shuffle(fresh.begin(), fresh.end(), random_);
-        QVector<int> merged;
-        merged.reserve(order_.size() + n);
-        merged.append(order_.mid(0, pos_ + 1));
-        int oldAt = pos_ + 1, k = 0;
-        for (int place = 0; place < places; ++place) {
-            if (k < n && newPlaces[size_t(k)] == place)
-                merged.append(fresh[k++]);
-            else
-                merged.append(order_[oldAt++]);
-        }
+        QVector<int> merged(order_.size() + n);
+        int* out = std::copy(order_.cbegin(), order_.cbegin() + pos_ + 1, merged.begin());
+        const int* old = order_.cbegin() + pos_ + 1;
+        int k = 0;
+        for (int place = 0; place < places; ++place)
+            *out++ = k < n && newPlaces[size_t(k)] == place ? fresh[k++] : *old++;
         order_ = std::move(merged);
     }
     reindex();
