@@ -81,17 +81,21 @@ void TagCache::clear()
     known_.clear();
     asked_.clear();
     // Whoever waits asks again for what it needs.
-    for (const Waiting& w : std::as_const(waiting_))
+    for (Waiting& w : waiting_) {
+        w.next = 0;
         want(w.entries, false);
+    }
 }
 
 void TagCache::checkWaiting()
 {
     for (qsizetype i = 0; i < waiting_.size();) {
         Waiting& w = waiting_[i];
-        while (!w.entries.isEmpty() && known_.contains(w.entries.last()))
-            w.entries.removeLast();
-        if (!w.entries.isEmpty()) {
+        // From the front, as they are read: each batch read costs its own
+        // entries here, not a walk over all of them at the end.
+        while (w.next < w.entries.size() && known_.contains(w.entries[w.next]))
+            ++w.next;
+        if (w.next < w.entries.size()) {
             ++i;
             continue;
         }

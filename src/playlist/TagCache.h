@@ -52,6 +52,7 @@ private:
     struct Waiting {
         QVector<QByteArray> entries;
         std::function<void()> done;
+        qsizetype next = 0;   // entries before it are read
     };
     QVector<Waiting> waiting_;
 
