@@ -9,6 +9,8 @@
 # OpenUri), and adds two such folders while rows are clicked. Beside it,
 # the program's own measure: a 1 ms timer's longest gap.
 #   bench/app/list_stalls.sh [BUILD_DIR] [ENTRIES ...]   (default 100000)
+# SCENARIOS="sortname jump ..." runs only those (sortname sorttitle jump add
+# addshuffle bus clicks).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -102,6 +104,7 @@ for n in $sizes; do
            "add|add 100 000 songs, shuffle off" "addshuffle|add 100 000 songs, shuffle on" \
            "bus|35 000 songs handed over the bus" "clicks|add 2 x 100 000 songs, clicking rows"; do
     key=${s%%|*}
+    case " ${SCENARIOS:-$key} " in *" $key "*) ;; *) continue ;; esac
     case $key in
       add|addshuffle) args="$work/add1" ;;
       bus) args=$((n + 35000)) ;;
