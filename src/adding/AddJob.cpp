@@ -9,9 +9,12 @@
 namespace orlix::adding {
 
 namespace {
-// A batch goes when it is this large or this old: a list that grows
-// steadily, without a repaint per song.
-constexpr int kBatchEntries = 2000;
+// The first batch goes when it is this large, so the first songs show at
+// once; every batch goes when it is this old. However fast a folder is
+// read, the list grows at most ten times a second: each step costs the
+// list's view a layout of all its rows, and steps in a row would reach the
+// windows as one stall.
+constexpr int kFirstBatchEntries = 2000;
 constexpr auto kBatchAge = std::chrono::milliseconds(100);
 } // namespace
 
@@ -40,9 +43,11 @@ void AddJob::start()
 #endif
         QVector<QByteArray> batch;
         auto sentAt = std::chrono::steady_clock::now();
+        bool first = true;
         auto send = [&] {
             if (batch.isEmpty())
                 return;
+            first = false;
             QMetaObject::invokeMethod(this, [this, b = std::move(batch)] { emit found(b); }, Qt::QueuedConnection);
             batch = {};
             sentAt = std::chrono::steady_clock::now();
@@ -52,7 +57,8 @@ void AddJob::start()
             paths_, &cancel_,
             [&](QVector<QByteArray> entries) {
                 batch += entries;
-                if (batch.size() >= kBatchEntries || std::chrono::steady_clock::now() - sentAt >= kBatchAge)
+                if ((first && batch.size() >= kFirstBatchEntries)
+                    || std::chrono::steady_clock::now() - sentAt >= kBatchAge)
                     send();
             },
             &notes, &room_);

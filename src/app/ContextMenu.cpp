@@ -97,18 +97,15 @@ void showMenu(QWidget* window, const QPoint& at)
         QMenu* sort = menu.addMenu(title);
         const std::pair<const char*, orlix::SortKey> keys[] = {{"By path", orlix::SortKey::Path},
                                                                {"By file name", orlix::SortKey::FileName}};
-        auto rows = [list, selectedOnly] { return selectedOnly ? list->selectedRows() : QVector<int>{}; };
         for (const auto& [text, key] : keys)
-            add(sort, QString::fromUtf8(text), {},
-                [list, rows, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k, rows())); });
+            add(sort, QString::fromUtf8(text), {}, [selectedOnly, k = key] { Form1->SortBy(k, selectedOnly); });
         // Tags are read in the background; the sort comes once they are in.
         add(sort, QStringLiteral("By title"), {}, [selectedOnly] { Form1->SortByTags(false, selectedOnly); });
         add(sort, QStringLiteral("By artist"), {}, [selectedOnly] { Form1->SortByTags(true, selectedOnly); });
         const std::pair<const char*, orlix::SortKey> orders[] = {{"Reverse", orlix::SortKey::Reverse},
                                                                  {"Shuffle once", orlix::SortKey::Random}};
         for (const auto& [text, key] : orders)
-            add(sort, QString::fromUtf8(text), {},
-                [list, rows, k = key] { list->reorder(orlix::sortedOrder(list->entries(), k, rows())); });
+            add(sort, QString::fromUtf8(text), {}, [selectedOnly, k = key] { Form1->SortBy(k, selectedOnly); });
     };
     sortMenu(QStringLiteral("Sort the list"), false);
     if (list->selectedCount() > 1)

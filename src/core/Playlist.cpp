@@ -166,13 +166,35 @@ void Playlist::reorder(const QVector<int>& order)
     {
         Changing c(changing_);
         emit aboutToReorder();
-        QVector<QByteArray> moved(count());
         QVector<char> marks(count());
-        for (int i = 0; i < order.size(); ++i) {
-            moved[i] = std::move(entries_[order[i]]);
+        for (int i = 0; i < order.size(); ++i)
             marks[i] = marked_[order[i]];
+        if (entries_.isDetached()) {
+            // In place, cycle by cycle: no second list of 100 000 entries to
+            // make (newRow marks each row done).
+            for (int start = 0; start < order.size(); ++start) {
+                if (newRow[start] < 0 || order[start] == start)
+                    continue;
+                QByteArray first = std::move(entries_[start]);
+                int at = start;
+                while (order[at] != start) {
+                    entries_[at] = std::move(entries_[order[at]]);
+                    newRow[at] = ~newRow[at];
+                    at = order[at];
+                }
+                entries_[at] = std::move(first);
+                newRow[at] = ~newRow[at];
+            }
+            for (int& r : newRow)
+                r = r < 0 ? ~r : r;
+        } else {
+            // Shared with a copy (one being saved): taken from it as it is,
+            // rather than copied whole first and then moved.
+            QVector<QByteArray> moved(count());
+            for (int i = 0; i < order.size(); ++i)
+                moved[i] = std::as_const(entries_)[order[i]];
+            entries_ = std::move(moved);
         }
-        entries_ = std::move(moved);
         marked_ = std::move(marks);
         if (shuffle_)
             order_.reordered(order);

@@ -1,7 +1,10 @@
 #include "core/ShuffleOrder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+#include <unordered_set>
+#include <vector>
 
 namespace orlix {
 
@@ -108,11 +111,52 @@ void ShuffleOrder::inserted(int at, int n)
         if (r >= at)
             r += n;
     count_ += n;
-    // New rows are played in this pass, each at a random place still ahead.
-    for (int k = 0; k < n; ++k) {
-        const int room = int(order_.size()) - (pos_ + 1);
-        const int place = pos_ + 1 + int(random_() % unsigned(room + 1));
-        order_.insert(place, at + k);
+    // New rows are played in this pass, each at a random place still ahead:
+    // as if put in one by one, each at a random place. A few go in so; a
+    // large batch (a folder added) is merged with what is ahead in one
+    // walk, so adding stays linear in the list.
+    const int ahead = int(order_.size()) - (pos_ + 1);
+    if (n <= 16) {
+        for (int k = 0; k < n; ++k) {
+            const int room = int(order_.size()) - (pos_ + 1);
+            const int place = pos_ + 1 + int(random_() % unsigned(room + 1));
+            order_.insert(place, at + k);
+        }
+    } else {
+        // Which of the places ahead the new rows take (a random set of n of
+        // ahead + n), and in which order.
+        const int places = ahead + n;
+        std::vector<int> newPlaces;
+        newPlaces.reserve(size_t(n));
+        if (n < places / 16) {
+            std::unordered_set<int> taken;   // Floyd's sampling: n draws
+            taken.reserve(size_t(n) * 2);
+            for (int j = places - n; j < places; ++j) {
+                const int t = int(random_() % unsigned(j + 1));
+                taken.insert(taken.count(t) ? j : t);
+            }
+            newPlaces.assign(taken.begin(), taken.end());
+            std::sort(newPlaces.begin(), newPlaces.end());
+        } else {
+            // Many of them: each place in turn, taken with the chance that
+            // is left (one draw a place, nothing to look up).
+            int wanted = n;
+            for (int place = 0; place < places && wanted > 0; ++place)
+                if (((uint64_t(random_()) * unsigned(places - place)) >> 32) < unsigned(wanted)) {
+                    newPlaces.push_back(place);
+                    --wanted;
+                }
+        }
+        QVector<int> fresh(n);
+        std::iota(fresh.begin(), fresh.end(), at);
+        std::shuffle(fresh.begin(), fresh.end(), random_);
+        QVector<int> merged(order_.size() + n);
+        int* out = std::copy(order_.cbegin(), order_.cbegin() + pos_ + 1, merged.begin());
+        const int* old = order_.cbegin() + pos_ + 1;
+        int k = 0;
+        for (int place = 0; place < places; ++place)
+            *out++ = k < n && newPlaces[size_t(k)] == place ? fresh[k++] : *old++;
+        order_ = std::move(merged);
     }
     reindex();
 }

@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+#include <numeric>
+
 // The rows shown: indexes into the list, so 100 000 matches cost no copies.
 class JumpWindow::Rows : public QAbstractListModel {
 public:
@@ -81,38 +83,64 @@ JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
 
 namespace {
 QString foldEntry(const QByteArray& entry) { return foldForMatching(QString::fromLocal8Bit(entry)); }
+// A shorter list's words are found at once: a few milliseconds.
+constexpr int kIndexAtOnce = 5000;
 } // namespace
+
+JumpWindow::~JumpWindow()
+{
+    if (indexer_.joinable())
+        indexer_.join();
+}
 
 // The words follow each edit by its rows, so a large folder added batch by
 // batch costs only its new entries.
 void JumpWindow::followList()
 {
     orlix::Playlist* list = player_->playlist();
-    folded_.reserve(list->count());
-    for (const QByteArray& e : list->entries())
-        folded_.append(foldEntry(e));
+    if (list->count() < kIndexAtOnce) {
+        folded_.reserve(list->count());
+        for (const QByteArray& e : list->entries())
+            folded_.append(foldEntry(e));
+    } else {
+        indexing_ = true;
+        folded_.resize(list->count());
+        origin_.resize(list->count());
+        std::iota(origin_.begin(), origin_.end(), 0);
+        // Once setTags() has been given its chance to add the tags read.
+        QTimer::singleShot(0, this, [this, entries = list->entries()] { indexApart(entries); });
+    }
     connect(list, &orlix::Playlist::inserted, this, [this, list](int first, int n) {
         QVector<QString> added(n);
         for (int i = 0; i < n; ++i)
             added[i] = foldEntry(list->at(first + i));
         folded_.insert(first, n, QString());
         std::move(added.begin(), added.end(), folded_.begin() + first);
+        if (indexing_)
+            origin_.insert(first, n, -1);
         changed();
     });
     connect(list, &orlix::Playlist::removed, this, [this](int row) {
         folded_.removeAt(row);
+        if (indexing_)
+            origin_.removeAt(row);
         changed();
     });
     connect(list, &orlix::Playlist::moved, this, [this](int from, int to) {
         folded_.move(from, to);
+        if (indexing_)
+            origin_.move(from, to);
         changed();
     });
     connect(list, &orlix::Playlist::replaced, this, [this, list](int row) {
         folded_[row] = foldEntry(list->at(row));
+        if (indexing_)
+            origin_[row] = -1;
         changed();
     });
     connect(list, &orlix::Playlist::cleared, this, [this] {
         folded_.clear();
+        origin_.clear();
         changed();
     });
     connect(list, &orlix::Playlist::reordered, this, [this](const QVector<int>& order) {
@@ -120,8 +148,48 @@ void JumpWindow::followList()
         for (int i = 0; i < order.size(); ++i)
             now[i] = std::move(folded_[order[i]]);
         folded_ = std::move(now);
+        if (indexing_) {
+            QVector<int> from(order.size());
+            for (int i = 0; i < order.size(); ++i)
+                from[i] = origin_[order[i]];
+            origin_ = std::move(from);
+        }
         changed();
     });
+}
+
+void JumpWindow::indexApart(const QVector<QByteArray>& entries)
+{
+    QHash<QByteArray, TagCache::Tags> known = tags_ ? tags_->known() : QHash<QByteArray, TagCache::Tags>();
+    indexer_ = std::thread([this, entries, known = std::move(known)] {
+        QVector<QString> folded(entries.size());
+        QHash<QByteArray, QString> foldedTags;
+        for (int i = 0; i < entries.size(); ++i) {
+            folded[i] = foldEntry(entries[i]);
+            const auto t = known.constFind(entries[i]);
+            if (t != known.constEnd() && !(t->title.isEmpty() && t->artist.isEmpty()))
+                foldedTags.insert(entries[i], foldForMatching(t->title + QLatin1Char(' ') + t->artist));
+        }
+        QMetaObject::invokeMethod(this, [this, f = std::move(folded), t = std::move(foldedTags)]() mutable {
+            indexed(std::move(f), std::move(t));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void JumpWindow::indexed(QVector<QString> folded, QHash<QByteArray, QString> foldedTags)
+{
+    indexer_.join();   // it has nothing left to do
+    for (int i = 0; i < origin_.size(); ++i)
+        if (origin_[i] >= 0)
+            folded_[i] = std::move(folded[origin_[i]]);
+    origin_.clear();
+    indexing_ = false;
+    // What was read since is newer.
+    for (auto it = foldedTags_.cbegin(); it != foldedTags_.cend(); ++it)
+        foldedTags.insert(it.key(), it.value());
+    foldedTags_ = std::move(foldedTags);
+    if (isVisible())
+        refilter();   // what was typed meanwhile
 }
 
 void JumpWindow::setTags(const TagCache* tags)
@@ -132,7 +200,8 @@ void JumpWindow::setTags(const TagCache* tags)
             if (const TagCache::Tags* t = tags_->find(e); t && !(t->title.isEmpty() && t->artist.isEmpty()))
                 foldedTags_.insert(e, foldForMatching(t->title + QLatin1Char(' ') + t->artist));
     };
-    take(player_->playlist()->entries());   // what was read before this window
+    if (!indexing_ || indexer_.joinable())
+        take(player_->playlist()->entries());   // what was read before this window
     connect(tags, &TagCache::read, this, [this, take](const QVector<QByteArray>& entries) {
         take(entries);
         changed();
@@ -152,17 +221,30 @@ QVector<int> JumpWindow::matches(const QString& text) const
     const QStringList words = foldForMatching(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QVector<int> out;
     const orlix::Playlist* list = player_->playlist();
+    QString ownName, ownTags;   // while the words are being found: this row's, found here
     for (int i = 0; i < folded_.size(); ++i) {
+        const bool pending = indexing_ && origin_[i] >= 0 && !words.isEmpty();
+        if (pending)
+            ownName = foldEntry(list->at(i));
+        const QString& name = pending ? ownName : folded_[i];
         const QString* tags = nullptr;
         bool all = true;
         for (const QString& w : words) {
-            if (folded_[i].contains(w))
+            if (name.contains(w))
                 continue;
             if (!tags && !foldedTags_.isEmpty()) {
                 const auto it = foldedTags_.constFind(list->at(i));
-                tags = it == foldedTags_.constEnd() ? &folded_[i] : &*it;
+                tags = it == foldedTags_.constEnd() ? nullptr : &*it;
             }
-            if (!tags || !tags->contains(w)) {
+            if (!tags && pending && tags_) {
+                if (const TagCache::Tags* t = tags_->find(list->at(i))) {
+                    ownTags = foldForMatching(t->title + QLatin1Char(' ') + t->artist);
+                    tags = &ownTags;
+                }
+            }
+            if (!tags)
+                tags = &name;
+            if (!tags->contains(w)) {
                 all = false;
                 break;
             }
@@ -176,6 +258,10 @@ QVector<int> JumpWindow::matches(const QString& text) const
 void JumpWindow::refilter()
 {
     refilterSoon_.stop();
+    // A filter typed while the words are being found waits for them
+    // (indexed() filters again); the whole list needs none.
+    if (indexing_ && !field_->text().trimmed().isEmpty())
+        return;
     rows_->set(matches(field_->text()));
     if (!rows_->rows.isEmpty())
         view_->setCurrentIndex(rows_->index(0));

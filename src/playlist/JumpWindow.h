@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <thread>
+
 class QLineEdit;
 class QListView;
 class TagCache;
@@ -21,6 +23,7 @@ class JumpWindow : public QWidget {
     Q_OBJECT
 public:
     JumpWindow(orlix::Player* player, QWidget* owner);
+    ~JumpWindow() override;   // waits for the words being found
 
     // Titles and artists to match too, as they are read.
     void setTags(const TagCache* tags);
@@ -42,6 +45,8 @@ private:
     void refilter();
     void changed();
     void followList();
+    void indexApart(const QVector<QByteArray>& entries);
+    void indexed(QVector<QString> folded, QHash<QByteArray, QString> foldedTags);
     orlix::Player* player_;
     const TagCache* tags_ = nullptr;
     QLineEdit* field_;
@@ -49,6 +54,13 @@ private:
     Rows* rows_;
     QVector<QString> folded_;   // each entry without case or accents, row by row
     QHash<QByteArray, QString> foldedTags_;   // "title artist" of each entry read, folded
+    // A long list's words are found on a thread of its own when the window
+    // is made. Meanwhile each row's place in the copy it works on (-1: a
+    // row inserted or changed since, folded at once), and a filter typed
+    // waits for them.
+    bool indexing_ = false;
+    QVector<int> origin_;
+    std::thread indexer_;
     QTimer refilterSoon_;   // the list changed while shown: filtered again soon
 };
 

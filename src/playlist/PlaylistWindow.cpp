@@ -10,6 +10,7 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
+#include "playlist/SortJob.h"
 #include "playlist/TagCache.h"
 #include "tags/ReadingMark.h"
 #include "widgets/TAdvListView.h"
@@ -25,6 +26,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcPlaylistWindow, "orlix.playlist")
 
@@ -241,6 +244,51 @@ void TForm1::ShowEntriesAs(EntryText how)
 
 EntryText TForm1::EntriesShownAs() const { return rows_->shownAs(); }
 
+namespace {
+// A list shorter than this is sorted at once: it takes a few milliseconds.
+constexpr int kSortAtOnce = 5000;
+} // namespace
+
+void TForm1::SortBy(orlix::SortKey key, bool selectedOnly)
+{
+    orlix::Playlist* playlist = player_->playlist();
+    const QVector<int> rows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
+    const QVector<QByteArray> entries = playlist->entries();
+    if (entries.size() < kSortAtOnce) {
+        playlist->reorder(orlix::sortedOrder(entries, key, rows));
+        return;
+    }
+    sortApart([entries, key, rows] { return orlix::sortedOrder(entries, key, rows); }, entries, rows,
+              [this, key, selectedOnly] { SortBy(key, selectedOnly); });
+}
+
+// The order is found from `entries` and `rows` as they are now; when it comes
+// and the list or its selection has changed since, `again` starts over.
+void TForm1::sortApart(std::function<QVector<int>()> find, const QVector<QByteArray>& entries,
+                       const QVector<int>& rows, std::function<void()> again)
+{
+    auto* job = new SortJob(std::move(find), this);
+    sortJob_ = job;
+    auto held = std::make_shared<QVector<QByteArray>>(entries);
+    connect(job, &SortJob::found, this, [this, job, held, rows, again](const QVector<int>& order) {
+        job->deleteLater();
+        if (job != sortJob_)
+            return;   // another sort was asked for since
+        sortJob_ = nullptr;
+        orlix::Playlist* playlist = player_->playlist();
+        // The copy shares the list's data until the list changes.
+        const bool same = playlist->entries().constData() == held->constData()
+                          && (rows.isEmpty() || playlist->selectedRows() == rows);
+        // Let go of it first: the list moves its own entries then, instead
+        // of copying them all.
+        held->clear();
+        if (same)
+            playlist->reorder(order);
+        else
+            again();
+    });
+}
+
 void TForm1::SortByTags(bool byArtist, bool selectedOnly)
 {
     const orlix::Playlist* playlist = player_->playlist();
@@ -264,22 +312,30 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
             SortByTags(byArtist, selectedOnly);
             return;
         }
-        QVector<QString> texts(playlist->count());
-        auto textOf = [&](int r) {
-            const QByteArray e = playlist->at(r);
-            const TagCache::Tags* t = tags_->find(e);
-            if (byArtist)
-                return t ? t->artist : QString();
-            // Without a title tag, the file name, as the entry is shown.
-            return t && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+        const QVector<QByteArray> entries = playlist->entries();
+        auto find = [entries, known = tags_->known(), byArtist, rows] {
+            QVector<QString> texts(entries.size());
+            auto textOf = [&](int r) {
+                const QByteArray& e = entries[r];
+                const auto t = known.constFind(e);
+                const bool read = t != known.constEnd();
+                if (byArtist)
+                    return read ? t->artist : QString();
+                // Without a title tag, the file name, as the entry is shown.
+                return read && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+            };
+            if (rows.isEmpty())
+                for (int r = 0; r < texts.size(); ++r)
+                    texts[r] = textOf(r);
+            else
+                for (int r : rows)
+                    texts[r] = textOf(r);
+            return orlix::sortedByText(texts, rows);
         };
-        if (rows.isEmpty())
-            for (int r = 0; r < texts.size(); ++r)
-                texts[r] = textOf(r);
+        if (entries.size() < kSortAtOnce)
+            playlist->reorder(find());
         else
-            for (int r : rows)
-                texts[r] = textOf(r);
-        playlist->reorder(orlix::sortedByText(texts, rows));
+            sortApart(find, entries, rows, [this, byArtist, selectedOnly] { SortByTags(byArtist, selectedOnly); });
     });
 }
 

@@ -3,12 +3,15 @@
 #include <QVector>
 #include <QWidget>
 
+#include <functional>
+
 #include "widgets/SkinnedWindow.h"
 
 
 class QFileDialog;
 class JumpWindow;
 class PlaylistRows;
+class SortJob;
 class TagCache;
 enum class EntryText;
 class TPlasmaForm;
@@ -24,6 +27,7 @@ class AddJob;
 class TAudioInfo;
 class Player;
 enum class PlayState;
+enum class SortKey;
 }
 
 // The playlist window: a view of the player core's list, its transport
@@ -65,6 +69,11 @@ public:
     // artist and title from the tags (read in the background).
     void ShowEntriesAs(EntryText how);
     EntryText EntriesShownAs() const;
+    // Sorts the list by path or file name, reverses or shuffles it; with
+    // `selectedOnly`, the selected rows among the places they hold. A long
+    // list's new order is found on a thread of its own and applied in one
+    // step (found again if the list changed meanwhile).
+    void SortBy(orlix::SortKey key, bool selectedOnly = false);
     // Sorts by the songs' titles or artists once their tags are read (off
     // this thread); with `selectedOnly`, the selected rows among the places
     // they hold.
@@ -112,11 +121,14 @@ private:
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled, bool full);
     void sayFull();
+    void sortApart(std::function<QVector<int>()> find, const QVector<QByteArray>& entries,
+                   const QVector<int>& rows, std::function<void()> again);
     orlix::Player* player_;
     TagCache* tags_;
     PlaylistRows* rows_;
     orlix::adding::AddJob* job_ = nullptr;
     JumpWindow* jump_ = nullptr;
+    SortJob* sortJob_ = nullptr;   // the sort last asked for, while its order is found
     QVector<QPair<QVector<QByteArray>, bool>> waitingAdds_;
     bool playFirst_ = false;
     bool full_ = false;               // an add stopped at the list's bounds

@@ -2,10 +2,13 @@
 
 #include "tags/SongTags.h"
 
+#include <QTimer>
+
 namespace {
 // Results go to the GUI thread in batches this large, or sooner when the
 // queue runs dry: one repaint for a screenful.
 constexpr int kBatch = 64;
+constexpr int kWantAtOnce = 4096;
 } // namespace
 
 TagCache::TagCache(QObject* parent) : QObject(parent), thread_([this] { work(); }) {}
@@ -29,9 +32,24 @@ const TagCache::Tags* TagCache::find(const QByteArray& entry) const
 
 void TagCache::want(const QVector<QByteArray>& entries, bool urgent)
 {
+    // A whole long list (a sort by title) is taken a part at a time, each
+    // in its own turn of the event loop, so the windows never wait on it;
+    // room for all of it is made once, not grown step by step.
+    if (entries.size() > kWantAtOnce) {
+        known_.reserve(known_.size() + entries.size());
+        asked_.reserve(asked_.size() + entries.size());
+    }
+    wantPart(entries, 0, urgent);
+}
+
+void TagCache::wantPart(const QVector<QByteArray>& entries, qsizetype from, bool urgent)
+{
+    const qsizetype to = std::min(entries.size(), from + kWantAtOnce);
+    if (to < entries.size())
+        QTimer::singleShot(0, this, [this, entries, to] { wantPart(entries, to, false); });
     QVector<QByteArray> fresh;
-    for (const QByteArray& e : entries)
-        if (!known_.contains(e) && !asked_.contains(e)) {
+    for (qsizetype i = from; i < to; ++i)
+        if (const QByteArray& e = entries[i]; !known_.contains(e) && !asked_.contains(e)) {
             asked_.insert(e);
             fresh.append(e);
         }
@@ -63,17 +81,21 @@ void TagCache::clear()
     known_.clear();
     asked_.clear();
     // Whoever waits asks again for what it needs.
-    for (const Waiting& w : std::as_const(waiting_))
+    for (Waiting& w : waiting_) {
+        w.next = 0;
         want(w.entries, false);
+    }
 }
 
 void TagCache::checkWaiting()
 {
     for (qsizetype i = 0; i < waiting_.size();) {
         Waiting& w = waiting_[i];
-        while (!w.entries.isEmpty() && known_.contains(w.entries.last()))
-            w.entries.removeLast();
-        if (!w.entries.isEmpty()) {
+        // From the front, as they are read: each batch read costs its own
+        // entries here, not a walk over all of them at the end.
+        while (w.next < w.entries.size() && known_.contains(w.entries[w.next]))
+            ++w.next;
+        if (w.next < w.entries.size()) {
             ++i;
             continue;
         }

@@ -27,6 +27,8 @@ public:
 
     // What was read of an entry; null while it is not read yet.
     const Tags* find(const QByteArray& entry) const;
+    // Everything read so far (a copy, which another thread may read).
+    QHash<QByteArray, Tags> known() const { return known_; }
     // Asks for entries to be read: `urgent` ones (rows in view) before
     // everything asked earlier, the others after it.
     void want(const QVector<QByteArray>& entries, bool urgent);
@@ -41,6 +43,7 @@ signals:
 
 private:
     void work();
+    void wantPart(const QVector<QByteArray>& entries, qsizetype from, bool urgent);
     void take(const QVector<QPair<QByteArray, Tags>>& batch);
     void checkWaiting();
 
@@ -49,6 +52,7 @@ private:
     struct Waiting {
         QVector<QByteArray> entries;
         std::function<void()> done;
+        qsizetype next = 0;   // entries before it are read
     };
     QVector<Waiting> waiting_;
 

@@ -23,6 +23,10 @@ constexpr int kColumnWidth = 250;
 // The entries as bytes; the view sees them decoded as file names, and an
 // edit is encoded back the same way, so bytes that are not valid in the
 // local encoding survive untouched unless the user edits that entry.
+QModelIndex TAdvListView::Rows::index(int row, int column, const QModelIndex& parent) const {
+    return row >= 0 && column == 0 && !parent.isValid() && row < entryCount() ? createIndex(row, 0) : QModelIndex();
+}
+
 int TAdvListView::Rows::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : entryCount();
 }

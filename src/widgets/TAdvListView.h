@@ -27,6 +27,9 @@ public:
         virtual bool setEntry(int row, const QByteArray& text) = 0;
         virtual void clearEntries() = 0;
 
+        // The view asks for each row's index at every layout: made here
+        // without the generic checks' further calls.
+        QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
         int rowCount(const QModelIndex& parent = {}) const override;
         QVariant data(const QModelIndex& index, int role) const override;
         bool setData(const QModelIndex& index, const QVariant& value, int role) override;

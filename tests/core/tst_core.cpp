@@ -54,6 +54,7 @@ private slots:
     void transport();
     void shufflePlaysEachEntryOncePerPass();
     void shuffleFollowsEditsAndPicks();
+    void shuffleTakesALargeBatch();
     void sortAndClean();
     void repeat_data();
     void repeat();
@@ -483,6 +484,44 @@ void TestCore::shuffleFollowsEditsAndPicks()
         QCOMPARE(heard.count(e), 1);
     on(1);   // the end of the pass without repeat: stopped
     QCOMPARE(stateName(c.transport->state()), QString("stopped"));
+}
+
+// A folder added mid-pass (a batch far larger than a few rows, in the
+// middle of the list and at its end) is played in the same pass, every
+// song once, and the next pass again has every song once.
+void TestCore::shuffleTakesALargeBatch()
+{
+    Core c;
+    c.list->append(entries(8));
+    c.transport->Open(0);
+    c.list->setShuffle(true);
+    c.list->setRepeat(orlix::Repeat::All);
+    c.transport->Play();
+    QList<QByteArray> heard{c.list->at(0)};
+    for (int r : playThrough(c, 3))
+        heard << c.list->at(r);
+    QVector<QByteArray> middle, end;
+    for (int i = 0; i < 300; ++i) {
+        middle << "/m/mid/" + QByteArray::number(i) + ".mp3";
+        end << "/m/end/" + QByteArray::number(i) + ".mp3";
+    }
+    c.list->insert(4, middle);
+    c.list->append(end);
+    QVector<QByteArray> few;   // a few into many ahead: drawn otherwise
+    for (int i = 0; i < 20; ++i)
+        few << "/m/few/" + QByteArray::number(i) + ".mp3";
+    c.list->insert(100, few);
+    const int total = c.list->count();
+    int newOnesFirst = 0;   // among the next four: not all put behind the four left
+    for (int i = 0; heard.size() < total; ++i) {
+        const QByteArray e = c.list->at(playThrough(c, 1).first());
+        newOnesFirst += i < 4 && (e.contains("/m/mid/") || e.contains("/m/end/"));
+        heard << e;
+    }
+    QVERIFY(newOnesFirst > 0);
+    for (const QByteArray& e : c.list->entries())
+        QCOMPARE(heard.count(e), 1);
+    QVERIFY(isPass(playThrough(c, total), total));
 }
 
 // Sorting and cleaning keep the song playing and the selection on their

@@ -89,6 +89,7 @@ private slots:
     void sortByTags_data();
     void sortByTags();
     void jumpFollowsEditsAndTags();
+    void longListsSortedAndIndexedApart();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
@@ -570,6 +571,86 @@ void TestPlaylistWindow::sortByTags()
 // While the jump window is open the list changes under it: its words follow
 // each edit, what it shows is filtered again a moment later, and titles and
 // artists read from the tags match too.
+// A list long enough to be sorted and indexed on threads of their own:
+// the orders are the ones found at once for a short list, the song playing
+// and the selected entries go with their rows, an edit made while a sort
+// runs is sorted too, and the jump window matches and follows edits before
+// and after its words are in.
+void TestPlaylistWindow::longListsSortedAndIndexedApart()
+{
+    QByteArray file;
+    for (int i = 0; i < 6000; ++i)
+        file += "/m/Artist " + QByteArray::number(i % 97) + "/" + QByteArray::number((i * 7919) % 6000)
+                + (i == 10 ? " Caf\xc3\xa9 special.mp3\r\n" : " song.mp3\r\n");
+    harness::WindowSet set(file);
+    orlix::Playlist* list = Form2->core->playlist();
+    Form2->transport->Open(3);
+    const QByteArray playing = list->at(3);
+    list->setSelection({1, 7, 4000}, 7);
+    const Entries picked{list->at(1), list->at(7), list->at(4000)};
+    auto selectedEntries = [&] {
+        Entries out;
+        for (int r : list->selectedRows())
+            out << list->at(r);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    Entries pickedSorted = picked;
+    std::sort(pickedSorted.begin(), pickedSorted.end());
+
+    Form1->SortBy(orlix::SortKey::FileName);
+    list->append({"/m/late/0 added while sorting.mp3"});
+    Entries all = list->entries();
+    Entries expected;
+    for (int r : orlix::sortedOrder(all, orlix::SortKey::FileName))
+        expected << all[r];
+    QTRY_COMPARE(list->entries(), expected);
+    QCOMPARE(list->at(list->current()), playing);
+    QCOMPARE(selectedEntries(), pickedSorted);
+    QCOMPARE(list->at(list->selected()), picked[1]);
+
+    // The selected rows only, among their places; then by title (no tags:
+    // the file names).
+    list->setSelection({0, 1, 2, 5999}, 0);
+    Entries before = list->entries();
+    Form1->SortBy(orlix::SortKey::Reverse, true);
+    expected = before;
+    std::swap(expected[0], expected[5999]);
+    std::swap(expected[1], expected[2]);
+    QTRY_COMPARE(list->entries(), expected);
+    Form1->SortByTags(false);
+    QVector<QString> names;
+    for (const QByteArray& e : list->entries())
+        names << QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+    all = list->entries();
+    expected.clear();
+    for (int r : orlix::sortedByText(names))
+        expected << all[r];
+    QTRY_COMPARE_WITH_TIMEOUT(list->entries(), expected, 20000);
+    QCOMPARE(list->at(list->current()), playing);
+
+    Form1->ShowJump();
+    JumpWindow* jump = Form1->jump();
+    auto rowsWith = [&](const QByteArray& word) {
+        QVector<int> rows;
+        for (int r = 0; r < list->count(); ++r)
+            if (list->at(r).toLower().contains(word))
+                rows << r;
+        return rows;
+    };
+    QCOMPARE(jump->matches("SPECIAL cafe"), rowsWith("special"));   // before its words are in
+    list->insert(0, {"/m/new/Special two.mp3"});
+    list->remove(list->count() - 1);
+    list->move(1, 3000);
+    Form1->SortBy(orlix::SortKey::Reverse);
+    QTRY_COMPARE(list->at(list->count() - 1), QByteArray("/m/new/Special two.mp3"));
+    QTest::keyClicks(jump->field(), "special");
+    QTRY_COMPARE(jump->view()->model()->rowCount(), 2);
+    QCOMPARE(jump->matches("special"), rowsWith("special"));
+    QCOMPARE(jump->matches("caf\xc3\xa9 SPECIAL"), rowsWith("caf\xc3\xa9"));
+    QCOMPARE(jump->matches("song"), rowsWith("song"));
+}
+
 void TestPlaylistWindow::jumpFollowsEditsAndTags()
 {
     harness::WindowSet set("/m/mar a.mp3\r\n/m/other.mp3\r\n/m/mar b.mp3\r\n");
