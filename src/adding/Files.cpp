@@ -1,5 +1,6 @@
 #include "adding/Files.h"
 
+#include <QFile>
 #include <QList>
 
 #include <cerrno>
@@ -62,6 +63,36 @@ QByteArray readRegularFile(const QByteArray& path, qint64 max, QString* why, boo
     }
     ::close(fd);
     return why->isEmpty() ? bytes : QByteArray();
+}
+
+QByteArray saveTarget(const QByteArray& path, QString* why, bool* dangling)
+{
+    *dangling = false;
+    QByteArray target = path;
+    for (int hops = 0;; ++hops) {
+        char buf[4096];
+        const ssize_t n = ::readlink(target.constData(), buf, sizeof buf);
+        if (n < 0)
+            break;   // not a link
+        if (hops == 40 || n == ssize_t(sizeof buf)) {
+            *why = QString::fromLocal8Bit(std::strerror(ELOOP));
+            return {};
+        }
+        const QByteArray to(buf, n);
+        target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
+    }
+    struct stat st;
+    const bool there = ::stat(target.constData(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        *why = QStringLiteral("not a regular file");
+        return {};
+    }
+    if (!there && target != path) {
+        *dangling = true;
+        *why = QStringLiteral("a link to %1, which is not there").arg(QFile::decodeName(target));
+        return {};
+    }
+    return target;
 }
 
 } // namespace orlix::files

@@ -13,4 +13,11 @@ QByteArray cleanPath(const QByteArray& absolute);
 // bytes. *missing (when given) tells a file that is not there apart.
 QByteArray readRegularFile(const QByteArray& path, qint64 max, QString* why, bool* missing = nullptr);
 
+// Where a save over `path` writes: the file its links end at (written
+// through, the links kept). Empty, with *why, when that is not a regular
+// file, when a link names a file that is not there (a save would make it
+// wherever the link points), or when the links loop; *dangling tells the
+// second apart.
+QByteArray saveTarget(const QByteArray& path, QString* why, bool* dangling);
+
 } // namespace orlix::files

@@ -1,5 +1,7 @@
 #include "playlist/PlaylistFile.h"
 
+#include "adding/Files.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -400,29 +402,17 @@ bool write(const QString& path, const QVector<QByteArray>& entries)
     };
     // A link is followed to the file it names, which is then replaced;
     // anything there that is not a regular file is left alone.
-    QByteArray target = QFile::encodeName(path);
-    for (int hops = 0;; ++hops) {
-        char buf[4096];
-        const ssize_t n = ::readlink(target.constData(), buf, sizeof buf);
-        if (n < 0)
-            break;   // not a link
-        if (hops == 40 || n == ssize_t(sizeof buf)) {
-            qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path), std::strerror(ELOOP));
-            return false;
-        }
-        const QByteArray to(buf, n);
-        target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
-    }
-    struct stat st;
-    const bool there = ::stat(target.constData(), &st) == 0;
-    if (there && !S_ISREG(st.st_mode)) {
-        qCWarning(lcPlaylist, "cannot save the playlist to %s: not a regular file", qPrintable(path));
+    // A dangling link is refused for good: it would have the list made
+    // wherever it points.
+    QString why;
+    bool dangling = false;
+    const QByteArray target = orlix::files::saveTarget(QFile::encodeName(path), &why, &dangling);
+    if (target.isEmpty()) {
+        if (dangling)
+            return refuse(why);
+        qCWarning(lcPlaylist, "cannot save the playlist to %s: %s", qPrintable(path), qPrintable(why));
         return false;
     }
-    // A link is written through only to a file that is there: a dangling
-    // one would have the list made wherever it points.
-    if (!there && target != QFile::encodeName(path))
-        return refuse(QStringLiteral("a link to %1, which is not there").arg(QFile::decodeName(target)));
     if (tailsDropped().contains(path)) {
         // What followed byte 26 was never read: the whole file is kept.
         QByteArray copy;

@@ -327,29 +327,10 @@ bool write(const QString& path, const Values& values, QString* error)
     }
     // A link is written through to the file it names, kept a link; only
     // to a regular file that is there (never creating the target elsewhere).
-    QByteArray target = QFile::encodeName(path);
-    for (int hops = 0;; ++hops) {
-        char buf[4096];
-        const ssize_t n = ::readlink(target.constData(), buf, sizeof buf);
-        if (n < 0)
-            break;   // not a link
-        if (hops == 40 || n == ssize_t(sizeof buf)) {
-            *error = QString::fromLocal8Bit(std::strerror(ELOOP));
-            return false;
-        }
-        const QByteArray to(buf, n);
-        target = to.startsWith('/') ? to : target.left(target.lastIndexOf('/') + 1) + to;
-    }
-    struct stat st;
-    const bool there = ::stat(target.constData(), &st) == 0;
-    if (there && !S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("not a regular file");
+    bool dangling = false;
+    const QByteArray target = files::saveTarget(QFile::encodeName(path), error, &dangling);
+    if (target.isEmpty())
         return false;
-    }
-    if (!there && target != QFile::encodeName(path)) {
-        *error = QStringLiteral("a link to a file that is not there");
-        return false;
-    }
     const QString targetName = QFile::decodeName(target);
     makeFolders(QFileInfo(targetName).absolutePath());
     QSaveFile file(targetName);
