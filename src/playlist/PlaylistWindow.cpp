@@ -348,6 +348,10 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
         playlist->moveSelected(key == Qt::Key_Up ? -1 : 1);   // nothing past either end
         return;
     }
+    if (key == Qt::Key_Delete && !(modifiers & Qt::MetaModifier)) {   // Shift, Ctrl and Alt make no difference
+        playlist->removeSelected();
+        return;
+    }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return;
     if (key == Qt::Key_Escape)
@@ -355,9 +359,7 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
     else if (key == Qt::Key_J)
         ShowJump();
     else if (key == Qt::Key_S || key == Qt::Key_R)
-        orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
-    else if (key == Qt::Key_Delete)
-        player_->playlist()->removeSelected();
+        orlix::toggleOrder(playlist, key == Qt::Key_S);
 }
 
 void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }

@@ -333,6 +333,9 @@ void TestPlaylistWindow::selectionActs_data()
     QTest::newRow("shift range, Delete") << "1,shift 3" << "delete" << "aef" << QVector<int>{1} << 1;
     QTest::newRow("shift range upwards") << "4,shift 2" << "" << "abcdef" << QVector<int>{2, 3, 4} << 2;
     QTest::newRow("ctrl toggles, Delete") << "0,ctrl 2,ctrl 4,ctrl 2" << "delete" << "bcdf" << QVector<int>{0} << 0;
+    QTest::newRow("ctrl+Delete") << "2" << "ctrl-delete" << "abdef" << QVector<int>{2} << 2;
+    QTest::newRow("alt+Delete") << "5" << "alt-delete" << "abcde" << QVector<int>{4} << 4;
+    QTest::newRow("ctrl+alt+shift+Delete, a range") << "1,shift 2" << "ctrl-alt-shift-delete" << "adef" << QVector<int>{1} << 1;
     QTest::newRow("delete the last rows") << "4,shift 5" << "delete" << "abcd" << QVector<int>{3} << 3;
     QTest::newRow("shift+down extends") << "1" << "shift-down,shift-down" << "abcdef" << QVector<int>{1, 2, 3} << 3;
     QTest::newRow("one row up") << "4" << "alt-up" << "abcedf" << QVector<int>{3} << 3;
@@ -365,10 +368,11 @@ void TestPlaylistWindow::selectionActs()
     }
     view->setFocus();
     for (const QString& k : keys.split(',', Qt::SkipEmptyParts)) {
-        const Qt::KeyboardModifiers mods = k.startsWith("alt-")     ? Qt::AltModifier
-                                           : k.startsWith("shift-") ? Qt::ShiftModifier
-                                                                    : Qt::NoModifier;
-        const QString name = k.mid(k.indexOf('-') + 1);
+        QStringList held = k.split('-');
+        const QString name = held.takeLast();
+        Qt::KeyboardModifiers mods;
+        for (const QString& m : held)
+            mods |= m == "alt" ? Qt::AltModifier : m == "shift" ? Qt::ShiftModifier : Qt::ControlModifier;
         QTest::keyClick(view, name == "delete" ? Qt::Key_Delete : name == "up" ? Qt::Key_Up : Qt::Key_Down, mods);
     }
     QCoreApplication::processEvents();
