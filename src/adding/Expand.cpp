@@ -131,6 +131,63 @@ bool hasRemoteScheme(QByteArrayView s)
     return true;
 }
 
+QByteArray placed(const QByteArray& name, const QByteArray& folder)
+{
+    return name.startsWith('/') ? files::cleanPath(name) : files::cleanPath(folder + '/' + name);
+}
+
+bool isThere(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Windows-1252 as UTF-8: Latin-1 but for the printable marks at 0x80..0x9F
+// (the five it leaves unused are taken as Latin-1).
+QByteArray fromCp1252(const QByteArray& name)
+{
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString text;
+    text.reserve(name.size());
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        text += b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(b);
+    }
+    return text.toUtf8();
+}
+
+// A list written on Windows may name its files with backslashes, and in
+// the Windows code page rather than UTF-8. The name as written wins when
+// a file has it (or when neither reading finds one); else the file these
+// readings name, when there is one. Only such names cost a look at the
+// disk.
+QByteArray resolved(const QByteArray& name, const QByteArray& folder)
+{
+    const bool backslashes = name.contains('\\');
+    const bool legacy = !QByteArrayView(name).isValidUtf8();
+    const QByteArray written = placed(name, folder);
+    if ((!backslashes && !legacy) || isThere(written))
+        return written;
+    QByteArray slashes = name;
+    slashes.replace('\\', '/');
+    QVector<QByteArray> readings;
+    if (backslashes)
+        readings.append(slashes);
+    if (legacy)
+        readings.append(fromCp1252(name));
+    if (backslashes && legacy)
+        readings.append(fromCp1252(slashes));
+    for (const QByteArray& r : readings) {
+        const QByteArray path = placed(r, folder);
+        if (isThere(path))
+            return path;
+    }
+    return written;
+}
+
 // One line of a playlist as a path; empty when it names none here.
 QByteArray entryPath(QByteArrayView line, const QByteArray& folder, FileNotes* notes)
 {
@@ -158,12 +215,11 @@ QByteArray entryPath(QByteArrayView line, const QByteArray& folder, FileNotes* n
         const QByteArray decoded = QByteArray::fromPercentEncoding(rest.sliced(slash).toByteArray());
         if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r'))
             return passedOver("cannot name a file");
-        return files::cleanPath(decoded);
+        return resolved(decoded, folder);
     }
     if (hasRemoteScheme(line))
         return passedOver("is not a local file");
-    const QByteArray text = line.toByteArray();
-    return text.startsWith('/') ? files::cleanPath(text) : files::cleanPath(folder + '/' + text);
+    return resolved(line.toByteArray(), folder);
 }
 
 } // namespace

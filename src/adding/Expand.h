@@ -50,7 +50,9 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
 inline constexpr qint64 kMaxPlaylistFileSize = 16 * 1024 * 1024;
 
 // The entries of an .m3u/.m3u8/.pls file: relative paths taken from the
-// file's folder, file:// URIs decoded; comments, remote URLs and lines that
+// file's folder, file:// URIs decoded; a name with backslashes or one not
+// in UTF-8 (Windows-1252) that is not here as written stands for the file
+// read as Windows would name it, when that is here; comments, remote URLs and lines that
 // cannot be paths are passed over (said in *notes, a few a file). A file
 // that is not a readable regular file of sensible size adds nothing and is
 // said. Nothing is kept for a line but its entry, so the memory goes by

@@ -61,6 +61,8 @@ private slots:
     void playlistFiles_data();
     void playlistFiles();
     void playlistsInsidePlaylistsAreEntriesOnce();
+    void playlistNamesFromWindows_data();
+    void playlistNamesFromWindows();
     void jobHandsBatchesAndStops();
     void linksOutOfTheTree();
     void playlistOfEmptyLinesIsCheap_data();
@@ -172,6 +174,61 @@ void TestAdding::playlistsInsidePlaylistsAreEntriesOnce()
     QStringList notes;
     const QVector<QByteArray> found = expandAll({folder + "/self.m3u"}, &notes);
     QCOMPARE(relative(found, folder), (QStringList{"a.mp3", "self.m3u", "other.pls", "b.mp3"}));
+}
+
+// A list written on Windows: backslashes and Windows-1252 names stand for
+// the files here, when the names as written name none.
+void TestAdding::playlistNamesFromWindows_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArrayList>("files");   // made beside the playlist
+    QTest::addColumn<QByteArray>("content");     // "@" stands for the playlist's folder, "\\@" for it with backslashes
+    QTest::addColumn<QByteArrayList>("entries");
+    const QByteArray cafe = "Caf\xc3\xa9.mp3";   // the name in UTF-8
+    QTest::newRow("backslashes") << QByteArray("a.m3u") << QByteArrayList{"sub/song.mp3", "sub/deeper/b.mp3"}
+                                 << QByteArray("sub\\song.mp3\r\nsub\\deeper\\b.mp3\r\n")
+                                 << QByteArrayList{"@/sub/song.mp3", "@/sub/deeper/b.mp3"};
+    QTest::newRow("backslashes from the top") << QByteArray("a.m3u") << QByteArrayList{"top/c.mp3"}
+                                              << QByteArray("\\@\\top\\c.mp3\n") << QByteArrayList{"@/top/c.mp3"};
+    QTest::newRow("backslashes in a pls") << QByteArray("a.pls") << QByteArrayList{"sub/song.mp3"}
+                                          << QByteArray("[playlist]\nFile1=sub\\song.mp3\n") << QByteArrayList{"@/sub/song.mp3"};
+    QTest::newRow("Latin-1") << QByteArray("a.m3u") << QByteArrayList{cafe} << QByteArray("Caf\xe9.mp3\n")
+                             << QByteArrayList{"@/" + cafe};
+    QTest::newRow("Windows-1252 quote and euro") << QByteArray("a.m3u") << QByteArrayList{"it\xe2\x80\x99s \xe2\x82\xac.mp3"}
+                                                 << QByteArray("it\x92s \x80.mp3\n")
+                                                 << QByteArrayList{"@/it\xe2\x80\x99s \xe2\x82\xac.mp3"};
+    QTest::newRow("both at once") << QByteArray("a.m3u") << QByteArrayList{"Dossier \xc3\xa9t\xc3\xa9/" + cafe}
+                                  << QByteArray("Dossier \xe9t\xe9\\Caf\xe9.mp3\n")
+                                  << QByteArrayList{"@/Dossier \xc3\xa9t\xc3\xa9/" + cafe};
+    QTest::newRow("a file URI in Latin-1") << QByteArray("a.m3u") << QByteArrayList{cafe}
+                                           << QByteArray("file://@/Caf%E9.mp3\n") << QByteArrayList{"@/" + cafe};
+    QTest::newRow("the names as written win") << QByteArray("a.m3u")
+                                              << QByteArrayList{"Caf\xe9.mp3", cafe, "x\\y.mp3", "x/y.mp3"}
+                                              << QByteArray("Caf\xe9.mp3\nx\\y.mp3\n")
+                                              << QByteArrayList{"@/Caf\xe9.mp3", "@/x\\y.mp3"};
+    QTest::newRow("nothing here: as written") << QByteArray("a.m3u") << QByteArrayList{}
+                                              << QByteArray("gone\\x.mp3\nGon\xe9.mp3\n")
+                                              << QByteArrayList{"@/gone\\x.mp3", "@/Gon\xe9.mp3"};
+}
+
+void TestAdding::playlistNamesFromWindows()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArrayList, entries);
+    const QByteArray folder = root + "/windows/" + QByteArray(QTest::currentDataTag()).toHex();
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    for (const QByteArray& f : files)
+        put(folder + '/' + f);
+    QByteArray backslashed = folder;
+    put(folder + '/' + name, content.replace("\\@", backslashed.replace('/', '\\')).replace("@", folder));
+    QStringList notes;
+    QByteArrayList got;
+    for (const QByteArray& e : expandAll({folder + '/' + name}, &notes))
+        got << (e.startsWith(folder + '/') ? "@" + e.mid(folder.size()) : e);
+    QCOMPARE(got, entries);
+    QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
 }
 
 void TestAdding::jobHandsBatchesAndStops()
