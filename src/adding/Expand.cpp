@@ -102,6 +102,15 @@ bool isWithin(const QByteArray& path, const QByteArray& folder)
     return path == folder || folder == "/" || path.startsWith(folder + '/');
 }
 
+// A folder below `top` (itself not) that a scan of it reaches without
+// links: no hidden folder on the way. Both are real paths.
+bool isShownBelow(const QByteArray& real, const QByteArray& top)
+{
+    if (real.isEmpty() || top.isEmpty() || real == top || !isWithin(real, top))
+        return false;
+    return !real.sliced(top == "/" ? 0 : top.size()).contains("/.");
+}
+
 // A folder of the system's own file systems: no songs there, and /proc
 // leads through every process's links to the whole file system again.
 bool isSystemFolder(const QByteArray& dir, const QByteArray& real)
@@ -302,14 +311,20 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
         struct stat st;
         if (::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
+        const bool leads = !next.top && (next.link || st.st_dev != next.from);
+        const QByteArray real = leads ? realPath(dir) : QByteArray();
+        // A link to a folder of the tree: the scan reads that folder where it
+        // is, so its songs come once, under their own path (unless it is
+        // hidden, when the link is the only way there).
+        if (next.link && isShownBelow(real, topReal))
+            continue;
         if (seen.contains({quint64(st.st_dev), quint64(st.st_ino)}))
             continue;   // a loop, or a second way to the same folder
         seen.insert({quint64(st.st_dev), quint64(st.st_ino)});
         // Where a link or a mount leads out of the tree: not into the
         // system's folders, nor up to a folder holding the tree (a link to
         // "/" would add every song of the machine).
-        if (!next.top && (next.link || st.st_dev != next.from)) {
-            const QByteArray real = realPath(dir);
+        if (leads) {
             if (isSystemFolder(dir, real)) {
                 notes->append(QStringLiteral("passed over %1: a folder of the system (/proc, /sys, /dev), not of songs")
                                   .arg(shown(dir)));

@@ -39,7 +39,8 @@ struct Room {
 // Every playable file below `folder`, each folder's songs in natural order
 // before its subfolders (also in natural order). Hidden entries are passed
 // over; a folder reached again (a link loop, or two links to one folder)
-// is read once; a folder of the system (/proc, /sys, /dev) reached through
+// is read once; a link to a folder of the tree adds nothing itself, the
+// folder's songs coming once under their own path; a folder of the system (/proc, /sys, /dev) reached through
 // a link or a mount inside, and a link up to a folder holding the tree
 // ("/", ".."), are passed over (said in *notes). Stops early when *cancel turns true, or when *room (if given)
 // is used up.

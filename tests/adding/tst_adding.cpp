@@ -65,6 +65,8 @@ private slots:
     void playlistNamesFromWindows();
     void jobHandsBatchesAndStops();
     void linksOutOfTheTree();
+    void linksInsideTheTree_data();
+    void linksInsideTheTree();
     void playlistOfEmptyLinesIsCheap_data();
     void playlistOfEmptyLinesIsCheap();
 };
@@ -289,6 +291,58 @@ void TestAdding::linksOutOfTheTree()
     QCOMPARE(notes.size(), 7);
     for (const char* name : {"/root", "/up", "/sub/top", "/proc", "/self", "/sys", "/dev"})
         QVERIFY2(!notes.filter(QString::fromLatin1(tree + name) + ":").isEmpty(), qPrintable(notes.join('\n')));
+}
+
+// A folder reached through a link inside the tree comes once, under its
+// own path, wherever the link sits in the order; a link is the way only to
+// a folder the scan would not read (hidden, or out of the tree).
+void TestAdding::linksInsideTheTree_data()
+{
+    QTest::addColumn<QStringList>("files");   // below the folder made for the row; "music/" is added
+    QTest::addColumn<QStringList>("links");   // "name>target"
+    QTest::addColumn<QStringList>("entries");  // below music/
+    QTest::newRow("a link read before its folder")
+        << QStringList{"music/02/b.mp3", "music/03 Coeur/c.mp3"} << QStringList{"music/02/cycle>../03 Coeur"}
+        << QStringList{"02/b.mp3", "03 Coeur/c.mp3"};
+    QTest::newRow("a link by its full path, deep down")
+        << QStringList{"music/a/b/c/x.mp3", "music/z/y.mp3"} << QStringList{"music/a/b/c/to z>@/music/z"}
+        << QStringList{"a/b/c/x.mp3", "z/y.mp3"};
+    QTest::newRow("a chain of links")
+        << QStringList{"music/1/a.mp3", "music/3/c.mp3"} << QStringList{"music/1/l>../2/m", "music/2/m>../3"}
+        << QStringList{"1/a.mp3", "3/c.mp3"};
+    QTest::newRow("two folders linked to each other")
+        << QStringList{"music/a/x.mp3", "music/b/y.mp3"} << QStringList{"music/a/to b>../b", "music/b/to a>../a"}
+        << QStringList{"a/x.mp3", "b/y.mp3"};
+    QTest::newRow("a link up to its own folder")
+        << QStringList{"music/a/x.mp3", "music/a/b/y.mp3"} << QStringList{"music/a/b/again>.."}
+        << QStringList{"a/x.mp3", "a/b/y.mp3"};
+    QTest::newRow("a link into a hidden folder")
+        << QStringList{"music/.hidden/h.mp3", "music/a.mp3"} << QStringList{"music/shown>.hidden"}
+        << QStringList{"a.mp3", "shown/h.mp3"};
+    QTest::newRow("two links out of the tree: read once")
+        << QStringList{"outside/o.mp3", "music/m.mp3"} << QStringList{"music/x>../outside", "music/y>../outside"}
+        << QStringList{"m.mp3", "x/o.mp3"};
+}
+
+void TestAdding::linksInsideTheTree()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, entries);
+    const QByteArray at = root + "/inside/" + QByteArray(QTest::currentDataTag()).toHex();
+    QVERIFY(QDir().mkpath(QFile::decodeName(at + "/music")));
+    for (const QString& f : files)
+        put(at + '/' + f.toUtf8());
+    for (const QString& l : links) {
+        const QStringList w = l.split('>');
+        QByteArray target = w[1].toUtf8();
+        target.replace('@', at);
+        QDir().mkpath(QFile::decodeName(at + '/' + w[0].toUtf8()).section('/', 0, -2));
+        QCOMPARE(::symlink(target.constData(), (at + '/' + w[0].toUtf8()).constData()), 0);
+    }
+    QStringList notes;
+    QCOMPARE(relative(expandAll({at + "/music"}, &notes), at + "/music"), entries);
+    QVERIFY2(notes.isEmpty(), qPrintable(notes.join('\n')));
 }
 
 // A playlist file of nothing but line ends (or of lines that are no
