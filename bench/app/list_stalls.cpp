@@ -21,7 +21,7 @@
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/JumpWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"

@@ -12,7 +12,7 @@
 #include "core/Playlist.h"
 #include "core/Transport.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 

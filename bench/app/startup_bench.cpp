@@ -5,7 +5,7 @@
 #include "app/KeptSession.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"

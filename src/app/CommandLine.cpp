@@ -5,7 +5,7 @@
 
 #include "adding/Files.h"
 
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

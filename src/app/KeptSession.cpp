@@ -3,7 +3,7 @@
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"

@@ -1,4 +1,4 @@
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 
 #include "adding/Files.h"
 

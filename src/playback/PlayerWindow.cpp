@@ -11,7 +11,7 @@
 #include "core/Playlist.h"
 #include "core/Position.h"
 #include "core/Transport.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/NamedColors.h"

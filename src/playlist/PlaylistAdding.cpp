@@ -8,7 +8,7 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "widgets/TSkinLabel.h"
 
 #include <QLoggingCategory>

@@ -7,7 +7,7 @@
 #include "layout/Layout.h"
 #include "playlist/AddDialog.h"
 #include "playlist/FileDrops.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/SortJob.h"

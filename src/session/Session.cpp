@@ -8,7 +8,7 @@
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 #include "tags/ReadingMark.h"

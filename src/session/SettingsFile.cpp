@@ -1,7 +1,7 @@
 #include "session/SettingsFile.h"
 
 #include "adding/Files.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "levels/VUMeter.h"
 #include "playback/PlayerWindow.h"
 #include "engine/XaudioPlayer.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TScope.h"

@@ -7,7 +7,7 @@
 #include "levels/VUMeter.h"
 #include "levels/WaveMixer.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TImgBtn.h"

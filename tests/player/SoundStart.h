@@ -5,7 +5,7 @@
 #include "../engine/EngineHarness.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 
 #include <QDir>
 #include <QFile>

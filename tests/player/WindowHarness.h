@@ -4,7 +4,7 @@
 #include "RecordingPlayer.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TImgBtn.h"

@@ -8,7 +8,7 @@
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TSkinLabel.h"

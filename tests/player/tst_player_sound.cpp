@@ -8,7 +8,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"

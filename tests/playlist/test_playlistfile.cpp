@@ -1,5 +1,5 @@
 // The playlist file: reading, writing and replacing "list.txt" byte for byte.
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
-#include "playlist/PlaylistFile.h"
+#include "core/PlaylistFile.h"
 #include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
 #include "session/Session.h"
