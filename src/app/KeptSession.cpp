@@ -8,33 +8,6 @@
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
-#include "widgets/TSlideBar.h"
-
-#include <QCheckBox>
-#include <QSignalBlocker>
-
-namespace {
-orlix::Session::Equalizer equalizerOf(TForm4* eq)
-{
-    orlix::Session::Equalizer e;
-    e.bands = [eq] {
-        std::array<int, 16> b{};
-        for (int i = 0; i < 16; ++i)
-            b[std::size_t(i)] = eq->slider(i + 1)->position();
-        return b;
-    };
-    e.on = [eq] { return eq->CheckBox1->isChecked(); };
-    e.set = [eq](const std::array<int, 16>& bands, bool on) {
-        for (int i = 0; i < 16; ++i) {
-            const QSignalBlocker quiet(eq->slider(i + 1));
-            eq->slider(i + 1)->setPosition(bands[std::size_t(i)]);
-        }
-        eq->CheckBox1->setChecked(on);
-        eq->CheckBox1Click();   // sends the bands and sizes the level bars
-    };
-    return e;
-}
-} // namespace
 
 std::unique_ptr<orlix::Session> StartSession(bool readOnly)
 {
@@ -46,11 +19,7 @@ std::unique_ptr<orlix::Session> StartSession(bool readOnly)
     session->apply({{"player", Form2, false},
                     {"playlist", Form1, true},
                     {"mixer", Form3, true},
-                    {"equalizer", Form4, true}},
-                   equalizerOf(Form4));
-    for (int i = 1; i <= 16; ++i)
-        QObject::connect(Form4->slider(i), &TSlideBar::OnChange, session.get(), &orlix::Session::equalizerChanged);
-    QObject::connect(Form4->CheckBox1, &QCheckBox::toggled, session.get(), &orlix::Session::equalizerChanged);
+                    {"equalizer", Form4, true}});
     session->keep(
         QStringLiteral("playlist/entries"), [] { return qint64(Form1->EntriesShownAs()); },
         [](qint64 how) { Form1->ShowEntriesAs(EntryText(how)); });

@@ -19,7 +19,7 @@ void CreateWindowSet(TXaudioPlayer* engine)
     Form1 = new TForm1(Form2->core, Form2->scrol1, Form2->scrol2, Form2);
     Form1->AcceptDropsOn(Form2);   // songs dropped on the player go to the list
     Form3 = new TForm3(Form2->core->volume(), Form2);
-    Form4 = new TForm4(Form2->player, Form2->left, Form2->right, Form2);
+    Form4 = new TForm4(Form2->core->equalizer(), Form2->left, Form2->right, Form2);
     Form5 = new TForm5(Form2);
 }
 

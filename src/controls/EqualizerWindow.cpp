@@ -1,7 +1,7 @@
 #include "controls/EqualizerWindow.h"
 
 #include "controls/MixerWindow.h"
-#include "engine/XaudioPlayer.h"
+#include "core/Equalizer.h"
 #include "layout/Layout.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
@@ -10,23 +10,20 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <cstring>
+#include <QSignalBlocker>
 
 TForm4* Form4 = nullptr;
 
 namespace {
 namespace L = orlix::layout::equalizer;
-// First band of each slider within a block; slider n covers bands
-// kFirstBand[n-1] .. kFirstBand[n]-1 (the high sliders cover more bands).
-constexpr int kFirstBand[17] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 16, 19, 23, 32};
 // The band sliders are 5 px wide; presses this close beside one still grab it.
 constexpr int kSliderHitMargin = 4;
 } // namespace
 
-TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar, QWidget* owner)
+TForm4::TForm4(orlix::Equalizer* equalizer, TALProgressBar* leftBar, TALProgressBar* rightBar, QWidget* owner)
     : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Equalizer"), QStringLiteral("equalizer"), L::kPlace,
                     L::kSize),
-      engine_(engine),
+      equalizer_(equalizer),
       leftBar_(leftBar),
       rightBar_(rightBar)
 {
@@ -38,7 +35,7 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
         s->setThumbStyle(TSlideBar::stStdLeftRight);
         s->setStepPage(10);
         s->setHitMargin(kSliderHitMargin);
-        s->setPosition(50);   // not connected yet: start-up sends nothing
+        s->setPosition(equalizer->band(i));   // not connected yet: start-up sends nothing
         sliders_[i] = s;
     }
     SlideBar1 = sliders_[0];
@@ -59,6 +56,7 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
     SlideBar16 = sliders_[15];
 
     CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(0, 255, 0));
+    CheckBox1->setChecked(equalizer->on());
     const QColor lime(0, 255, 0);
     Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1.topLeft(), "E", lime, 16);
     Label1->resize(L::Label1.size());
@@ -78,6 +76,9 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
         connect(sliders_[i], &TSlideBar::OnChange, this, changed[i]);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm4::CheckBox1Click);
     connect(GlowLabel1, &TGlowLabel::OnClick, this, &TForm4::GlowLabel1Click);
+    // Set elsewhere (the kept settings, a preset): shown here.
+    connect(equalizer_, &orlix::Equalizer::bandsChanged, this, &TForm4::showBands);
+    connect(equalizer_, &orlix::Equalizer::switched, this, &TForm4::showSwitch);
     hide();
 }
 
@@ -88,26 +89,31 @@ TSlideBar* TForm4::slider(int n) const
 
 void TForm4::ApplyEqualizer()
 {
-    TXaudioPlayer* player = engine_;
-    if (!CheckBox1->isChecked()) {
-        player->SetCodecEqualizer(nullptr);
-        return;
-    }
-    orlix::XA_EqualizerInfo info{};
-    for (int i = 0; i < 16; ++i) {
-        const auto value = std::uint8_t(sliders_[i]->position());
-        for (int band = kFirstBand[i]; band < kFirstBand[i + 1]; ++band)
-            info.left[band] = value;
-    }
-    std::memcpy(info.right, info.left, sizeof info.left);
-    player->SetCodecEqualizer(&info);
+    orlix::Equalizer::Bands bands{};
+    for (int i = 0; i < 16; ++i)
+        bands[std::size_t(i)] = sliders_[i]->position();
+    equalizer_->set(bands, CheckBox1->isChecked());
 }
 
 void TForm4::CheckBox1Click()
 {
     ApplyEqualizer();
+    showSwitch(CheckBox1->isChecked());
+}
+
+void TForm4::showBands()
+{
+    for (int i = 0; i < 16; ++i) {
+        const QSignalBlocker quiet(sliders_[i]);
+        sliders_[i]->setPosition(equalizer_->band(i));
+    }
+}
+
+void TForm4::showSwitch(bool on)
+{
+    CheckBox1->setChecked(on);
     // With the equalizer on the output can exceed full scale: widen the bars.
-    const int max = CheckBox1->isChecked() ? 220 : 100;
+    const int max = on ? 220 : 100;
     leftBar_->setMax(max);
     rightBar_->setMax(max);
 }

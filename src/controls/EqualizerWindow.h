@@ -8,15 +8,18 @@ class QLabel;
 class TSlideBar;
 class TGlowLabel;
 class TALProgressBar;
-class TXaudioPlayer;
+namespace orlix {
+class Equalizer;
+}
 
-// The equalizer window: sixteen band sliders and the on/off box.
+// The equalizer window: sixteen band sliders and the on/off box, a view
+// of the core's equalizer.
 class TForm4 : public SkinnedWindow {
     Q_OBJECT
 public:
-    // The equalizer acts on the engine; switching it on widens the player's
-    // level bars, since the output can then pass full scale.
-    TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* rightBar,
+    // Switching the equalizer on widens the player's level bars, since the
+    // output can then pass full scale.
+    TForm4(orlix::Equalizer* equalizer, TALProgressBar* leftBar, TALProgressBar* rightBar,
            QWidget* owner = nullptr);
 
     TSlideBar *SlideBar1, *SlideBar2, *SlideBar3, *SlideBar4, *SlideBar5, *SlideBar6,
@@ -28,6 +31,7 @@ public:
     QLabel* Label2;
     TGlowLabel* GlowLabel1;
 
+    // The sliders and the box, as they stand, to the equalizer.
     void ApplyEqualizer();
 
 public slots:
@@ -51,7 +55,10 @@ public slots:
     void GlowLabel1Click();
 
 private:
-    TXaudioPlayer* engine_;
+    void showBands();
+    void showSwitch(bool on);
+
+    orlix::Equalizer* equalizer_;
     TALProgressBar* leftBar_;
     TALProgressBar* rightBar_;
     TSlideBar* sliders_[16] = {};   // SlideBar1..SlideBar16

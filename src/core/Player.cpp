@@ -1,5 +1,6 @@
 #include "core/Player.h"
 
+#include "core/Equalizer.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
 #include "core/Transport.h"
@@ -18,6 +19,7 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
       playlist_(new Playlist(this)),
       transport_(new Transport(engine, playlist_, this)),
       volume_(new Volume(engine, this)),
+      equalizer_(new Equalizer(engine, this)),
       position_(new Position(engine, transport_, this))
 {
     connect(transport_, &Transport::songOpened, this,

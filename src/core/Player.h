@@ -9,6 +9,7 @@ class TXaudioPlayer;
 
 namespace orlix {
 
+class Equalizer;
 class Playlist;
 class Position;
 class Transport;
@@ -27,6 +28,7 @@ public:
     Playlist* playlist() const { return playlist_; }
     Transport* transport() const { return transport_; }
     Volume* volume() const { return volume_; }
+    Equalizer* equalizer() const { return equalizer_; }
     Position* position() const { return position_; }
 
     // What was read about the song last opened, once, when it opened: its
@@ -50,6 +52,7 @@ private:
     Playlist* playlist_;
     Transport* transport_;
     Volume* volume_;
+    Equalizer* equalizer_;
     Position* position_;
     SongTags song_;
     TAudioInfo info_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Equalizer.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
@@ -87,10 +88,9 @@ void Session::load()
     }
 }
 
-void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
+void Session::apply(const QList<Window>& windows)
 {
     windows_ = windows;
-    equalizer_ = equalizer;
     QList<QRect> screens;
     for (const QScreen* s : QGuiApplication::screens())
         screens << s->availableGeometry();
@@ -121,20 +121,21 @@ void Session::apply(const QList<Window>& windows, const Equalizer& equalizer)
     volume->setReplayGain(gain);
     connect(volume, &Volume::replayGainChanged, this, &Session::settingsChanged);
 
-    if (equalizer_.set) {
-        std::array<int, 16> bands = equalizer_.bands();
-        bool any = false;
-        for (int i = 0; i < 16; ++i) {
-            const QString k = QStringLiteral("equalizer/band%1").arg(i + 1);
-            if (kept_.contains(k)) {
-                bands[std::size_t(i)] = int(kept_[k].toLongLong());
-                any = true;
-            }
+    Equalizer* equalizer = player_->equalizer();
+    Equalizer::Bands bands = equalizer->bands();
+    bool any = false;
+    for (int i = 0; i < Equalizer::kBands; ++i) {
+        const QString k = QStringLiteral("equalizer/band%1").arg(i + 1);
+        if (kept_.contains(k)) {
+            bands[std::size_t(i)] = int(kept_[k].toLongLong());
+            any = true;
         }
-        const QString on = QStringLiteral("equalizer/on");
-        if (any || kept_.contains(on))
-            equalizer_.set(bands, kept_.contains(on) ? kept_[on].toLongLong() != 0 : equalizer_.on());
     }
+    const QString on = QStringLiteral("equalizer/on");
+    if (any || kept_.contains(on))
+        equalizer->set(bands, kept_.contains(on) ? kept_[on].toLongLong() != 0 : equalizer->on());
+    connect(equalizer, &Equalizer::bandsChanged, this, &Session::settingsChanged);
+    connect(equalizer, &Equalizer::switched, this, &Session::settingsChanged);
 
     Playlist* list = player_->playlist();
     if (kept_.contains(QStringLiteral("playback/repeat")))
@@ -267,12 +268,10 @@ settings::Values Session::snapshot() const
     for (int c = 0; c < 3; ++c)
         v[QLatin1String(kLevelKeys[c])] = qint64(volume->level(Volume::Channel(c)));
     v[QStringLiteral("volume/muted")] = qint64(volume->muted());
-    if (equalizer_.bands) {
-        const std::array<int, 16> bands = equalizer_.bands();
-        for (int i = 0; i < 16; ++i)
-            v[QStringLiteral("equalizer/band%1").arg(i + 1)] = qint64(bands[std::size_t(i)]);
-        v[QStringLiteral("equalizer/on")] = qint64(equalizer_.on());
-    }
+    const Equalizer* equalizer = player_->equalizer();
+    for (int i = 0; i < Equalizer::kBands; ++i)
+        v[QStringLiteral("equalizer/band%1").arg(i + 1)] = qint64(equalizer->band(i));
+    v[QStringLiteral("equalizer/on")] = qint64(equalizer->on());
     for (const Window& w : windows_) {
         v[key(w.name, "x")] = qint64(w.widget->x());
         v[key(w.name, "y")] = qint64(w.widget->y());

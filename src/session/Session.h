@@ -30,13 +30,6 @@ public:
         QWidget* widget;
         bool keepShown;     // whether it is shown is kept too
     };
-    // The equalizer as the windows hold it: sixteen sliders and on/off.
-    struct Equalizer {
-        std::function<std::array<int, 16>()> bands;
-        std::function<bool()> on;
-        std::function<void(const std::array<int, 16>&, bool)> set;
-    };
-
     Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent = nullptr);
     ~Session() override;
 
@@ -45,14 +38,12 @@ public:
     // Another player owns the files: read them, never write them.
     void readOnly() { writable_ = false; listWritable_ = false; }
     // Before the windows show: places, levels and equalizer.
-    void apply(const QList<Window>& windows, const Equalizer& equalizer);
+    void apply(const QList<Window>& windows);
     // Once the player shows: the windows that were shown.
     void showKept();
     // Once the list is in: the song last opened, at its place, playing if
     // it was.
     void resume();
-    // The equalizer was changed.
-    void equalizerChanged() { settingsChanged(); }
     // A window's own setting kept too (how the playlist shows its entries):
     // set now from the file when it holds one, saved as it changes.
     void keep(const QString& key, std::function<qint64()> get, std::function<void(qint64)> set);
@@ -88,7 +79,6 @@ private:
     qint64 listPostedAt_ = -1;
     std::atomic<qint64> listWriteMs_{0};
     QList<Window> windows_;
-    Equalizer equalizer_;
     QList<QPair<QString, std::function<qint64()>>> keptValues_;
     // On the shared frame clock: a save rides a frame that runs anyway
     // (the scope, the captions) instead of waking the program on its own.

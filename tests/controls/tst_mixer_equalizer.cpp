@@ -5,6 +5,8 @@
 #include "app/WindowSet.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
+#include "core/Equalizer.h"
+#include "core/Player.h"
 #include "playback/PlayerWindow.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
@@ -153,6 +155,7 @@ private slots:
     void userMoveOfBandSlider();
     void uncheckedSendsNullAndLeavesBarsAlone();
     void checkBoxSendsFirstThenSetsScale();
+    void windowShowsTheCoresEqualizer();
 };
 
 void TestMixerEqualizer::initTestCase()
@@ -579,6 +582,32 @@ void TestMixerEqualizer::checkBoxSendsFirstThenSetsScale()
     QCOMPARE(engine->barMaxAtEqualizer, (QList<int>{100, 220}));
     QCOMPARE(Form2->left->max(), 100);
     QCOMPARE(Form2->right->max(), 100);
+}
+
+// Set elsewhere (the kept settings, a preset), the equalizer shows in the
+// window as the user would have left it, and sends nothing twice.
+void TestMixerEqualizer::windowShowsTheCoresEqualizer()
+{
+    orlix::Equalizer* eq = Form2->core->equalizer();
+    QVERIFY(!Form4->CheckBox1->isChecked());
+    engine->take();
+    orlix::Equalizer::Bands bands;
+    for (int i = 0; i < 16; ++i)
+        bands[std::size_t(i)] = 5 * i;
+    eq->set(bands, true);
+    QCOMPARE(engine->take().size(), 1);
+    for (int n = 1; n <= 16; ++n)
+        QCOMPARE(Form4->slider(n)->position(), 5 * (n - 1));
+    QVERIFY(Form4->CheckBox1->isChecked());
+    QCOMPARE(Form2->left->max(), 220);
+    QCOMPARE(Form2->right->max(), 220);
+
+    bands.fill(50);
+    eq->set(bands, false);
+    QCOMPARE(engine->take(), QStringList{"SetCodecEqualizer null"});
+    QCOMPARE(Form4->slider(7)->position(), 50);
+    QVERIFY(!Form4->CheckBox1->isChecked());
+    QCOMPARE(Form2->left->max(), 100);
 }
 
 QTEST_MAIN(TestMixerEqualizer)

@@ -2,6 +2,7 @@
 // brought back onto the screens, the song last played opened again, and the
 // list and settings written as they change.
 #include "RecordingPlayer.h"
+#include "core/Equalizer.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
@@ -59,6 +60,7 @@ private slots:
     void resume_data();
     void resume();
     void listAndSettingsSavedAsTheyChange();
+    void equalizerKeptThroughTheCore();
     void unreadableSettingsAreNeverWrittenOver();
     void onlyOurOwnFileIsWrittenOver_data();
     void onlyOurOwnFileIsWrittenOver();
@@ -214,7 +216,7 @@ void TestSession::resume()
     engine.calls.clear();
     orlix::Session session(&player, conf, QString());
     session.load();
-    session.apply({}, {});
+    session.apply({});
     session.resume();
     if (after.startsWith("length"))
         emit engine.OnNotifyInputLength(after.section(' ', 1).toLongLong());
@@ -233,7 +235,7 @@ void TestSession::listAndSettingsSavedAsTheyChange()
     orlix::Player player(&engine);
     auto session = std::make_unique<orlix::Session>(&player, conf, list);
     session->load();
-    session->apply({}, {});
+    session->apply({});
     // A burst of edits: written once they settle, as they stand then.
     player.playlist()->append({"/m/a.mp3", "/m/b.mp3"});
     player.playlist()->insert(0, {"/m/c.mp3"});
@@ -256,6 +258,38 @@ void TestSession::listAndSettingsSavedAsTheyChange()
     QVERIFY(!slurp(conf).contains("pcm=5"));
 }
 
+// The equalizer is kept through the core's owner, with no window: the kept
+// bands and switch come back to it (and so to the engine), a change to it
+// is saved, and the bands not kept stay flat.
+void TestSession::equalizerKeptThroughTheCore()
+{
+    const QString conf = dir.filePath("eq/orlix.conf");
+    Values kept;
+    kept["equalizer/band3"] = qint64(80);
+    kept["equalizer/on"] = qint64(1);
+    QString error;
+    QVERIFY(orlix::settings::write(conf, kept, &error));
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    orlix::Session session(&player, conf, QString());
+    session.load();
+    session.apply({});
+    orlix::Equalizer* eq = player.equalizer();
+    QCOMPARE(eq->band(2), 80);
+    QVERIFY(eq->on());
+    QVERIFY(!engine.lastEqualizerNull);
+    QCOMPARE(int(engine.lastEqualizer.left[2]), 80);
+    eq->setBand(15, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("band16=10"), 3000);
+    const Values saved = session.snapshot();
+    for (int i = 1; i <= 16; ++i)
+        QCOMPARE(saved.value(QString("equalizer/band%1").arg(i)).toLongLong(), i == 3 ? 80 : i == 16 ? 10 : 50);
+    QCOMPARE(saved.value("equalizer/on").toLongLong(), 1);
+    eq->setOn(false);
+    QTRY_VERIFY_WITH_TIMEOUT(slurp(conf).contains("on=false"), 3000);
+    session.close();
+}
+
 void TestSession::unreadableSettingsAreNeverWrittenOver()
 {
     const QString conf = dir.filePath("junk.conf");
@@ -265,7 +299,7 @@ void TestSession::unreadableSettingsAreNeverWrittenOver()
     orlix::Player player(&engine);
     orlix::Session session(&player, conf, QString());
     session.load();
-    session.apply({}, {});
+    session.apply({});
     QCOMPARE(player.volume()->level(orlix::Volume::Master), 100);   // as at a first start
     player.volume()->setLevel(orlix::Volume::Master, 20);
     QTest::qWait(1300);
@@ -332,7 +366,7 @@ void TestSession::onlyOurOwnFileIsWrittenOver()
     orlix::Player player(&engine);
     orlix::Session session(&player, conf, QString());
     session.load();
-    session.apply({}, {});
+    session.apply({});
     player.volume()->setLevel(orlix::Volume::Master, 20);
     session.close();   // writes the settings at once
     QCOMPARE(QFileInfo(conf).isSymLink(), !link.isEmpty());
@@ -364,7 +398,7 @@ void TestSession::aWindowsOwnSettingKept()
     orlix::Player player(&engine);
     orlix::Session session(&player, conf, QString());
     session.load();
-    session.apply({}, {});
+    session.apply({});
     qint64 shownAs = 0;
     session.keep("playlist/entries", [&] { return shownAs; }, [&](qint64 v) { shownAs = v; });
     QCOMPARE(shownAs, qint64(1));
@@ -396,7 +430,7 @@ void TestSession::thePlaceWhilePlayingGoesToItsOwnFile()
         player.playlist()->append({a.toUtf8(), b.toUtf8()});
         auto session = std::make_unique<orlix::Session>(&player, conf, QString());
         session->load();
-        session->apply({}, {});
+        session->apply({});
         player.transport()->Open(1);
         emit engine.OnNotifyInputLength(600000);
         player.transport()->Play();
@@ -423,7 +457,7 @@ void TestSession::thePlaceWhilePlayingGoesToItsOwnFile()
         player.playlist()->append({a.toUtf8(), b.toUtf8()});
         orlix::Session session(&player, conf, QString());
         session.load();
-        session.apply({}, {});
+        session.apply({});
         session.resume();
         emit engine.OnNotifyInputLength(600000);
         const QStringList calls = engine.calls;
