@@ -135,6 +135,7 @@ void Playlist::clear()
         Changing c(changing_);
         emit aboutToClear();
         entries_.clear();
+        facts_.clear();
         listFileBytes_ = 0;
         if (shuffle_)
             order_.cleared();
@@ -374,6 +375,26 @@ int Playlist::after(int index) const
     if (t < 0 && repeat_ == Repeat::All)
         t = shuffle_ ? order_.nextPassFirst() : 0;
     return t;
+}
+
+void Playlist::setFacts(const QVector<QPair<QByteArray, FactsPtr>>& read)
+{
+    QVector<QByteArray> wheres;
+    wheres.reserve(read.size());
+    for (const auto& [where, facts] : read) {
+        FactsPtr& kept = facts_[where];
+        if (kept == facts)
+            continue;
+        kept = facts;
+        wheres.append(where);
+    }
+    // Facts of entries removed since go once they outnumber the entries.
+    if (facts_.size() > 2 * qsizetype(count()) + 1024) {
+        QSet<QByteArray> inList(entries_.begin(), entries_.end());
+        facts_.removeIf([&](const auto& it) { return !inList.contains(it.key()); });
+    }
+    if (!wheres.isEmpty())
+        emit factsChanged(wheres);
 }
 
 void Playlist::setShuffle(bool on)

@@ -11,7 +11,7 @@
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/SortJob.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
 #include "tags/ReadingMark.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
@@ -46,7 +46,6 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Playlist"), QStringLiteral("playlist"), L::kPlace,
                     L::kSize),
       player_(player),
-      tags_(new TagCache(this)),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
@@ -60,7 +59,7 @@ void TForm1::makeControls()
 {
     QWidget* face = PlasmaForm1;
     list = new TAdvListView(face, L::list);
-    rows_ = new PlaylistRows(player_->playlist(), tags_, this);
+    rows_ = new PlaylistRows(player_->playlist(), player_->facts(), this);
     list->setRows(rows_);
 
     const QColor lime(0, 255, 0);
@@ -109,6 +108,8 @@ void TForm1::followCore()
     showState(transport->state());
     connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
     connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
+    // The song's own captions once its facts are known (at once when they were).
+    connect(player_, &orlix::Player::songChanged, this, &TForm1::ShowSongInfo);
     // The selection is the list's: clicks and keys select there, and the
     // view shows where the list's selection goes (an open, a removal, a
     // move).
@@ -198,7 +199,6 @@ void TForm1::OpenSelectedSong()
 void TForm1::showOpenedSong(int index)
 {
     const orlix::Playlist* playlist = player_->playlist();
-    ShowSongInfo();
     sad->setCaption(playlist->at(index));
     const int before = playlist->neighbour(-1);
     const int after = playlist->neighbour(+1);
@@ -229,10 +229,12 @@ void TForm1::ShowJump()
 {
     if (!jump_) {
         jump_ = new JumpWindow(player_, this);
-        jump_->setTags(tags_);
+        jump_->setTags(player_->facts());
     }
     jump_->open();
 }
+
+orlix::Facts* TForm1::tags() const { return player_->facts(); }
 
 void TForm1::ShowEntriesAs(EntryText how)
 {
@@ -301,7 +303,7 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
     else
         for (int r : rows)
             needed.append(playlist->at(r));
-    tags_->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
+    tags()->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
         orlix::Playlist* playlist = player_->playlist();
         const QVector<int> nowRows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
         // Changed while the tags were read: again, with most of them known.
@@ -313,16 +315,16 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
             return;
         }
         const QVector<QByteArray> entries = playlist->entries();
-        auto find = [entries, known = tags_->known(), byArtist, rows] {
+        auto find = [entries, known = playlist->allFacts(), byArtist, rows] {
             QVector<QString> texts(entries.size());
             auto textOf = [&](int r) {
                 const QByteArray& e = entries[r];
                 const auto t = known.constFind(e);
                 const bool read = t != known.constEnd();
                 if (byArtist)
-                    return read ? t->artist : QString();
+                    return read ? (*t)->tags.artist : QString();
                 // Without a title tag, the file name, as the entry is shown.
-                return read && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+                return read && !(*t)->tagTitle().isEmpty() ? (*t)->tagTitle() : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
             };
             if (rows.isEmpty())
                 for (int r = 0; r < texts.size(); ++r)

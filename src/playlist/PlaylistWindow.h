@@ -12,7 +12,6 @@ class QFileDialog;
 class JumpWindow;
 class PlaylistRows;
 class SortJob;
-class TagCache;
 enum class EntryText;
 class TPlasmaForm;
 class TAdvListView;
@@ -25,6 +24,7 @@ namespace adding {
 class AddJob;
 }
 class TAudioInfo;
+class Facts;
 class Player;
 enum class PlayState;
 enum class SortKey;
@@ -78,7 +78,7 @@ public:
     // this thread); with `selectedOnly`, the selected rows among the places
     // they hold.
     void SortByTags(bool byArtist, bool selectedOnly = false);
-    TagCache* tags() const { return tags_; }
+    orlix::Facts* tags() const;
     // The jump-to-song window (J).
     void ShowJump();
     JumpWindow* jump() const { return jump_; }
@@ -124,7 +124,6 @@ private:
     void sortApart(std::function<QVector<int>()> find, const QVector<QByteArray>& entries,
                    const QVector<int>& rows, std::function<void()> again);
     orlix::Player* player_;
-    TagCache* tags_;
     PlaylistRows* rows_;
     orlix::adding::AddJob* job_ = nullptr;
     JumpWindow* jump_ = nullptr;

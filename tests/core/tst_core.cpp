@@ -409,9 +409,11 @@ void TestCore::skippedSongsOnlyByHand()
                                                        "InputOpen /m/d.mp3", "Play"}
                                          : QStringList{"InputOpen /m/a.mp3", "Play", "InputOpen /m/d.mp3", "Play"};
         QCOMPARE(c.engine.calls.filter(QRegularExpression("^(Input(Open|QueueNext)|Play)")), want);
+        QTRY_VERIFY(c.player.songRead());
         QVERIFY(!c.player.songSkipped());
         c.transport->OpenAndPlay(1);
         QCOMPARE(c.engine.calls.filter("InputOpen").last(), QStringLiteral("InputOpen /m/b.mp3"));
+        QTRY_VERIFY(c.player.songRead());
         QVERIFY(c.player.songSkipped());
         QCOMPARE(c.player.song().title, QStringLiteral("b"));
     }

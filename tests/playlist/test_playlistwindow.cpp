@@ -16,7 +16,7 @@
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistExport.h"
 #include "playlist/PlaylistRows.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
@@ -932,15 +932,18 @@ void TestPlaylistWindow::songCaptions()
     const QByteArray missing = QFile::encodeName(songs.filePath("gone.mp3"));
     harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n" + missing + "\r\n");
     const QByteArray format = "MPEG 1.0 Layer III   Stereo  ";
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     QCOMPARE(Form2->scrol2->caption(), format);
 
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
     QCOMPARE(Form2->scrol2->caption(), format);
 
     emit set.engine->OnNotifyInputStreamInfo(1, 3, 128, 44100, 0);
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(captions().sad, missing);
@@ -951,6 +954,7 @@ void TestPlaylistWindow::songCaptions()
     // an empty entry is not read: it counts as untagged
     Form1->AddSongs({""});
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray(""));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(set.engine->calls.last(), QString("InputOpen "));
@@ -969,12 +973,14 @@ void TestPlaylistWindow::skippedSongs()
         harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n");
         QCOMPARE(set.engine->calls, QStringList{"InputOpen " + untagged});
         QCOMPARE(Form1->list->selectedIndex(), 1);
+        QVERIFY(harness::songRead());
         QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
         const QAbstractItemModel* rows = Form1->list->model();
         QCOMPARE(rows->index(0, 0).data(Qt::ToolTipRole).toString(), QString(orlix::readingmark::kSkippedCaption));
         QVERIFY(rows->index(1, 0).data(Qt::ToolTipRole).isNull());
         click(Form1->ImgBtn1);   // previous: opened on purpose
         QCOMPARE(set.engine->calls.last(), "InputOpen " + tagged);
+        QVERIFY(harness::songRead());
         QCOMPARE(Form2->scrol1->caption(), QByteArray(orlix::readingmark::kSkippedCaption));
     }
     orlix::readingmark::start(QString());
@@ -994,10 +1000,13 @@ void TestPlaylistWindow::id3v2Captions()
 
     harness::WindowSet set(QFile::encodeName(v2only) + "\r\n" + QFile::encodeName(both) + "\r\n" +
                            QFile::encodeName(bare) + "\r\n");
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QString("Grüße - Mötley").toUtf8());
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(bare));
 }
 
@@ -1018,6 +1027,7 @@ void TestPlaylistWindow::bytesSurviveLoadOpenAndSave()
     harness::WindowSet set(file);
     QCOMPARE(Form1->list->itemText(0), odd);
     QCOMPARE(Form1->sad->caption(), odd);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     Form1->list->selectItem(1);
     Form2->SavePlaylist();
@@ -1032,6 +1042,7 @@ void TestPlaylistWindow::linuxLineEndsReadAndSavedWithCrLf()
     harness::WindowSet set(QFile::encodeName(tagged) + "\n" + QFile::encodeName(untagged) + "\n\n/m/c.mp3");
     QCOMPARE(Form1->list->count(), 4);
     QCOMPARE(set.engine->calls, QStringList{"InputOpen " + tagged});
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     Form2->SavePlaylist();
     QCOMPARE(harness::slurp(set.listPath),
