@@ -122,6 +122,26 @@ void TForm1::followCore()
         telling_ = false;
     });
     connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
+    // What Previous and Next open changes with the order and with edits
+    // (a burst of them is shown once).
+    orlix::Playlist* playlist = player_->playlist();
+    auto neighboursMoved = [this] {
+        if (neighboursPending_ || player_->transport()->openedPath().isNull())
+            return;
+        neighboursPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            neighboursPending_ = false;
+            showNeighbours();
+        }, Qt::QueuedConnection);
+    };
+    connect(playlist, &orlix::Playlist::shuffleChanged, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::repeatChanged, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::inserted, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::removed, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::moved, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::replaced, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::reordered, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::cleared, this, neighboursMoved);
     connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
         if (telling_ || selectionPending_)
             return;
@@ -198,8 +218,14 @@ void TForm1::OpenSelectedSong()
 // A song was opened, from here or anywhere else: its captions.
 void TForm1::showOpenedSong(int index)
 {
+    sad->setCaption(player_->playlist()->at(index));
+    showNeighbours();
+}
+
+// What the Previous and Next buttons would open now.
+void TForm1::showNeighbours()
+{
     const orlix::Playlist* playlist = player_->playlist();
-    sad->setCaption(playlist->at(index));
     const int before = playlist->neighbour(-1);
     const int after = playlist->neighbour(+1);
     pre->setCaption(before >= 0 ? shown(playlist->at(before)) : QStringLiteral("NONE !"));

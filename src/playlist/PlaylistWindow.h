@@ -115,6 +115,7 @@ private:
     void followCore();
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
+    void showNeighbours();
     void followSelection(int index);
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
@@ -134,6 +135,7 @@ private:
     bool telling_ = false;            // the view's selection going to the list
     bool showingSelection_ = false;   // the list's selection going to the view
     bool selectionPending_ = false;
+    bool neighboursPending_ = false;
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

@@ -71,6 +71,7 @@ private slots:
     void startUp_data();
     void startUp();
     void previousAndNext();
+    void nextCaptionNamesWhatNextPlays();
     void deleteKey_data();
     void deleteKey();
     void doubleClickOpens();
@@ -171,6 +172,45 @@ void TestPlaylistWindow::startUp()
         QCOMPARE(Form1->list->count(), 0);
         QVERIFY(set.engine->calls.isEmpty());
     }
+}
+
+// "Next :" and "Previous :" name what the buttons open, however the order
+// came to be: shuffle or repeat switched on after the song opened, or the
+// list edited under it.
+void TestPlaylistWindow::nextCaptionNamesWhatNextPlays()
+{
+    QByteArray file;
+    for (char c = 'a'; c <= 'l'; ++c)
+        file += "/m/" + QByteArray(1, c) + ".mp3\r\n";
+    harness::WindowSet set(file);
+    orlix::Playlist* list = Form2->core->playlist();
+    auto nextOpens = [&] {
+        set.engine->take();
+        const QString named = captions().posle;
+        click(Form1->ImgBtn2);
+        const QStringList calls = set.engine->take();
+        return named == (calls.isEmpty() ? QString("NONE !") : calls.last().mid(10));
+    };
+    const std::function<void()> changes[] = {
+        [&] { list->setShuffle(true); },
+        [&] { list->setShuffle(false); },
+        [&] { list->setShuffle(true); },
+        [&] { list->setRepeat(orlix::Repeat::All); },
+        [&] { list->insert(list->current() + 1, {"/m/new.mp3"}); },
+        [&] { list->setShuffle(false); list->remove(list->current() + 1); },
+        [&] { list->move(list->current() + 1, list->count() - 1); },
+    };
+    for (const auto& change : changes) {
+        change();
+        QCoreApplication::processEvents();
+        QVERIFY2(nextOpens(), qPrintable(captions().posle));
+    }
+    // Previous with shuffle on names the song played before.
+    list->setShuffle(true);
+    click(Form1->ImgBtn2);
+    const QString heard = QString::fromUtf8(Form1->sad->caption());
+    click(Form1->ImgBtn2);
+    QCOMPARE(captions().pre, heard);
 }
 
 void TestPlaylistWindow::previousAndNext()
