@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +36,8 @@ TForm1* Form1 = nullptr;
 orlix::TAudioInfo* InfoReader = nullptr;
 
 namespace {
+// How long a song passed over is said in the list's caption.
+constexpr int kNoticeMs = 6000;
 // Entries keep their bytes; they are shown as file names are decoded.
 QString shown(const QByteArray& entry) { return QFile::decodeName(entry); }
 } // namespace
@@ -108,6 +111,20 @@ void TForm1::followCore()
     showState(transport->state());
     connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
     connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
+    // A song passed over as the list plays on is said here for a while
+    // (the song after it has the player's captions), and on stderr.
+    connect(transport, &orlix::Transport::songPassedOver, this, [this](const QByteArray& path, const QString& why) {
+        qCWarning(lcPlaylistWindow, "cannot play %s: %s", path.constData(), qPrintable(why));
+        if (adding())
+            return;   // the add's progress has the caption
+        const QByteArray said = orlix::cannotPlayText(path, why);
+        sad->setCaption(said);
+        QTimer::singleShot(kNoticeMs, this, [this, said] {
+            const int current = player_->playlist()->current();
+            if (sad->caption() == said && !adding())
+                sad->setCaption(current >= 0 ? player_->playlist()->at(current) : QByteArray());
+        });
+    });
     // The song's own captions once its facts are known (at once when they were).
     connect(player_, &orlix::Player::songChanged, this, &TForm1::ShowSongInfo);
     // The selection is the list's: clicks and keys select there, and the

@@ -1,5 +1,6 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
+#include "core/Transport.h"
 #include "fileinfo/AudioInfo.h"
 #include "playlist/PlaylistWindow.h"
 #include "tags/ReadingMark.h"
@@ -21,6 +22,8 @@ void TForm1::ShowSongInfo()
     if (i < 0 || !InfoReader)
         return;
     const QByteArray entry = player_->playlist()->at(i);
+    if (player_->transport()->openFailed())
+        return;   // the caption says why it does not play
     if (player_->songSkipped()) {
         songCaption_->setCaption(orlix::readingmark::kSkippedCaption);
         return;

@@ -26,6 +26,20 @@ QVector<QByteArray> entries(int n)
     return e;
 }
 
+// What the transport says of songs it cannot play in the transport table's
+// rows (nothing in the others).
+QString saidFor(const QString& row)
+{
+    static const QHash<QString, QString> said{
+        {"the end passes an entry that cannot be opened", "passed /m/b.mp3"},
+        {"ends on entries that cannot be opened: the last song heard again", "passed /m/d.mp3"},
+        {"play on an entry that cannot be opened plays the next", "refused /m/b.mp3"},
+        {"opened by hand, a failure stops", "refused /m/b.mp3"},
+        {"a queued entry refused: the one after it is queued and opened", "passed /m/b.mp3"},
+    };
+    return said.value(row);
+}
+
 QString stateName(PlayState s)
 {
     return s == PlayState::Playing ? "playing" : s == PlayState::Paused ? "paused" : "stopped";
@@ -328,11 +342,14 @@ void TestCore::transport()
     QFETCH(QString, state);
     QFETCH(bool, isPlaying);
     QFETCH(int, current);
+    const QString sayings = QTest::currentDataTag() ? saidFor(QTest::currentDataTag()) : QString();
     Core c;
     c.list->append(entries(4));
     c.transport->Open(0);
     c.engine.calls.clear();
     QSignalSpy opened(c.transport, &orlix::Transport::songOpened);
+    QSignalSpy refused(c.transport, &orlix::Transport::songRefused);
+    QSignalSpy passed(c.transport, &orlix::Transport::songPassedOver);
     for (const QString& a : actions.split(' ')) {
         if (a == "P") c.transport->Play();
         else if (a == "U") c.transport->Pause();
@@ -354,6 +371,14 @@ void TestCore::transport()
         else QFAIL(qPrintable("unknown action " + a));
     }
     QCOMPARE(c.engine.calls, calls);
+    // A song that cannot be played is said: refused when opened by hand,
+    // passed over when the list came to it, never in silence.
+    QStringList said;
+    for (const QList<QVariant>& r : refused)
+        said << "refused " + r.at(0).toString();
+    for (const QList<QVariant>& p : passed)
+        said << "passed " + p.at(0).toString();
+    QCOMPARE(said.join(", "), sayings);
     QCOMPARE(stateName(c.transport->state()), state);
     QCOMPARE(IsPlaying, isPlaying);
     QCOMPARE(c.list->current(), current);

@@ -17,6 +17,7 @@
 #include "playlist/PlaylistExport.h"
 #include "playlist/PlaylistRows.h"
 #include "core/Facts.h"
+#include "widgets/TALProgressBar.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
@@ -95,6 +96,7 @@ private slots:
     void savedAsM3u8AndReadBack();
     void hideAndShowKeepsState();
     void songCaptions();
+    void cannotPlayIsSaid();
     void id3v2Captions();
     void skippedSongs();
     void bytesSurviveLoadOpenAndSave();
@@ -1024,6 +1026,29 @@ void TestPlaylistWindow::skippedSongs()
         QCOMPARE(Form2->scrol1->caption(), QByteArray(orlix::readingmark::kSkippedCaption));
     }
     orlix::readingmark::start(QString());
+}
+
+// A song that cannot be played is named where the user looks: opened by
+// hand, in the player's caption; passed over as the list plays on, in the
+// list's caption while the song after it plays, and the bars let go of it.
+void TestPlaylistWindow::cannotPlayIsSaid()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n");
+    click(Form2->ImgBtn5);
+    Form2->left->setPosition(50);
+    emit set.engine->OnNotifyPlayerState(3);   // a ended: b opens, and fails
+    emit set.engine->OnNotifyInputError("/m/b.mp3", "no such file");
+    QCOMPARE(set.engine->calls.filter("InputOpen").last(), QString("InputOpen /m/c.mp3"));
+    QCOMPARE(captions().sad, QByteArray("CANNOT PLAY - NO SUCH FILE: b.mp3"));
+    QCOMPARE(Form2->left->position(), 0);
+    QVERIFY(harness::songRead());
+    QCOMPARE(captions().sad, QByteArray("CANNOT PLAY - NO SUCH FILE: b.mp3"));   // not the song's reading
+
+    click(Form1->ImgBtn2);   // d, by hand
+    emit set.engine->OnNotifyInputError("/m/d.mp3", "not an audio file");
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("CANNOT PLAY - NOT AN AUDIO FILE: d.mp3"));
+    QCOMPARE(captions().sad, QByteArray("/m/d.mp3"));
 }
 
 // A file with only an ID3v2 tag shows "Title - Artist" from it; a file with
