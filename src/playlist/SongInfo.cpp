@@ -12,10 +12,13 @@
 
 namespace {
 QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+// ID3v1 holds Latin-1; the caption takes UTF-8.
+QByteArray latin1(const std::string& s) { return QString::fromLatin1(bytes(s)).toUtf8(); }
 } // namespace
 
 // Title and artist, and the MPEG format, of the current song into the
-// player's two scrolling captions.
+// player's two scrolling captions. A rich tag's title (ID3v2, APE, ...)
+// beats the 30 bytes of an ID3v1 copy of it.
 void TForm1::ShowSongInfo()
 {
     const int i = player_->playlist()->current();
@@ -41,7 +44,8 @@ void TForm1::ShowSongInfo()
     const orlix::TID3v1Tag& tag = InfoReader->Tag;
     if (info && tag.TagPresent) {
         const orlix::TMpegFrameHdr& h = InfoReader->Header;
-        const QByteArray song = bytes(tag.Title) + " - " + bytes(tag.Artist);
+        const QByteArray rich = orlix::TagCaption(player_->song());
+        const QByteArray song = rich.isEmpty() ? latin1(tag.Title) + " - " + latin1(tag.Artist) : rich;
         const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
                                   + "   " + bytes(h.ModeText()) + "  " + bytes(h.ModeExtensionText());
         songCaption_->setCaption(song);

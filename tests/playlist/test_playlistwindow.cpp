@@ -1051,8 +1051,9 @@ void TestPlaylistWindow::cannotPlayIsSaid()
     QCOMPARE(captions().sad, QByteArray("/m/d.mp3"));
 }
 
-// A file with only an ID3v2 tag shows "Title - Artist" from it; a file with
-// an ID3v1 tag keeps the ID3v1 caption, whatever its ID3v2 tag says.
+// A file with only an ID3v2 tag shows "Title - Artist" from it; beside an
+// ID3v1 tag, the richer tag's title wins over the 30-byte copy (long,
+// or beyond Latin-1); an ID3v1 tag alone is read as Latin-1.
 void TestPlaylistWindow::id3v2Captions()
 {
     const QString v2only = orlixtest::makeMp3(songs.path(), "v2only", 1,
@@ -1062,17 +1063,32 @@ void TestPlaylistWindow::id3v2Captions()
     QVERIFY(harness::put(both, v2tag + orlixtest::readFile(tagged)));
     const QString bare = songs.filePath("bare.mp3");
     QVERIFY(harness::put(bare, v2tag.left(12)));   // a tag that ends at once
+    const QString longer = orlixtest::makeMp3(songs.path(), "longer", 1,
+        {"-b", "128", "--add-id3v2", "--tt", "A Very Long Title That Goes Beyond Thirty Characters", "--ta", "½ ♪ Ансамбль"});
+    // An ID3v1 tag alone, its bytes Latin-1: "Über" by "Café".
+    auto field = [](const QByteArray& b, int n) { return b + QByteArray(n - b.size(), '\0'); };
+    const QString latin = songs.filePath("latin.mp3");
+    QVERIFY(harness::put(latin, orlixtest::readFile(untagged) + "TAG" + field("\xdc" "ber", 30) + field("Caf\xe9", 30)
+                                    + field("", 30) + "1999" + field("", 30) + '\x0c'));
 
     harness::WindowSet set(QFile::encodeName(v2only) + "\r\n" + QFile::encodeName(both) + "\r\n" +
-                           QFile::encodeName(bare) + "\r\n");
+                           QFile::encodeName(bare) + "\r\n" + QFile::encodeName(longer) + "\r\n" +
+                           QFile::encodeName(latin) + "\r\n");
     QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QString("Grüße - Mötley").toUtf8());
     click(Form2->ImgBtn4);
     QVERIFY(harness::songRead());
-    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("Newer - The Artist"));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("MPEG 1.0 Layer III   Stereo  "));
     click(Form2->ImgBtn4);
     QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(bare));
+    click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QString("A Very Long Title That Goes Beyond Thirty Characters - ½ ♪ Ансамбль").toUtf8());
+    click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QString("Über - Café").toUtf8());
 }
 
 // A path that is not UTF-8 reaches the file reader and list.txt unchanged.
