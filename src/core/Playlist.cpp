@@ -3,6 +3,7 @@
 #include "adding/Expand.h"
 #include "core/ListBounds.h"
 
+#include <QCollator>
 #include <QSet>
 
 #include <algorithm>
@@ -471,14 +472,20 @@ QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key, const 
 
 QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& rows)
 {
-    QVector<QByteArray> keys(texts.size());
-    for (int i = 0; i < texts.size(); ++i)
-        keys[i] = texts[i].toCaseFolded().toUtf8();
+    // The locale's order of words ("Ärger" among the A's, or after Z in
+    // Swedish), numbers by value, case aside; a key each, made once.
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString& t : texts)
+        keys.push_back(collator.sortKey(t));
     return withinRows(int(texts.size()), rows, [&](QVector<int>& order) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            if (keys[a].isEmpty() != keys[b].isEmpty())
-                return keys[b].isEmpty();
-            return adding::naturalLess(keys[a], keys[b]);
+            if (texts[a].isEmpty() != texts[b].isEmpty())
+                return texts[b].isEmpty();
+            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
         });
     });
 }

@@ -70,6 +70,8 @@ private slots:
     void shuffleFollowsEditsAndPicks();
     void shuffleTakesALargeBatch();
     void sortAndClean();
+    void sortByTextCollates_data();
+    void sortByTextCollates();
     void repeat_data();
     void repeat();
     void skippedSongsOnlyByHand();
@@ -723,6 +725,38 @@ void TestCore::position()
     p->seekFraction(200, 400);
     QCOMPARE(c.engine.take(), QStringList{"InputSeek 200 400"});
     QCOMPARE(p->positionMs(), 61728);
+}
+
+// Titles and artists sort as the locale orders words, with numbers in
+// their natural order and case aside; texts missing go last, equal ones
+// stay in the order they had.
+void TestCore::sortByTextCollates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("accents among their letters") << "de_DE" << QStringList{"Zebra", "Öl", "Ärger", "Élan", "apfel"}
+                                                 << QStringList{"apfel", "Ärger", "Élan", "Öl", "Zebra"};
+    QTest::newRow("numbers by value") << "en_US" << QStringList{"Track 10", "track 2", "Track 1", "Track 02b"}
+                                      << QStringList{"Track 1", "track 2", "Track 02b", "Track 10"};
+    QTest::newRow("missing last, equal ones kept") << "en_US" << QStringList{"", "b", "B", "a", ""}
+                                                   << QStringList{"a", "b", "B", "", ""};
+    QTest::newRow("Swedish: Å Ä Ö after Z") << "sv_SE" << QStringList{"Öga", "Zon", "Åsa", "Ärta", "Abba"}
+                                            << QStringList{"Abba", "Zon", "Åsa", "Ärta", "Öga"};
+}
+
+void TestCore::sortByTextCollates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, sorted);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QStringList got;
+    for (int r : orlix::sortedByText(QVector<QString>(texts.begin(), texts.end())))
+        got << texts[r];
+    QLocale::setDefault(before);
+    QCOMPARE(got, sorted);
 }
 
 QTEST_GUILESS_MAIN(TestCore)
