@@ -474,7 +474,10 @@ QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& row
 {
     // The locale's order of words ("Ärger" among the A's, or after Z in
     // Swedish), numbers by value, case aside; a key each, made once.
-    QCollator collator;
+    // The C locale orders by code point ("B" before "a"): there, the
+    // collation that knows no language's own rules.
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;

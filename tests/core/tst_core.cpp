@@ -741,6 +741,8 @@ void TestCore::sortByTextCollates_data()
                                       << QStringList{"Track 1", "track 2", "Track 02b", "Track 10"};
     QTest::newRow("missing last, equal ones kept") << "en_US" << QStringList{"", "b", "B", "a", ""}
                                                    << QStringList{"a", "b", "B", "", ""};
+    QTest::newRow("C locale: case aside, accents among their letters")
+        << "C" << QStringList{"Zebra", "Ärger", "bravo", "Alpha"} << QStringList{"Alpha", "Ärger", "bravo", "Zebra"};
     QTest::newRow("Swedish: Å Ä Ö after Z") << "sv_SE" << QStringList{"Öga", "Zon", "Åsa", "Ärta", "Abba"}
                                             << QStringList{"Abba", "Zon", "Åsa", "Ärta", "Öga"};
 }
