@@ -7,6 +7,7 @@
 #include "layout/Layout.h"
 #include "playlist/AddDialog.h"
 #include "playlist/FileDrops.h"
+#include "playlist/PlaylistExport.h"
 #include "playlist/PlaylistFile.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
@@ -115,15 +116,8 @@ void TForm1::followCore()
     // (the song after it has the player's captions), and on stderr.
     connect(transport, &orlix::Transport::songPassedOver, this, [this](const QByteArray& path, const QString& why) {
         qCWarning(lcPlaylistWindow, "cannot play %s: %s", path.constData(), qPrintable(why));
-        if (adding())
-            return;   // the add's progress has the caption
-        const QByteArray said = orlix::cannotPlayText(path, why);
-        sad->setCaption(said);
-        QTimer::singleShot(kNoticeMs, this, [this, said] {
-            const int current = player_->playlist()->current();
-            if (sad->caption() == said && !adding())
-                sad->setCaption(current >= 0 ? player_->playlist()->at(current) : QByteArray());
-        });
+        if (!adding())   // else the add's progress has the caption
+            sayForAWhile(orlix::cannotPlayText(path, why));
     });
     // The song's own captions once its facts are known (at once when they were).
     connect(player_, &orlix::Player::songChanged, this, &TForm1::ShowSongInfo);
@@ -247,6 +241,51 @@ void TForm1::showNeighbours()
     const int after = playlist->neighbour(+1);
     pre->setCaption(before >= 0 ? shown(playlist->at(before)) : QStringLiteral("NONE !"));
     posle->setCaption(after >= 0 ? shown(playlist->at(after)) : QStringLiteral("NONE !"));
+}
+
+void TForm1::sayForAWhile(const QByteArray& text)
+{
+    sad->setCaption(text);
+    QTimer::singleShot(kNoticeMs, this, [this, text] {
+        const int current = player_->playlist()->current();
+        if (sad->caption() == text && !adding())
+            sad->setCaption(current >= 0 ? player_->playlist()->at(current) : QByteArray());
+    });
+}
+
+void TForm1::SaveAsM3u8(const QByteArray& path)
+{
+    const QVector<QByteArray> entries = player_->playlist()->entries();
+    // How many from the front are read, looked at now and then: each entry
+    // once however long the list.
+    auto read = std::make_shared<qsizetype>(0);
+    auto* ticker = new QTimer(this);
+    ticker->setInterval(250);
+    auto show = [this, entries, read] {
+        const auto& known = player_->playlist()->allFacts();
+        while (*read < entries.size() && known.contains(entries[*read]))
+            ++*read;
+        sad->setCaption("Saving the list... " + QByteArray::number(*read) + " of " + QByteArray::number(entries.size())
+                        + " songs read");
+    };
+    connect(ticker, &QTimer::timeout, this, show);
+    show();
+    ticker->start();
+    tags()->whenRead(entries, [this, path, entries, ticker] {
+        delete ticker;
+        const orlix::Playlist* playlist = player_->playlist();
+        QVector<orlix::Entry> records;
+        records.reserve(entries.size());
+        for (const QByteArray& e : entries)
+            records.append({e, playlist->facts(e)});
+        sad->setCaption("Saving the list...");
+        auto* job = new orlix::playlistexport::SaveJob(path, std::move(records), this);
+        connect(job, &orlix::playlistexport::SaveJob::done, this, [this, job, n = entries.size()](const QString& why) {
+            job->deleteLater();
+            sayForAWhile(why.isEmpty() ? "List saved: " + QByteArray::number(n) + " songs"
+                                       : "CANNOT SAVE THE LIST - " + why.toUpper().toUtf8());
+        });
+    });
 }
 
 void TForm1::followSelection(int index)

@@ -78,6 +78,10 @@ public:
     // this thread); with `selectedOnly`, the selected rows among the places
     // they hold.
     void SortByTags(bool byArtist, bool selectedOnly = false);
+    // Saves the list for other players (.m3u8) from its songs' facts (read
+    // first where they are not yet) off this thread; the caption shows
+    // how far it is and how it went.
+    void SaveAsM3u8(const QByteArray& path);
     orlix::Facts* tags() const;
     // The jump-to-song window (J).
     void ShowJump();
@@ -122,6 +126,8 @@ private:
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled, bool full);
     void sayFull();
+    // Shows text in the list's caption for a while, then the song's again.
+    void sayForAWhile(const QByteArray& text);
     void sortApart(std::function<QVector<int>()> find, const QVector<QByteArray>& entries,
                    const QVector<int>& rows, std::function<void()> again);
     orlix::Player* player_;

@@ -771,13 +771,25 @@ void TestPlaylistWindow::savedAsM3u8AndReadBack()
 {
     QTemporaryDir dir;
     const QVector<QByteArray> entries{QFile::encodeName(tagged), QFile::encodeName(untagged), "/m/caf\xe9.mp3"};
+    QByteArray file;
+    for (const QByteArray& e : entries)
+        file += e + "\r\n";
+    harness::WindowSet set(file);
+    // Off this thread, from the songs' facts: the caption tells how it went.
     const QByteArray path = QFile::encodeName(dir.filePath("saved.m3u8"));
-    QVERIFY(orlix::playlistexport::writeM3u8(path, entries));
+    Form1->SaveAsM3u8(path);
+    QVERIFY(captions().sad.startsWith("Saving the list..."));
+    QTRY_COMPARE(captions().sad, QByteArray("List saved: 3 songs"));
     const QByteArray text = harness::slurp(dir.filePath("saved.m3u8"));
     QVERIFY2(text.startsWith("#EXTM3U\n#EXTINF:1,The Artist - A Title\n"), text.constData());
     QVERIFY2(text.contains("#EXTINF:1,untagged.mp3"), text.constData());   // no tags: the file name
     QStringList notes;
     QCOMPARE(orlix::adding::readPlaylistFile(path, &notes), entries);
+
+    // A place it cannot be written: said with the system's reason.
+    Form1->SaveAsM3u8("/proc/no-such-folder/saved.m3u8");
+    QTRY_VERIFY(captions().sad.startsWith("CANNOT SAVE THE LIST - "));
+    QVERIFY2(captions().sad.contains("NO SUCH FILE OR DIRECTORY"), captions().sad.constData());
 }
 
 void TestPlaylistWindow::openDialogSettings()
