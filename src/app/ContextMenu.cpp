@@ -156,7 +156,7 @@ void showMenu(QWidget* window, const QPoint& at)
     noClip->setCheckable(true);
     noClip->setChecked(volume->replayGain().preventClipping);
     add(&menu, QStringLiteral("Remove duplicates"), {}, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
-    add(&menu, QStringLiteral("Remove missing files"), {}, [list] { list->removeRows(orlix::missingRows(list->entries())); });
+    add(&menu, QStringLiteral("Remove missing files"), {}, [] { Form1->RemoveMissing(); });
     menu.addSeparator();
 
     const std::tuple<const char*, QWidget*, void (TForm2::*)()> windows[] = {

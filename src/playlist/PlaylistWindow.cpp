@@ -253,6 +253,24 @@ void TForm1::sayForAWhile(const QByteArray& text)
     });
 }
 
+void TForm1::RemoveMissing()
+{
+    const QVector<QByteArray> entries = player_->playlist()->entries();
+    auto* job = new SortJob([entries] { return orlix::missingRows(entries); }, this);
+    auto held = std::make_shared<QVector<QByteArray>>(entries);
+    connect(job, &SortJob::found, this, [this, job, held](const QVector<int>& rows) {
+        job->deleteLater();
+        orlix::Playlist* playlist = player_->playlist();
+        // The copy shares the list's data until the list changes.
+        const bool same = playlist->entries().constData() == held->constData();
+        held->clear();
+        if (same)
+            playlist->removeRows(rows);
+        else
+            RemoveMissing();
+    });
+}
+
 void TForm1::SaveAsM3u8(const QByteArray& path)
 {
     const QVector<QByteArray> entries = player_->playlist()->entries();

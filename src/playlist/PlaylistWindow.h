@@ -82,6 +82,11 @@ public:
     // first where they are not yet) off this thread; the caption shows
     // how far it is and how it went.
     void SaveAsM3u8(const QByteArray& path);
+    // Removes the entries that name no regular file. The files are looked
+    // at on a thread of their own (a slow or hung mount keeps the windows
+    // going); the rows go in one step, looked for again if the list
+    // changed meanwhile.
+    void RemoveMissing();
     orlix::Facts* tags() const;
     // The jump-to-song window (J).
     void ShowJump();

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Entries = QVector<QByteArray>;
@@ -94,6 +95,7 @@ private slots:
     void longListsSortedAndIndexedApart();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
+    void removeMissingOffTheWindowsThread();
     void hideAndShowKeepsState();
     void songCaptions();
     void cannotPlayIsSaid();
@@ -790,6 +792,23 @@ void TestPlaylistWindow::savedAsM3u8AndReadBack()
     Form1->SaveAsM3u8("/proc/no-such-folder/saved.m3u8");
     QTRY_VERIFY(captions().sad.startsWith("CANNOT SAVE THE LIST - "));
     QVERIFY2(captions().sad.contains("NO SUCH FILE OR DIRECTORY"), captions().sad.constData());
+}
+
+// "Remove missing files" looks at the files on a thread of its own: the
+// windows go on meanwhile, and an edit made meanwhile is looked at too.
+void TestPlaylistWindow::removeMissingOffTheWindowsThread()
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe.mp3"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const QByteArray kept[] = {QFile::encodeName(tagged), QFile::encodeName(untagged)};
+    harness::WindowSet set(kept[0] + "\r\n/m/gone.mp3\r\n" + fifo + "\r\n" + QFile::encodeName(dir.path()) + "\r\n"
+                           + kept[1] + "\r\n");
+    orlix::Playlist* list = Form2->core->playlist();
+    Form1->RemoveMissing();
+    QCOMPARE(list->count(), 5);   // nothing looked at here
+    list->append({"/m/also-gone.mp3"});
+    QTRY_COMPARE(list->entries(), (QVector<QByteArray>{kept[0], kept[1]}));
 }
 
 void TestPlaylistWindow::openDialogSettings()
