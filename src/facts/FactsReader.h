@@ -1,14 +1,10 @@
 #pragma once
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QVector>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "facts/SongFacts.h"
 
@@ -25,7 +21,9 @@ public:
     using Batch = QVector<QPair<QByteArray, FactsPtr>>;
 
     explicit FactsReader(QObject* parent = nullptr);
-    ~FactsReader() override;   // stops the thread; a read under way is waited for
+    // Stops the thread; one held by a file system that does not answer is
+    // let go after a while rather than waited for.
+    ~FactsReader() override;
 
     // Asks for these paths: `urgent` ones before everything asked earlier
     // (rows in view, the song opened), the others after it.
@@ -39,17 +37,8 @@ signals:
     void read(const orlix::FactsReader::Batch& batch);
 
 private:
-    void work();
-    FactsPtr factsOf(const QByteArray& path);
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<QByteArray> queue_;
-    bool stop_ = false;
-    // Touched by the thread only.
-    QHash<QByteArray, FactsPtr> kept_;
-    std::deque<QByteArray> keptOrder_;   // oldest first
-    std::thread thread_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace orlix
