@@ -97,6 +97,9 @@ void TestFacts::everyKindOfFile_data()
                           << int(AudioFormat::Opus) << "Opus Title" << "";
     QTest::newRow("WAV") << orlixtest::makeWav(d, "plain", 1.0) << int(AudioFormat::Wav) << "plain" << "";
     QTest::newRow("AIFF") << encoded(d, "song.aiff", "sox", {"%in", "%out"}) << int(AudioFormat::Aiff) << "song" << "";
+    const QString plain = orlixtest::makeMp3(d, "under-a-huge-tag", 1, {"-b", "128"});
+    QTest::newRow("MP3 behind a 64 MiB tag") << orlixtest::withHugeTag(plain, d, "huge.mp3", "Huge Tag Title")
+                                             << int(AudioFormat::Mpeg) << "Huge Tag Title" << "";
     const QString text = d + "/notes.mp3";
     QFile f(text);
     if (f.open(QIODevice::WriteOnly))
