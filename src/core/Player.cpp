@@ -37,6 +37,7 @@ void Player::songOpened(const QByteArray& path)
 {
     song_ = path;
     opened_ = true;
+    ++serial_;
     pending_ = true;
     songFacts_ = playlist_->facts(path);
     // Until it is read, a song is known by its file name, as one without tags.

@@ -42,6 +42,9 @@ public:
     bool songSkipped() const { return songFacts_ && songFacts_->skipped; }
     // The reader has looked at the song opened last since it opened.
     bool songRead() const { return opened_ && !pending_; }
+    // Counts the songs opened: tells a report about this song from one
+    // about the song before.
+    quint64 songSerial() const { return serial_; }
 
 signals:
     // The song opened, or new facts of it, are known.
@@ -60,6 +63,7 @@ private:
     QByteArray song_;   // the path last opened
     bool opened_ = false;
     bool pending_ = false;
+    quint64 serial_ = 0;
     FactsPtr songFacts_;
     SongTags unread_;
 };

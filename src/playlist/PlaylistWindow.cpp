@@ -3,6 +3,7 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
+#include "engine/XaudioPlayer.h"
 #include "fileinfo/AudioInfo.h"
 #include "layout/Layout.h"
 #include "playlist/AddDialog.h"
@@ -121,6 +122,9 @@ void TForm1::followCore()
     });
     // The song's own captions once its facts are known (at once when they were).
     connect(player_, &orlix::Player::songChanged, this, &TForm1::ShowSongInfo);
+    auto streamShown = [this] { streamShownFor_ = player_->songSerial(); };
+    connect(player_->engine(), &TXaudioPlayer::OnNotifyInputStreamInfo, this, streamShown);
+    connect(player_->engine(), &TXaudioPlayer::OnNotifyInputFormat, this, streamShown);
     // The selection is the list's: clicks and keys select there, and the
     // view shows where the list's selection goes (an open, a removal, a
     // move).

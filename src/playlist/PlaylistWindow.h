@@ -147,6 +147,9 @@ private:
     bool showingSelection_ = false;   // the list's selection going to the view
     bool selectionPending_ = false;
     bool neighboursPending_ = false;
+    // The song (Player::songSerial) the engine last gave its stream line
+    // for: the facts read after it do not take its place.
+    quint64 streamShownFor_ = 0;
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

@@ -49,7 +49,8 @@ void TForm1::ShowSongInfo()
         const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
                                   + "   " + bytes(h.ModeText()) + "  " + bytes(h.ModeExtensionText());
         songCaption_->setCaption(song);
-        streamCaption_->setCaption(format);
+        if (streamShownFor_ != player_->songSerial())   // else the engine's own line came first
+            streamCaption_->setCaption(format);
     } else {
         // Most songs today carry a rich tag only (ID3v2, Vorbis comments, MP4); its title beats the path.
         const QByteArray titled = orlix::TagCaption(player_->song());

@@ -99,6 +99,7 @@ private slots:
     void hideAndShowKeepsState();
     void songCaptions();
     void cannotPlayIsSaid();
+    void engineStreamLineStays();
     void id3v2Captions();
     void skippedSongs();
     void bytesSurviveLoadOpenAndSave();
@@ -1057,6 +1058,24 @@ void TestPlaylistWindow::skippedSongs()
         QCOMPARE(Form2->scrol1->caption(), QByteArray(orlix::readingmark::kSkippedCaption));
     }
     orlix::readingmark::start(QString());
+}
+
+// The engine's stream line for a song opened while playing comes before
+// the song is read: the ID3v1 format line read after it does not take its
+// place.
+void TestPlaylistWindow::engineStreamLineStays()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.mp3");
+    QVERIFY(QFile::copy(tagged, fresh));
+    harness::WindowSet set(QFile::encodeName(untagged) + "\r\n" + QFile::encodeName(fresh) + "\r\n");
+    QVERIFY(harness::songRead());
+    click(Form2->ImgBtn5);
+    click(Form1->ImgBtn2);
+    emit set.engine->OnNotifyInputStreamInfo(1, 3, 160, 48000, 0);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 160 KBps 48000 Hz"));
 }
 
 // A song that cannot be played is named where the user looks: opened by
