@@ -7,7 +7,6 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistExport.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
 
@@ -51,7 +50,7 @@ void saveList(QWidget* parent)
         return;
     if (!path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive))
         path += QLatin1String(".m3u8");
-    orlix::playlistexport::writeM3u8(QFile::encodeName(path), Form2->core->playlist()->entries());
+    Form1->SaveAsM3u8(QFile::encodeName(path));
 }
 
 void showMenu(QWidget* window, const QPoint& at)
@@ -157,7 +156,7 @@ void showMenu(QWidget* window, const QPoint& at)
     noClip->setCheckable(true);
     noClip->setChecked(volume->replayGain().preventClipping);
     add(&menu, QStringLiteral("Remove duplicates"), {}, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
-    add(&menu, QStringLiteral("Remove missing files"), {}, [list] { list->removeRows(orlix::missingRows(list->entries())); });
+    add(&menu, QStringLiteral("Remove missing files"), {}, [] { Form1->RemoveMissing(); });
     menu.addSeparator();
 
     const std::tuple<const char*, QWidget*, void (TForm2::*)()> windows[] = {

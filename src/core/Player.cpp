@@ -1,15 +1,14 @@
 #include "core/Player.h"
 
 #include "core/Equalizer.h"
+#include "core/Facts.h"
 #include "core/Playlist.h"
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
-#include "engine/Formats.h"
-#include "tags/ReadingMark.h"
 
-#include <stdexcept>
-#include <string>
+#include <QFile>
+#include <QFileInfo>
 
 namespace orlix {
 
@@ -20,35 +19,46 @@ Player::Player(TXaudioPlayer* engine, QObject* parent)
       transport_(new Transport(engine, playlist_, this)),
       volume_(new Volume(engine, this)),
       equalizer_(new Equalizer(engine, this)),
-      position_(new Position(engine, transport_, this))
+      position_(new Position(engine, transport_, this)),
+      facts_(new Facts(playlist_, this))
 {
-    connect(transport_, &Transport::songOpened, this,
-            [this](int, const QByteArray& path) { readSong(path); });
+    connect(transport_, &Transport::songOpened, this, [this](int, const QByteArray& path) { songOpened(path); });
+    connect(playlist_, &Playlist::factsChanged, this, &Player::factsChanged);
+    connect(facts_, &Facts::answered, this, [this](const QVector<QByteArray>& entries) {
+        if (pending_ && entries.contains(song_))
+            pending_ = false;
+    });
 }
 
-void Player::readSong(const QByteArray& path)
+const SongTags& Player::song() const { return songFacts_ ? songFacts_->tags : unread_; }
+
+// The song's file is never opened here: its record tells what is known at
+// once, and the reader looks again (the file may have changed) on its own
+// thread.
+void Player::songOpened(const QByteArray& path)
 {
-    infoRead_ = false;
-    format_ = AudioFormat::Unknown;
-    // A song whose reading stopped the player once: nothing of it is read
-    // but its name (ReadSongTags gives only that).
-    skipped_ = readingmark::skipped(path);
-    if (!skipped_) {
-        const readingmark::Guard reading(path);
-        const std::string file(path.constData(), size_t(path.size()));
-        // The MPEG frame and ID3v1 reader is not for the other formats: in a
-        // FLAC or Ogg file it could take stray bytes for a frame.
-        std::string why;
-        format_ = sniffFile(file, &why);
-        if (format_ == AudioFormat::Mpeg || format_ == AudioFormat::Unknown) {
-            try {
-                info_.LoadFromFile(file);
-                infoRead_ = true;
-            } catch (const std::runtime_error&) {
-            }
-        }
-    }
-    song_ = ReadSongTags(path, false);
+    song_ = path;
+    opened_ = true;
+    ++serial_;
+    pending_ = true;
+    songFacts_ = playlist_->facts(path);
+    // Until it is read, a song is known by its file name, as one without tags.
+    unread_ = SongTags();
+    const QFileInfo file(QFile::decodeName(path));
+    unread_.title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
+    facts_->refresh(path);
+    if (songFacts_)
+        emit songChanged();
+}
+
+void Player::factsChanged(const QVector<QByteArray>& wheres)
+{
+    if (!opened_ || !wheres.contains(song_))
+        return;
+    FactsPtr now = playlist_->facts(song_);
+    if (now == songFacts_)
+        return;
+    songFacts_ = std::move(now);
     emit songChanged();
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 #include <QObject>
 
-#include "engine/Formats.h"
-#include "fileinfo/AudioInfo.h"
-#include "tags/SongTags.h"
+#include "facts/SongFacts.h"
 
 class TXaudioPlayer;
 
 namespace orlix {
 
 class Equalizer;
+class Facts;
 class Playlist;
 class Position;
 class Transport;
@@ -30,23 +29,32 @@ public:
     Volume* volume() const { return volume_; }
     Equalizer* equalizer() const { return equalizer_; }
     Position* position() const { return position_; }
+    Facts* facts() const { return facts_; }
 
-    // What was read about the song last opened, once, when it opened: its
-    // tags, and its first frame and ID3v1 tag (null when the file could
-    // not be read). Its length comes from the engine (Position).
-    const SongTags& song() const { return song_; }
-    const TAudioInfo* songInfo() const { return infoRead_ ? &info_ : nullptr; }
-    // What the song's first bytes say it is (Unknown when it cannot be read).
-    AudioFormat songFormat() const { return format_; }
-    // The song is skipped (reading it stopped the player once): nothing
-    // was read of it but its name.
-    bool songSkipped() const { return skipped_; }
+    // What is known of the song last opened, from its record; null until
+    // its facts are read (songChanged tells). Its length as it plays comes
+    // from the engine (Position).
+    FactsPtr songFacts() const { return songFacts_; }
+    // The same, field by field: its tags (empty until read), its first
+    // frame and ID3v1 tag (null when not read), what its first bytes say
+    // it is, and whether it is skipped (reading it stopped the player once).
+    const SongTags& song() const;
+    const TAudioInfo* songInfo() const { return songFacts_ && songFacts_->infoRead ? &songFacts_->info : nullptr; }
+    AudioFormat songFormat() const { return songFacts_ ? songFacts_->format : AudioFormat::Unknown; }
+    bool songSkipped() const { return songFacts_ && songFacts_->skipped; }
+    // The reader has looked at the song opened last since it opened.
+    bool songRead() const { return opened_ && !pending_; }
+    // Counts the songs opened: tells a report about this song from one
+    // about the song before.
+    quint64 songSerial() const { return serial_; }
 
 signals:
+    // The song opened, or new facts of it, are known.
     void songChanged();
 
 private:
-    void readSong(const QByteArray& path);
+    void songOpened(const QByteArray& path);
+    void factsChanged(const QVector<QByteArray>& wheres);
 
     TXaudioPlayer* engine_;
     Playlist* playlist_;
@@ -54,11 +62,13 @@ private:
     Volume* volume_;
     Equalizer* equalizer_;
     Position* position_;
-    SongTags song_;
-    TAudioInfo info_;
-    bool infoRead_ = false;
-    bool skipped_ = false;
-    AudioFormat format_ = AudioFormat::Unknown;
+    Facts* facts_;
+    QByteArray song_;   // the path last opened
+    bool opened_ = false;
+    bool pending_ = false;
+    quint64 serial_ = 0;
+    FactsPtr songFacts_;
+    SongTags unread_;
 };
 
 } // namespace orlix

@@ -3,6 +3,7 @@
 #include "adding/Expand.h"
 #include "core/ListBounds.h"
 
+#include <QCollator>
 #include <QSet>
 
 #include <algorithm>
@@ -135,6 +136,7 @@ void Playlist::clear()
         Changing c(changing_);
         emit aboutToClear();
         entries_.clear();
+        facts_.clear();
         listFileBytes_ = 0;
         if (shuffle_)
             order_.cleared();
@@ -376,6 +378,26 @@ int Playlist::after(int index) const
     return t;
 }
 
+void Playlist::setFacts(const QVector<QPair<QByteArray, FactsPtr>>& read)
+{
+    QVector<QByteArray> wheres;
+    wheres.reserve(read.size());
+    for (const auto& [where, facts] : read) {
+        FactsPtr& kept = facts_[where];
+        if (kept == facts)
+            continue;
+        kept = facts;
+        wheres.append(where);
+    }
+    // Facts of entries removed since go once they outnumber the entries.
+    if (facts_.size() > 2 * qsizetype(count()) + 1024) {
+        QSet<QByteArray> inList(entries_.begin(), entries_.end());
+        facts_.removeIf([&](const auto& it) { return !inList.contains(it.key()); });
+    }
+    if (!wheres.isEmpty())
+        emit factsChanged(wheres);
+}
+
 void Playlist::setShuffle(bool on)
 {
     if (on == shuffle_)
@@ -450,14 +472,23 @@ QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key, const 
 
 QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& rows)
 {
-    QVector<QByteArray> keys(texts.size());
-    for (int i = 0; i < texts.size(); ++i)
-        keys[i] = texts[i].toCaseFolded().toUtf8();
+    // The locale's order of words ("Ärger" among the A's, or after Z in
+    // Swedish), numbers by value, case aside; a key each, made once.
+    // The C locale orders by code point ("B" before "a"): there, the
+    // collation that knows no language's own rules.
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(texts.size()));
+    for (const QString& t : texts)
+        keys.push_back(collator.sortKey(t));
     return withinRows(int(texts.size()), rows, [&](QVector<int>& order) {
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            if (keys[a].isEmpty() != keys[b].isEmpty())
-                return keys[b].isEmpty();
-            return adding::naturalLess(keys[a], keys[b]);
+            if (texts[a].isEmpty() != texts[b].isEmpty())
+                return texts[b].isEmpty();
+            return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
         });
     });
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QVector>
 
+#include "core/Entry.h"
 #include "core/ShuffleOrder.h"
 
 namespace orlix {
@@ -21,6 +23,14 @@ public:
     int count() const { return int(entries_.size()); }
     QByteArray at(int index) const;   // empty outside the list
     const QVector<QByteArray>& entries() const { return entries_; }
+    // The entry as a record: where, and what is known of its song. Facts
+    // are kept by where the song is, so every entry naming a file shares
+    // them and edits of the list never part an entry from its facts.
+    Entry record(int index) const { return {at(index), facts(at(index))}; }
+    FactsPtr facts(const QByteArray& where) const { return facts_.value(where); }
+    const QHash<QByteArray, FactsPtr>& allFacts() const { return facts_; }
+    // Facts read (Facts does the asking); factsChanged names them.
+    void setFacts(const QVector<QPair<QByteArray, FactsPtr>>& read);
 
     // Takes the texts from the first while the list stays within its
     // bounds (ListBounds.h); returns how many it took.
@@ -102,11 +112,14 @@ signals:
     void currentChanged(int index);
     void shuffleChanged(bool on);
     void repeatChanged(orlix::Repeat repeat);
+    // New facts for the entries named so (any rows that name them).
+    void factsChanged(const QVector<QByteArray>& wheres);
 
 private:
     void setSelected(int index);
     void mark(int row, bool on);
     QVector<QByteArray> entries_;
+    QHash<QByteArray, FactsPtr> facts_;
     qint64 listFileBytes_ = 0;
     QVector<char> marked_;   // beside each entry: selected or not
     int marks_ = 0;

@@ -18,8 +18,10 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
     // An entry that cannot be opened is passed over before the join, so
     // the one after it still follows without a gap.
     connect(engine_, &TXaudioPlayer::OnNotifyQueuedInputRefused, this, [this](const QByteArray& path) {
-        if (path == queued_ && state_ != PlayState::Stopped)
+        if (path == queued_ && state_ != PlayState::Stopped) {
             queueAfter(queuedIndex_);
+            emit songPassedOver(path, QStringLiteral("cannot be opened"));
+        }
     });
     connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
     // The song queued to follow is the one after the current entry as the
@@ -182,6 +184,11 @@ void Transport::Pause()
     }
 }
 
+QByteArray cannotPlayText(const QByteArray& path, const QString& reason)
+{
+    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": " + path.mid(path.lastIndexOf('/') + 1);
+}
+
 void Transport::PlayPause()
 {
     if (state_ == PlayState::Stopped)
@@ -295,6 +302,7 @@ void Transport::inputFailed(const QByteArray& path, const QString& reason)
     if (advancing_) {
         ++failedInRow_;
         advanceAtEnd();
+        emit songPassedOver(path, reason);
         return;
     }
     setState(PlayState::Stopped);

@@ -14,6 +14,10 @@ class Playlist;
 
 enum class PlayState { Stopped, Playing, Paused };
 
+// What the captions say of a song that cannot be played:
+// "CANNOT PLAY - <WHY>: <file name>" (the name's own bytes).
+QByteArray cannotPlayText(const QByteArray& path, const QString& reason);
+
 // The one owner of play, pause, stop and stepping through the playlist,
 // over the engine. Every entry point (both windows' buttons, keys, the
 // command line, a second launch, media controls) calls these actions, and
@@ -61,8 +65,10 @@ signals:
     // A song was handed to the engine.
     void songOpened(int index, const QByteArray& path);
     // The song opened by hand cannot be played; why, in a few plain words.
-    // (One reached by the end-of-song advance is passed over instead.)
     void songRefused(const QByteArray& path, const QString& reason);
+    // One the list came to as it plays on cannot be played either: it was
+    // passed over (said after what follows it has opened).
+    void songPassedOver(const QByteArray& path, const QString& reason);
 
 private:
     void setState(PlayState s);

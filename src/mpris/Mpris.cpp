@@ -284,8 +284,12 @@ void Mpris::statusMoved()
     announce("PlaybackStatus");
 }
 
+// Each opening of an entry is a track of its own; its facts may come later
+// (songChanged) and change only what is said of it.
 void Mpris::onSongOpened()
 {
+    trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
+    announce("Metadata");
     opening_ = true;
     openWatch_.start();
 }
@@ -299,11 +303,7 @@ void Mpris::openDone()
     statusMoved();
 }
 
-void Mpris::onSongChanged()
-{
-    trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
-    announce("Metadata");
-}
+void Mpris::onSongChanged() { announce("Metadata"); }
 
 void Mpris::announce(const char* property)
 {

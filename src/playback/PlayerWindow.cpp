@@ -217,6 +217,11 @@ void TForm2::connectHandlers()
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
     connect(player, &TXaudioPlayer::OnNotifyInputFormat, this, &TForm2::playerNotifyInputFormat);
     connect(transport, &orlix::Transport::songRefused, this, &TForm2::songRefused);
+    // Passed over as the list plays on: the bars hold nothing of it.
+    connect(transport, &orlix::Transport::songPassedOver, this, [this] {
+        left->setPosition(0);
+        right->setPosition(0);
+    });
 }
 
 TForm2::~TForm2()
@@ -332,14 +337,14 @@ void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bit
 }
 
 // Nothing of the song before stays on show: no length, place or stream
-// line, and the caption says why this one does not play.
-void TForm2::songRefused(const QByteArray&, const QString& reason)
+// line, and the caption says which song does not play and why.
+void TForm2::songRefused(const QByteArray& path, const QString& reason)
 {
     total->setCaption("Total length : " + clockText(0, 0, 0));
     curent->setCaption("Current position : " + clockText(0, 0, 0));
     slidebar1->setPosition(0);
     scrol2->setCaption(QByteArray());
-    scrol1->setCaption(("CANNOT PLAY - " + reason.toUpper()).toUtf8());
+    scrol1->setCaption(orlix::cannotPlayText(path, reason));
     Vumeter1->CloseMeter();
     left->setPosition(0);
     right->setPosition(0);

@@ -3,7 +3,7 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -160,15 +160,15 @@ void JumpWindow::followList()
 
 void JumpWindow::indexApart(const QVector<QByteArray>& entries)
 {
-    QHash<QByteArray, TagCache::Tags> known = tags_ ? tags_->known() : QHash<QByteArray, TagCache::Tags>();
+    QHash<QByteArray, orlix::FactsPtr> known = tags_ ? player_->playlist()->allFacts() : QHash<QByteArray, orlix::FactsPtr>();
     indexer_ = std::thread([this, entries, known = std::move(known)] {
         QVector<QString> folded(entries.size());
         QHash<QByteArray, QString> foldedTags;
         for (int i = 0; i < entries.size(); ++i) {
             folded[i] = foldEntry(entries[i]);
             const auto t = known.constFind(entries[i]);
-            if (t != known.constEnd() && !(t->title.isEmpty() && t->artist.isEmpty()))
-                foldedTags.insert(entries[i], foldForMatching(t->title + QLatin1Char(' ') + t->artist));
+            if (t != known.constEnd() && !((*t)->tagTitle().isEmpty() && (*t)->tags.artist.isEmpty()))
+                foldedTags.insert(entries[i], foldForMatching((*t)->tagTitle() + QLatin1Char(' ') + (*t)->tags.artist));
         }
         QMetaObject::invokeMethod(this, [this, f = std::move(folded), t = std::move(foldedTags)]() mutable {
             indexed(std::move(f), std::move(t));
@@ -192,17 +192,17 @@ void JumpWindow::indexed(QVector<QString> folded, QHash<QByteArray, QString> fol
         refilter();   // what was typed meanwhile
 }
 
-void JumpWindow::setTags(const TagCache* tags)
+void JumpWindow::setTags(const orlix::Facts* tags)
 {
     tags_ = tags;
     auto take = [this](const QVector<QByteArray>& entries) {
         for (const QByteArray& e : entries)
-            if (const TagCache::Tags* t = tags_->find(e); t && !(t->title.isEmpty() && t->artist.isEmpty()))
-                foldedTags_.insert(e, foldForMatching(t->title + QLatin1Char(' ') + t->artist));
+            if (const orlix::FactsPtr t = tags_->find(e); t && !(t->tagTitle().isEmpty() && t->tags.artist.isEmpty()))
+                foldedTags_.insert(e, foldForMatching(t->tagTitle() + QLatin1Char(' ') + t->tags.artist));
     };
     if (!indexing_ || indexer_.joinable())
         take(player_->playlist()->entries());   // what was read before this window
-    connect(tags, &TagCache::read, this, [this, take](const QVector<QByteArray>& entries) {
+    connect(player_->playlist(), &orlix::Playlist::factsChanged, this, [this, take](const QVector<QByteArray>& entries) {
         take(entries);
         changed();
     });
@@ -237,8 +237,8 @@ QVector<int> JumpWindow::matches(const QString& text) const
                 tags = it == foldedTags_.constEnd() ? nullptr : &*it;
             }
             if (!tags && pending && tags_) {
-                if (const TagCache::Tags* t = tags_->find(list->at(i))) {
-                    ownTags = foldForMatching(t->title + QLatin1Char(' ') + t->artist);
+                if (const orlix::FactsPtr t = tags_->find(list->at(i))) {
+                    ownTags = foldForMatching(t->tagTitle() + QLatin1Char(' ') + t->tags.artist);
                     tags = &ownTags;
                 }
             }

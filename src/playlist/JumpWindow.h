@@ -10,7 +10,7 @@
 
 class QLineEdit;
 class QListView;
-class TagCache;
+namespace orlix { class Facts; }
 namespace orlix {
 class Player;
 }
@@ -26,7 +26,7 @@ public:
     ~JumpWindow() override;   // waits for the words being found
 
     // Titles and artists to match too, as they are read.
-    void setTags(const TagCache* tags);
+    void setTags(const orlix::Facts* tags);
     // Shown with an empty filter, the field focused.
     void open();
     // The rows matching `text`, in list order.
@@ -48,7 +48,7 @@ private:
     void indexApart(const QVector<QByteArray>& entries);
     void indexed(QVector<QString> folded, QHash<QByteArray, QString> foldedTags);
     orlix::Player* player_;
-    const TagCache* tags_ = nullptr;
+    const orlix::Facts* tags_ = nullptr;
     QLineEdit* field_;
     QListView* view_;
     Rows* rows_;

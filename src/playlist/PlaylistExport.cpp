@@ -1,36 +1,60 @@
 #include "playlist/PlaylistExport.h"
 
-#include "tags/SongTags.h"
-
 #include <QFile>
 #include <QSaveFile>
 #include <cstdio>
 
+#include <pthread.h>
+
 namespace orlix::playlistexport {
 
-QByteArray m3u8(const QVector<QByteArray>& entries)
+QByteArray m3u8(const QVector<Entry>& records)
 {
     QByteArray out("#EXTM3U\n");
-    for (const QByteArray& e : entries) {
+    for (const Entry& r : records) {
+        const QByteArray& e = r.where;
         // "Artist - Title" and the length from the song's tags, where it has them.
-        const SongTags tags = ReadSongTags(e, true);
-        const QString title = tags.titleFromTag ? (tags.artist.isEmpty() ? tags.title : tags.artist + " - " + tags.title)
-                                                : QString();
-        out += "#EXTINF:" + QByteArray::number(tags.lengthMs > 0 ? (tags.lengthMs + 500) / 1000 : -1) + ','
+        const SongTags* tags = r.facts ? &r.facts->tags : nullptr;
+        const QString title = tags && tags->titleFromTag
+                                  ? (tags->artist.isEmpty() ? tags->title : tags->artist + " - " + tags->title)
+                                  : QString();
+        const qint64 ms = tags ? tags->lengthMs : 0;
+        out += "#EXTINF:" + QByteArray::number(ms > 0 ? (ms + 500) / 1000 : -1) + ','
                + (title.isEmpty() ? e.mid(e.lastIndexOf('/') + 1) : title.simplified().toUtf8()) + '\n';
         out += e + '\n';
     }
     return out;
 }
 
-bool writeM3u8(const QByteArray& path, const QVector<QByteArray>& entries)
+bool writeM3u8(const QByteArray& path, const QVector<Entry>& records, QString* why)
 {
     QSaveFile file(QFile::decodeName(path));
-    const QByteArray bytes = m3u8(entries);
+    const QByteArray bytes = m3u8(records);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     std::fprintf(stderr, "orlix: cannot save the list to %s: %s\n", path.constData(), qPrintable(file.errorString()));
+    if (why)
+        *why = file.errorString().isEmpty() ? QStringLiteral("cannot write it") : file.errorString();
     return false;
+}
+
+SaveJob::SaveJob(const QByteArray& path, QVector<Entry> records, QObject* parent) : QObject(parent)
+{
+    thread_ = std::thread([this, path, records = std::move(records)]() mutable {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "orlix-saving");
+#endif
+        QString why;
+        writeM3u8(path, records, &why);
+        records.clear();
+        QMetaObject::invokeMethod(this, [this, why] { emit done(why); }, Qt::QueuedConnection);
+    });
+}
+
+SaveJob::~SaveJob()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace orlix::playlistexport

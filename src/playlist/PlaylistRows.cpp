@@ -1,7 +1,7 @@
 #include "playlist/PlaylistRows.h"
 
 #include "core/Playlist.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
 #include "tags/ReadingMark.h"
 #include "widgets/ShownText.h"
 
@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-PlaylistRows::PlaylistRows(orlix::Playlist* list, TagCache* tags, QObject* parent)
-    : Rows(parent), list_(list), tags_(tags)
+PlaylistRows::PlaylistRows(orlix::Playlist* list, orlix::Facts* facts, QObject* parent)
+    : Rows(parent), list_(list), facts_(facts)
 {
-    // Tags read: the rows in view show them (a view repaints only those).
-    connect(tags_, &TagCache::read, this, [this] {
+    // Facts read: the rows in view show them (a view repaints only those).
+    connect(list_, &orlix::Playlist::factsChanged, this, [this] {
         if (shownAs_ == EntryText::Tags && list_->count() > 0)
             emit dataChanged(index(0), index(list_->count() - 1), {Qt::DisplayRole});
     });
@@ -61,9 +61,9 @@ QVariant PlaylistRows::data(const QModelIndex& index, int role) const
     const QByteArray e = list_->at(index.row());
     QString text;
     if (shownAs_ == EntryText::Tags) {
-        if (const TagCache::Tags* t = tags_->find(e)) {
-            if (!t->title.isEmpty())
-                text = t->artist.isEmpty() ? t->title : t->artist + QLatin1String(" - ") + t->title;
+        if (const orlix::FactsPtr f = list_->facts(e)) {
+            if (const QString title = f->tagTitle(); !title.isEmpty())
+                text = f->tags.artist.isEmpty() ? title : f->tags.artist + QLatin1String(" - ") + title;
         } else {
             if (wanted_.isEmpty())
                 QTimer::singleShot(0, this, [this] { askForTags(); });
@@ -77,7 +77,7 @@ QVariant PlaylistRows::data(const QModelIndex& index, int role) const
 
 void PlaylistRows::askForTags() const
 {
-    tags_->want(wanted_, true);
+    facts_->want(wanted_, true);
     wanted_.clear();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 #include "widgets/TAdvListView.h"
 
-class TagCache;
-namespace orlix { class Playlist; }
+namespace orlix { class Facts; class Playlist; }
 
 // How an entry is shown: its path, its file name, or "Artist - Title"
 // from its tags (the title alone without an artist, the file name without
@@ -13,7 +12,7 @@ enum class EntryText { Path, FileName, Tags };
 // to the playlist, and each change of the playlist repaints only its rows.
 class PlaylistRows : public TAdvListView::Rows {
 public:
-    PlaylistRows(orlix::Playlist* list, TagCache* tags, QObject* parent);
+    PlaylistRows(orlix::Playlist* list, orlix::Facts* facts, QObject* parent);
 
     void setShownAs(EntryText how);
     EntryText shownAs() const { return shownAs_; }
@@ -29,7 +28,7 @@ public:
 private:
     void askForTags() const;
     orlix::Playlist* list_;
-    TagCache* tags_;
+    orlix::Facts* facts_;
     EntryText shownAs_ = EntryText::Path;
     // Rows painted before their tags were read, asked for together.
     mutable QVector<QByteArray> wanted_;

@@ -3,15 +3,17 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
+#include "engine/XaudioPlayer.h"
 #include "fileinfo/AudioInfo.h"
 #include "layout/Layout.h"
 #include "playlist/AddDialog.h"
 #include "playlist/FileDrops.h"
 #include "core/PlaylistFile.h"
+#include "playlist/PlaylistExport.h"
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/SortJob.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
 #include "tags/ReadingMark.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +38,8 @@ TForm1* Form1 = nullptr;
 orlix::TAudioInfo* InfoReader = nullptr;
 
 namespace {
+// How long a song passed over is said in the list's caption.
+constexpr int kNoticeMs = 6000;
 // Entries keep their bytes; they are shown as file names are decoded.
 QString shown(const QByteArray& entry) { return QFile::decodeName(entry); }
 } // namespace
@@ -46,7 +51,6 @@ TForm1::TForm1(orlix::Player* player, TSkinLabel* songCaption, TSkinLabel* strea
     : SkinnedWindow(owner, Qt::Tool, QStringLiteral("Orlix Playlist"), QStringLiteral("playlist"), L::kPlace,
                     L::kSize),
       player_(player),
-      tags_(new TagCache(this)),
       songCaption_(songCaption),
       streamCaption_(streamCaption)
 {
@@ -60,7 +64,7 @@ void TForm1::makeControls()
 {
     QWidget* face = PlasmaForm1;
     list = new TAdvListView(face, L::list);
-    rows_ = new PlaylistRows(player_->playlist(), tags_, this);
+    rows_ = new PlaylistRows(player_->playlist(), player_->facts(), this);
     list->setRows(rows_);
 
     const QColor lime(0, 255, 0);
@@ -109,6 +113,18 @@ void TForm1::followCore()
     showState(transport->state());
     connect(transport, &orlix::Transport::stateChanged, this, &TForm1::showState);
     connect(transport, &orlix::Transport::songOpened, this, &TForm1::showOpenedSong);
+    // A song passed over as the list plays on is said here for a while
+    // (the song after it has the player's captions), and on stderr.
+    connect(transport, &orlix::Transport::songPassedOver, this, [this](const QByteArray& path, const QString& why) {
+        qCWarning(lcPlaylistWindow, "cannot play %s: %s", path.constData(), qPrintable(why));
+        if (!adding())   // else the add's progress has the caption
+            sayForAWhile(orlix::cannotPlayText(path, why));
+    });
+    // The song's own captions once its facts are known (at once when they were).
+    connect(player_, &orlix::Player::songChanged, this, &TForm1::ShowSongInfo);
+    auto streamShown = [this] { streamShownFor_ = player_->songSerial(); };
+    connect(player_->engine(), &TXaudioPlayer::OnNotifyInputStreamInfo, this, streamShown);
+    connect(player_->engine(), &TXaudioPlayer::OnNotifyInputFormat, this, streamShown);
     // The selection is the list's: clicks and keys select there, and the
     // view shows where the list's selection goes (an open, a removal, a
     // move).
@@ -121,6 +137,26 @@ void TForm1::followCore()
         telling_ = false;
     });
     connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
+    // What Previous and Next open changes with the order and with edits
+    // (a burst of them is shown once).
+    orlix::Playlist* playlist = player_->playlist();
+    auto neighboursMoved = [this] {
+        if (neighboursPending_ || player_->transport()->openedPath().isNull())
+            return;
+        neighboursPending_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            neighboursPending_ = false;
+            showNeighbours();
+        }, Qt::QueuedConnection);
+    };
+    connect(playlist, &orlix::Playlist::shuffleChanged, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::repeatChanged, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::inserted, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::removed, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::moved, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::replaced, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::reordered, this, neighboursMoved);
+    connect(playlist, &orlix::Playlist::cleared, this, neighboursMoved);
     connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
         if (telling_ || selectionPending_)
             return;
@@ -197,13 +233,81 @@ void TForm1::OpenSelectedSong()
 // A song was opened, from here or anywhere else: its captions.
 void TForm1::showOpenedSong(int index)
 {
+    sad->setCaption(player_->playlist()->at(index));
+    showNeighbours();
+}
+
+// What the Previous and Next buttons would open now.
+void TForm1::showNeighbours()
+{
     const orlix::Playlist* playlist = player_->playlist();
-    ShowSongInfo();
-    sad->setCaption(playlist->at(index));
     const int before = playlist->neighbour(-1);
     const int after = playlist->neighbour(+1);
     pre->setCaption(before >= 0 ? shown(playlist->at(before)) : QStringLiteral("NONE !"));
     posle->setCaption(after >= 0 ? shown(playlist->at(after)) : QStringLiteral("NONE !"));
+}
+
+void TForm1::sayForAWhile(const QByteArray& text)
+{
+    sad->setCaption(text);
+    QTimer::singleShot(kNoticeMs, this, [this, text] {
+        const int current = player_->playlist()->current();
+        if (sad->caption() == text && !adding())
+            sad->setCaption(current >= 0 ? player_->playlist()->at(current) : QByteArray());
+    });
+}
+
+void TForm1::RemoveMissing()
+{
+    const QVector<QByteArray> entries = player_->playlist()->entries();
+    auto* job = new SortJob([entries] { return orlix::missingRows(entries); }, this);
+    auto held = std::make_shared<QVector<QByteArray>>(entries);
+    connect(job, &SortJob::found, this, [this, job, held](const QVector<int>& rows) {
+        job->deleteLater();
+        orlix::Playlist* playlist = player_->playlist();
+        // The copy shares the list's data until the list changes.
+        const bool same = playlist->entries().constData() == held->constData();
+        held->clear();
+        if (same)
+            playlist->removeRows(rows);
+        else
+            RemoveMissing();
+    });
+}
+
+void TForm1::SaveAsM3u8(const QByteArray& path)
+{
+    const QVector<QByteArray> entries = player_->playlist()->entries();
+    // How many from the front are read, looked at now and then: each entry
+    // once however long the list.
+    auto read = std::make_shared<qsizetype>(0);
+    auto* ticker = new QTimer(this);
+    ticker->setInterval(250);
+    auto show = [this, entries, read] {
+        const auto& known = player_->playlist()->allFacts();
+        while (*read < entries.size() && known.contains(entries[*read]))
+            ++*read;
+        sad->setCaption("Saving the list... " + QByteArray::number(*read) + " of " + QByteArray::number(entries.size())
+                        + " songs read");
+    };
+    connect(ticker, &QTimer::timeout, this, show);
+    show();
+    ticker->start();
+    tags()->whenRead(entries, [this, path, entries, ticker] {
+        delete ticker;
+        const orlix::Playlist* playlist = player_->playlist();
+        QVector<orlix::Entry> records;
+        records.reserve(entries.size());
+        for (const QByteArray& e : entries)
+            records.append({e, playlist->facts(e)});
+        sad->setCaption("Saving the list...");
+        auto* job = new orlix::playlistexport::SaveJob(path, std::move(records), this);
+        connect(job, &orlix::playlistexport::SaveJob::done, this, [this, job, n = entries.size()](const QString& why) {
+            job->deleteLater();
+            sayForAWhile(why.isEmpty() ? "List saved: " + QByteArray::number(n) + " songs"
+                                       : "CANNOT SAVE THE LIST - " + why.toUpper().toUtf8());
+        });
+    });
 }
 
 void TForm1::followSelection(int index)
@@ -229,10 +333,12 @@ void TForm1::ShowJump()
 {
     if (!jump_) {
         jump_ = new JumpWindow(player_, this);
-        jump_->setTags(tags_);
+        jump_->setTags(player_->facts());
     }
     jump_->open();
 }
+
+orlix::Facts* TForm1::tags() const { return player_->facts(); }
 
 void TForm1::ShowEntriesAs(EntryText how)
 {
@@ -301,7 +407,7 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
     else
         for (int r : rows)
             needed.append(playlist->at(r));
-    tags_->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
+    tags()->whenRead(needed, [this, byArtist, selectedOnly, rows, needed] {
         orlix::Playlist* playlist = player_->playlist();
         const QVector<int> nowRows = selectedOnly ? playlist->selectedRows() : QVector<int>{};
         // Changed while the tags were read: again, with most of them known.
@@ -313,16 +419,16 @@ void TForm1::SortByTags(bool byArtist, bool selectedOnly)
             return;
         }
         const QVector<QByteArray> entries = playlist->entries();
-        auto find = [entries, known = tags_->known(), byArtist, rows] {
+        auto find = [entries, known = playlist->allFacts(), byArtist, rows] {
             QVector<QString> texts(entries.size());
             auto textOf = [&](int r) {
                 const QByteArray& e = entries[r];
                 const auto t = known.constFind(e);
                 const bool read = t != known.constEnd();
                 if (byArtist)
-                    return read ? t->artist : QString();
+                    return read ? (*t)->tags.artist : QString();
                 // Without a title tag, the file name, as the entry is shown.
-                return read && !t->title.isEmpty() ? t->title : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
+                return read && !(*t)->tagTitle().isEmpty() ? (*t)->tagTitle() : QFile::decodeName(e.mid(e.lastIndexOf('/') + 1));
             };
             if (rows.isEmpty())
                 for (int r = 0; r < texts.size(); ++r)

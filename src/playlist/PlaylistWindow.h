@@ -12,7 +12,6 @@ class QFileDialog;
 class JumpWindow;
 class PlaylistRows;
 class SortJob;
-class TagCache;
 enum class EntryText;
 class TPlasmaForm;
 class TAdvListView;
@@ -25,6 +24,7 @@ namespace adding {
 class AddJob;
 }
 class TAudioInfo;
+class Facts;
 class Player;
 enum class PlayState;
 enum class SortKey;
@@ -78,7 +78,16 @@ public:
     // this thread); with `selectedOnly`, the selected rows among the places
     // they hold.
     void SortByTags(bool byArtist, bool selectedOnly = false);
-    TagCache* tags() const { return tags_; }
+    // Saves the list for other players (.m3u8) from its songs' facts (read
+    // first where they are not yet) off this thread; the caption shows
+    // how far it is and how it went.
+    void SaveAsM3u8(const QByteArray& path);
+    // Removes the entries that name no regular file. The files are looked
+    // at on a thread of their own (a slow or hung mount keeps the windows
+    // going); the rows go in one step, looked for again if the list
+    // changed meanwhile.
+    void RemoveMissing();
+    orlix::Facts* tags() const;
     // The jump-to-song window (J).
     void ShowJump();
     JumpWindow* jump() const { return jump_; }
@@ -115,16 +124,18 @@ private:
     void followCore();
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
+    void showNeighbours();
     void followSelection(int index);
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled, bool full);
     void sayFull();
+    // Shows text in the list's caption for a while, then the song's again.
+    void sayForAWhile(const QByteArray& text);
     void sortApart(std::function<QVector<int>()> find, const QVector<QByteArray>& entries,
                    const QVector<int>& rows, std::function<void()> again);
     orlix::Player* player_;
-    TagCache* tags_;
     PlaylistRows* rows_;
     orlix::adding::AddJob* job_ = nullptr;
     JumpWindow* jump_ = nullptr;
@@ -135,6 +146,10 @@ private:
     bool telling_ = false;            // the view's selection going to the list
     bool showingSelection_ = false;   // the list's selection going to the view
     bool selectionPending_ = false;
+    bool neighboursPending_ = false;
+    // The song (Player::songSerial) the engine last gave its stream line
+    // for: the facts read after it do not take its place.
+    quint64 streamShownFor_ = 0;
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

@@ -1,5 +1,6 @@
 #include "core/Player.h"
 #include "core/Playlist.h"
+#include "core/Transport.h"
 #include "fileinfo/AudioInfo.h"
 #include "playlist/PlaylistWindow.h"
 #include "tags/ReadingMark.h"
@@ -11,16 +12,21 @@
 
 namespace {
 QByteArray bytes(const std::string& s) { return QByteArray(s.data(), qsizetype(s.size())); }
+// ID3v1 holds Latin-1; the caption takes UTF-8.
+QByteArray latin1(const std::string& s) { return QString::fromLatin1(bytes(s)).toUtf8(); }
 } // namespace
 
 // Title and artist, and the MPEG format, of the current song into the
-// player's two scrolling captions.
+// player's two scrolling captions. A rich tag's title (ID3v2, APE, ...)
+// beats the 30 bytes of an ID3v1 copy of it.
 void TForm1::ShowSongInfo()
 {
     const int i = player_->playlist()->current();
     if (i < 0 || !InfoReader)
         return;
     const QByteArray entry = player_->playlist()->at(i);
+    if (player_->transport()->openFailed())
+        return;   // the caption says why it does not play
     if (player_->songSkipped()) {
         songCaption_->setCaption(orlix::readingmark::kSkippedCaption);
         return;
@@ -38,11 +44,13 @@ void TForm1::ShowSongInfo()
     const orlix::TID3v1Tag& tag = InfoReader->Tag;
     if (info && tag.TagPresent) {
         const orlix::TMpegFrameHdr& h = InfoReader->Header;
-        const QByteArray song = bytes(tag.Title) + " - " + bytes(tag.Artist);
+        const QByteArray rich = orlix::TagCaption(player_->song());
+        const QByteArray song = rich.isEmpty() ? latin1(tag.Title) + " - " + latin1(tag.Artist) : rich;
         const QByteArray format = "MPEG " + bytes(h.VersionText()) + " Layer " + bytes(h.LayerText())
                                   + "   " + bytes(h.ModeText()) + "  " + bytes(h.ModeExtensionText());
         songCaption_->setCaption(song);
-        streamCaption_->setCaption(format);
+        if (streamShownFor_ != player_->songSerial())   // else the engine's own line came first
+            streamCaption_->setCaption(format);
     } else {
         // Most songs today carry a rich tag only (ID3v2, Vorbis comments, MP4); its title beats the path.
         const QByteArray titled = orlix::TagCaption(player_->song());

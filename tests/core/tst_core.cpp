@@ -26,6 +26,20 @@ QVector<QByteArray> entries(int n)
     return e;
 }
 
+// What the transport says of songs it cannot play in the transport table's
+// rows (nothing in the others).
+QString saidFor(const QString& row)
+{
+    static const QHash<QString, QString> said{
+        {"the end passes an entry that cannot be opened", "passed /m/b.mp3"},
+        {"ends on entries that cannot be opened: the last song heard again", "passed /m/d.mp3"},
+        {"play on an entry that cannot be opened plays the next", "refused /m/b.mp3"},
+        {"opened by hand, a failure stops", "refused /m/b.mp3"},
+        {"a queued entry refused: the one after it is queued and opened", "passed /m/b.mp3"},
+    };
+    return said.value(row);
+}
+
 QString stateName(PlayState s)
 {
     return s == PlayState::Playing ? "playing" : s == PlayState::Paused ? "paused" : "stopped";
@@ -56,6 +70,8 @@ private slots:
     void shuffleFollowsEditsAndPicks();
     void shuffleTakesALargeBatch();
     void sortAndClean();
+    void sortByTextCollates_data();
+    void sortByTextCollates();
     void repeat_data();
     void repeat();
     void skippedSongsOnlyByHand();
@@ -328,11 +344,14 @@ void TestCore::transport()
     QFETCH(QString, state);
     QFETCH(bool, isPlaying);
     QFETCH(int, current);
+    const QString sayings = QTest::currentDataTag() ? saidFor(QTest::currentDataTag()) : QString();
     Core c;
     c.list->append(entries(4));
     c.transport->Open(0);
     c.engine.calls.clear();
     QSignalSpy opened(c.transport, &orlix::Transport::songOpened);
+    QSignalSpy refused(c.transport, &orlix::Transport::songRefused);
+    QSignalSpy passed(c.transport, &orlix::Transport::songPassedOver);
     for (const QString& a : actions.split(' ')) {
         if (a == "P") c.transport->Play();
         else if (a == "U") c.transport->Pause();
@@ -354,6 +373,14 @@ void TestCore::transport()
         else QFAIL(qPrintable("unknown action " + a));
     }
     QCOMPARE(c.engine.calls, calls);
+    // A song that cannot be played is said: refused when opened by hand,
+    // passed over when the list came to it, never in silence.
+    QStringList said;
+    for (const QList<QVariant>& r : refused)
+        said << "refused " + r.at(0).toString();
+    for (const QList<QVariant>& p : passed)
+        said << "passed " + p.at(0).toString();
+    QCOMPARE(said.join(", "), sayings);
     QCOMPARE(stateName(c.transport->state()), state);
     QCOMPARE(IsPlaying, isPlaying);
     QCOMPARE(c.list->current(), current);
@@ -409,9 +436,11 @@ void TestCore::skippedSongsOnlyByHand()
                                                        "InputOpen /m/d.mp3", "Play"}
                                          : QStringList{"InputOpen /m/a.mp3", "Play", "InputOpen /m/d.mp3", "Play"};
         QCOMPARE(c.engine.calls.filter(QRegularExpression("^(Input(Open|QueueNext)|Play)")), want);
+        QTRY_VERIFY(c.player.songRead());
         QVERIFY(!c.player.songSkipped());
         c.transport->OpenAndPlay(1);
         QCOMPARE(c.engine.calls.filter("InputOpen").last(), QStringLiteral("InputOpen /m/b.mp3"));
+        QTRY_VERIFY(c.player.songRead());
         QVERIFY(c.player.songSkipped());
         QCOMPARE(c.player.song().title, QStringLiteral("b"));
     }
@@ -696,6 +725,40 @@ void TestCore::position()
     p->seekFraction(200, 400);
     QCOMPARE(c.engine.take(), QStringList{"InputSeek 200 400"});
     QCOMPARE(p->positionMs(), 61728);
+}
+
+// Titles and artists sort as the locale orders words, with numbers in
+// their natural order and case aside; texts missing go last, equal ones
+// stay in the order they had.
+void TestCore::sortByTextCollates_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("accents among their letters") << "de_DE" << QStringList{"Zebra", "Öl", "Ärger", "Élan", "apfel"}
+                                                 << QStringList{"apfel", "Ärger", "Élan", "Öl", "Zebra"};
+    QTest::newRow("numbers by value") << "en_US" << QStringList{"Track 10", "track 2", "Track 1", "Track 02b"}
+                                      << QStringList{"Track 1", "track 2", "Track 02b", "Track 10"};
+    QTest::newRow("missing last, equal ones kept") << "en_US" << QStringList{"", "b", "B", "a", ""}
+                                                   << QStringList{"a", "b", "B", "", ""};
+    QTest::newRow("C locale: case aside, accents among their letters")
+        << "C" << QStringList{"Zebra", "Ärger", "bravo", "Alpha"} << QStringList{"Alpha", "Ärger", "bravo", "Zebra"};
+    QTest::newRow("Swedish: Å Ä Ö after Z") << "sv_SE" << QStringList{"Öga", "Zon", "Åsa", "Ärta", "Abba"}
+                                            << QStringList{"Abba", "Zon", "Åsa", "Ärta", "Öga"};
+}
+
+void TestCore::sortByTextCollates()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, sorted);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    QStringList got;
+    for (int r : orlix::sortedByText(QVector<QString>(texts.begin(), texts.end())))
+        got << texts[r];
+    QLocale::setDefault(before);
+    QCOMPARE(got, sorted);
 }
 
 QTEST_GUILESS_MAIN(TestCore)

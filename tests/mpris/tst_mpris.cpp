@@ -155,6 +155,8 @@ TImgBtn* button(const QString& name)
 QString snapshot(RecordingPlayer* engine)
 {
     QCoreApplication::processEvents();
+    if (Form2->core->transport()->openedPath().size() > 0)
+        harness::songRead();   // the caption is the song's once it is read
     return engine->take().join(" | ") + " / " + harness::transport() + " / " + Form2->infotext->text() + " / entry "
            + QString::number(Form1->list->selectedIndex()) + " / " + QString::fromUtf8(Form2->scrol1->caption());
 }
@@ -254,6 +256,7 @@ void TstMpris::statusAndMetadata()
 {
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
+    QVERIFY(harness::songRead());
     emit set.engine->OnNotifyInputLength(2000);   // as the engine reports the song it opened
     Client c;
     QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Stopped"));
@@ -286,17 +289,21 @@ void TstMpris::statusAndMetadata()
     QCOMPARE(runClient("playerctl", {"-p", "orlix", "status"}), QString("Paused"));
 
     c.call(kPlayer, "Next");
+    QVERIFY(harness::songRead());
     m = c.metadata();
     QCOMPARE(m.value("xesam:title").toString(), QString("second"));   // no tag: the file name
     QVERIFY(!m.contains("xesam:artist") && !m.contains("xesam:trackNumber") && !m.contains("xesam:contentCreated"));
     const QString secondId = m.value("mpris:trackid").value<QDBusObjectPath>().path();
     QVERIFY(secondId != firstId);
     c.call(kPlayer, "Next");
+    QVERIFY(harness::songRead());
     m = c.metadata();
     QCOMPARE(m.value("xesam:title").toString(), QString("Old"));   // ID3v1 when there is no ID3v2
     QCOMPARE(m.value("xesam:artist").toStringList(), QStringList{"One"});
     c.call(kPlayer, "Previous");
+    QVERIFY(harness::songRead());
     c.call(kPlayer, "Next");
+    QVERIFY(harness::songRead());
     const QString again = c.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
     QVERIFY2(again != secondId && again != firstId, "each opening of an entry is a track of its own");
 }
@@ -524,6 +531,7 @@ void TstMpris::signalsSeen()
 {
     harness::WindowSet set(list());
     QVERIFY(StartMediaControls());
+    QVERIFY(harness::songRead());
     emit set.engine->OnNotifyInputLength(2000);   // the song opened at start, announced before the log
     QCoreApplication::processEvents();
     Client c;
@@ -541,8 +549,11 @@ void TstMpris::signalsSeen()
     QTRY_COMPARE(changed("PlaybackStatus"), (QVariantList{"Playing", "Paused"}));
 
     c.call(kPlayer, "Next");
-    QTRY_COMPARE(changed("Metadata").size(), 1);
-    const QVariantMap m = qdbus_cast<QVariantMap>(changed("Metadata").first());
+    // Announced as it opens, and again once its facts are read.
+    QTRY_VERIFY(!changed("Metadata").isEmpty());
+    QVERIFY(harness::songRead());
+    QTest::qWait(50);
+    const QVariantMap m = qdbus_cast<QVariantMap>(changed("Metadata").last());
     QCOMPARE(m.value("xesam:title").toString(), QString("second"));
     emit set.engine->OnNotifyInputLength(3000);
     emit set.engine->OnNotifyInputTimecode(0, 0, 0, 0);   // the new song's first report

@@ -3,6 +3,7 @@
 // test's choosing, as the program would at start-up.
 #include "RecordingPlayer.h"
 #include "app/WindowSet.h"
+#include "core/Player.h"
 #include "playback/PlayerWindow.h"
 #include "core/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
@@ -51,6 +52,12 @@ struct WindowSet {
     WindowSet(const WindowSet&) = delete;
     WindowSet& operator=(const WindowSet&) = delete;
 };
+
+// Waits until the song opened last has been read (its captions are set then).
+inline bool songRead()
+{
+    return QTest::qWaitFor([] { return Form2->core->songRead(); }, 5000);
+}
 
 // Clicks a picture button as a user would (nothing happens on a disabled one).
 inline void click(TImgBtn* b)

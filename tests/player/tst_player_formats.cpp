@@ -217,7 +217,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Form2->scrol2->caption().startsWith("FLAC - "), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(Form2->total->caption() != "Total length : 00:00:00", 5000);
         Form2->core->transport()->OpenAndPlay(1);
-        QTRY_COMPARE_WITH_TIMEOUT(Form2->scrol1->caption(), QByteArray("CANNOT PLAY - NOT AN AUDIO FILE"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Form2->scrol1->caption(), QByteArray("CANNOT PLAY - NOT AN AUDIO FILE: junk.flac"), 5000);
         QCOMPARE(Form2->scrol2->caption(), QByteArray());
         QCOMPARE(Form2->total->caption(), QByteArray("Total length : 00:00:00"));
         QCOMPARE(Form2->curent->caption(), QByteArray("Current position : 00:00:00"));

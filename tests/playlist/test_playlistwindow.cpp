@@ -16,7 +16,8 @@
 #include "playlist/JumpWindow.h"
 #include "playlist/PlaylistExport.h"
 #include "playlist/PlaylistRows.h"
-#include "playlist/TagCache.h"
+#include "core/Facts.h"
+#include "widgets/TALProgressBar.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Entries = QVector<QByteArray>;
@@ -71,6 +73,7 @@ private slots:
     void startUp_data();
     void startUp();
     void previousAndNext();
+    void nextCaptionNamesWhatNextPlays();
     void deleteKey_data();
     void deleteKey();
     void doubleClickOpens();
@@ -92,8 +95,11 @@ private slots:
     void longListsSortedAndIndexedApart();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
+    void removeMissingOffTheWindowsThread();
     void hideAndShowKeepsState();
     void songCaptions();
+    void cannotPlayIsSaid();
+    void engineStreamLineStays();
     void id3v2Captions();
     void skippedSongs();
     void bytesSurviveLoadOpenAndSave();
@@ -171,6 +177,45 @@ void TestPlaylistWindow::startUp()
         QCOMPARE(Form1->list->count(), 0);
         QVERIFY(set.engine->calls.isEmpty());
     }
+}
+
+// "Next :" and "Previous :" name what the buttons open, however the order
+// came to be: shuffle or repeat switched on after the song opened, or the
+// list edited under it.
+void TestPlaylistWindow::nextCaptionNamesWhatNextPlays()
+{
+    QByteArray file;
+    for (char c = 'a'; c <= 'l'; ++c)
+        file += "/m/" + QByteArray(1, c) + ".mp3\r\n";
+    harness::WindowSet set(file);
+    orlix::Playlist* list = Form2->core->playlist();
+    auto nextOpens = [&] {
+        set.engine->take();
+        const QString named = captions().posle;
+        click(Form1->ImgBtn2);
+        const QStringList calls = set.engine->take();
+        return named == (calls.isEmpty() ? QString("NONE !") : calls.last().mid(10));
+    };
+    const std::function<void()> changes[] = {
+        [&] { list->setShuffle(true); },
+        [&] { list->setShuffle(false); },
+        [&] { list->setShuffle(true); },
+        [&] { list->setRepeat(orlix::Repeat::All); },
+        [&] { list->insert(list->current() + 1, {"/m/new.mp3"}); },
+        [&] { list->setShuffle(false); list->remove(list->current() + 1); },
+        [&] { list->move(list->current() + 1, list->count() - 1); },
+    };
+    for (const auto& change : changes) {
+        change();
+        QCoreApplication::processEvents();
+        QVERIFY2(nextOpens(), qPrintable(captions().posle));
+    }
+    // Previous with shuffle on names the song played before.
+    list->setShuffle(true);
+    click(Form1->ImgBtn2);
+    const QString heard = QString::fromUtf8(Form1->sad->caption());
+    click(Form1->ImgBtn2);
+    QCOMPARE(captions().pre, heard);
 }
 
 void TestPlaylistWindow::previousAndNext()
@@ -733,13 +778,42 @@ void TestPlaylistWindow::savedAsM3u8AndReadBack()
 {
     QTemporaryDir dir;
     const QVector<QByteArray> entries{QFile::encodeName(tagged), QFile::encodeName(untagged), "/m/caf\xe9.mp3"};
+    QByteArray file;
+    for (const QByteArray& e : entries)
+        file += e + "\r\n";
+    harness::WindowSet set(file);
+    // Off this thread, from the songs' facts: the caption tells how it went.
     const QByteArray path = QFile::encodeName(dir.filePath("saved.m3u8"));
-    QVERIFY(orlix::playlistexport::writeM3u8(path, entries));
+    Form1->SaveAsM3u8(path);
+    QVERIFY(captions().sad.startsWith("Saving the list..."));
+    QTRY_COMPARE(captions().sad, QByteArray("List saved: 3 songs"));
     const QByteArray text = harness::slurp(dir.filePath("saved.m3u8"));
     QVERIFY2(text.startsWith("#EXTM3U\n#EXTINF:1,The Artist - A Title\n"), text.constData());
     QVERIFY2(text.contains("#EXTINF:1,untagged.mp3"), text.constData());   // no tags: the file name
     QStringList notes;
     QCOMPARE(orlix::adding::readPlaylistFile(path, &notes), entries);
+
+    // A place it cannot be written: said with the system's reason.
+    Form1->SaveAsM3u8("/proc/no-such-folder/saved.m3u8");
+    QTRY_VERIFY(captions().sad.startsWith("CANNOT SAVE THE LIST - "));
+    QVERIFY2(captions().sad.contains("NO SUCH FILE OR DIRECTORY"), captions().sad.constData());
+}
+
+// "Remove missing files" looks at the files on a thread of its own: the
+// windows go on meanwhile, and an edit made meanwhile is looked at too.
+void TestPlaylistWindow::removeMissingOffTheWindowsThread()
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe.mp3"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    const QByteArray kept[] = {QFile::encodeName(tagged), QFile::encodeName(untagged)};
+    harness::WindowSet set(kept[0] + "\r\n/m/gone.mp3\r\n" + fifo + "\r\n" + QFile::encodeName(dir.path()) + "\r\n"
+                           + kept[1] + "\r\n");
+    orlix::Playlist* list = Form2->core->playlist();
+    Form1->RemoveMissing();
+    QCOMPARE(list->count(), 5);   // nothing looked at here
+    list->append({"/m/also-gone.mp3"});
+    QTRY_COMPARE(list->entries(), (QVector<QByteArray>{kept[0], kept[1]}));
 }
 
 void TestPlaylistWindow::openDialogSettings()
@@ -936,15 +1010,18 @@ void TestPlaylistWindow::songCaptions()
     const QByteArray missing = QFile::encodeName(songs.filePath("gone.mp3"));
     harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n" + missing + "\r\n");
     const QByteArray format = "MPEG 1.0 Layer III   Stereo  ";
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     QCOMPARE(Form2->scrol2->caption(), format);
 
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
     QCOMPARE(Form2->scrol2->caption(), format);
 
     emit set.engine->OnNotifyInputStreamInfo(1, 3, 128, 44100, 0);
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(captions().sad, missing);
@@ -955,6 +1032,7 @@ void TestPlaylistWindow::songCaptions()
     // an empty entry is not read: it counts as untagged
     Form1->AddSongs({""});
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray(""));
     QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 128 KBps 44100 Hz"));
     QCOMPARE(set.engine->calls.last(), QString("InputOpen "));
@@ -973,19 +1051,63 @@ void TestPlaylistWindow::skippedSongs()
         harness::WindowSet set(QFile::encodeName(tagged) + "\r\n" + QFile::encodeName(untagged) + "\r\n");
         QCOMPARE(set.engine->calls, QStringList{"InputOpen " + untagged});
         QCOMPARE(Form1->list->selectedIndex(), 1);
+        QVERIFY(harness::songRead());
         QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(untagged));
         const QAbstractItemModel* rows = Form1->list->model();
         QCOMPARE(rows->index(0, 0).data(Qt::ToolTipRole).toString(), QString(orlix::readingmark::kSkippedCaption));
         QVERIFY(rows->index(1, 0).data(Qt::ToolTipRole).isNull());
         click(Form1->ImgBtn1);   // previous: opened on purpose
         QCOMPARE(set.engine->calls.last(), "InputOpen " + tagged);
+        QVERIFY(harness::songRead());
         QCOMPARE(Form2->scrol1->caption(), QByteArray(orlix::readingmark::kSkippedCaption));
     }
     orlix::readingmark::start(QString());
 }
 
-// A file with only an ID3v2 tag shows "Title - Artist" from it; a file with
-// an ID3v1 tag keeps the ID3v1 caption, whatever its ID3v2 tag says.
+// The engine's stream line for a song opened while playing comes before
+// the song is read: the ID3v1 format line read after it does not take its
+// place.
+void TestPlaylistWindow::engineStreamLineStays()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.mp3");
+    QVERIFY(QFile::copy(tagged, fresh));
+    harness::WindowSet set(QFile::encodeName(untagged) + "\r\n" + QFile::encodeName(fresh) + "\r\n");
+    QVERIFY(harness::songRead());
+    click(Form2->ImgBtn5);
+    click(Form1->ImgBtn2);
+    emit set.engine->OnNotifyInputStreamInfo(1, 3, 160, 48000, 0);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Mpeg 1 Layer 3 - 160 KBps 48000 Hz"));
+}
+
+// A song that cannot be played is named where the user looks: opened by
+// hand, in the player's caption; passed over as the list plays on, in the
+// list's caption while the song after it plays, and the bars let go of it.
+void TestPlaylistWindow::cannotPlayIsSaid()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n");
+    click(Form2->ImgBtn5);
+    Form2->left->setPosition(50);
+    emit set.engine->OnNotifyPlayerState(3);   // a ended: b opens, and fails
+    emit set.engine->OnNotifyInputError("/m/b.mp3", "no such file");
+    QCOMPARE(set.engine->calls.filter("InputOpen").last(), QString("InputOpen /m/c.mp3"));
+    QCOMPARE(captions().sad, QByteArray("CANNOT PLAY - NO SUCH FILE: b.mp3"));
+    QCOMPARE(Form2->left->position(), 0);
+    QVERIFY(harness::songRead());
+    QCOMPARE(captions().sad, QByteArray("CANNOT PLAY - NO SUCH FILE: b.mp3"));   // not the song's reading
+
+    click(Form1->ImgBtn2);   // d, by hand
+    emit set.engine->OnNotifyInputError("/m/d.mp3", "not an audio file");
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("CANNOT PLAY - NOT AN AUDIO FILE: d.mp3"));
+    QCOMPARE(captions().sad, QByteArray("/m/d.mp3"));
+}
+
+// A file with only an ID3v2 tag shows "Title - Artist" from it; beside an
+// ID3v1 tag, the richer tag's title wins over the 30-byte copy (long,
+// or beyond Latin-1); an ID3v1 tag alone is read as Latin-1.
 void TestPlaylistWindow::id3v2Captions()
 {
     const QString v2only = orlixtest::makeMp3(songs.path(), "v2only", 1,
@@ -995,14 +1117,32 @@ void TestPlaylistWindow::id3v2Captions()
     QVERIFY(harness::put(both, v2tag + orlixtest::readFile(tagged)));
     const QString bare = songs.filePath("bare.mp3");
     QVERIFY(harness::put(bare, v2tag.left(12)));   // a tag that ends at once
+    const QString longer = orlixtest::makeMp3(songs.path(), "longer", 1,
+        {"-b", "128", "--add-id3v2", "--tt", "A Very Long Title That Goes Beyond Thirty Characters", "--ta", "½ ♪ Ансамбль"});
+    // An ID3v1 tag alone, its bytes Latin-1: "Über" by "Café".
+    auto field = [](const QByteArray& b, int n) { return b + QByteArray(n - b.size(), '\0'); };
+    const QString latin = songs.filePath("latin.mp3");
+    QVERIFY(harness::put(latin, orlixtest::readFile(untagged) + "TAG" + field("\xdc" "ber", 30) + field("Caf\xe9", 30)
+                                    + field("", 30) + "1999" + field("", 30) + '\x0c'));
 
     harness::WindowSet set(QFile::encodeName(v2only) + "\r\n" + QFile::encodeName(both) + "\r\n" +
-                           QFile::encodeName(bare) + "\r\n");
+                           QFile::encodeName(bare) + "\r\n" + QFile::encodeName(longer) + "\r\n" +
+                           QFile::encodeName(latin) + "\r\n");
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QString("Grüße - Mötley").toUtf8());
     click(Form2->ImgBtn4);
-    QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("Newer - The Artist"));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("MPEG 1.0 Layer III   Stereo  "));
     click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QFile::encodeName(bare));
+    click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QString("A Very Long Title That Goes Beyond Thirty Characters - ½ ♪ Ансамбль").toUtf8());
+    click(Form2->ImgBtn4);
+    QVERIFY(harness::songRead());
+    QCOMPARE(Form2->scrol1->caption(), QString("Über - Café").toUtf8());
 }
 
 // A path that is not UTF-8 reaches the file reader and list.txt unchanged.
@@ -1022,6 +1162,7 @@ void TestPlaylistWindow::bytesSurviveLoadOpenAndSave()
     harness::WindowSet set(file);
     QCOMPARE(Form1->list->itemText(0), odd);
     QCOMPARE(Form1->sad->caption(), odd);
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     Form1->list->selectItem(1);
     Form2->SavePlaylist();
@@ -1036,6 +1177,7 @@ void TestPlaylistWindow::linuxLineEndsReadAndSavedWithCrLf()
     harness::WindowSet set(QFile::encodeName(tagged) + "\n" + QFile::encodeName(untagged) + "\n\n/m/c.mp3");
     QCOMPARE(Form1->list->count(), 4);
     QCOMPARE(set.engine->calls, QStringList{"InputOpen " + tagged});
+    QVERIFY(harness::songRead());
     QCOMPARE(Form2->scrol1->caption(), QByteArray("A Title - The Artist"));
     Form2->SavePlaylist();
     QCOMPARE(harness::slurp(set.listPath),

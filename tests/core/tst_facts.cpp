@@ -1,0 +1,243 @@
+// Songs' facts as the core keeps them: read by the reader's thread from real
+// files of every kind, once per file version, kept with the list's entries
+// through its edits, and never read on the thread that opens a song.
+#include "Fixtures.h"
+#include "RecordingPlayer.h"
+#include "core/Facts.h"
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using orlix::AudioFormat;
+
+namespace {
+
+struct Core {
+    RecordingPlayer engine;
+    orlix::Player player{&engine};
+    orlix::Playlist* list = player.playlist();
+    orlix::Facts* facts = player.facts();
+
+    // Asks for the entries and waits until the reader has answered for all.
+    bool read(const QVector<QByteArray>& entries)
+    {
+        bool done = false;
+        facts->whenRead(entries, [&] { done = true; });
+        return QTest::qWaitFor([&] { return done; }, 20000);
+    }
+};
+
+QByteArray bytes(const QString& path) { return QFile::encodeName(path); }
+
+// A one-second tone encoded by `tool` with its own arguments; %in and %out
+// are the tone and the file made. Empty when the tool failed.
+QString encoded(const QString& dir, const QString& name, const QString& tool, QStringList args)
+{
+    const QString tone = orlixtest::makeWav(dir, name + "-tone", 1.0);
+    const QString out = dir + "/" + name;
+    for (QString& a : args)
+        a.replace("%in", tone).replace("%out", out);
+    return !tone.isEmpty() && orlixtest::run(tool, args) && QFile::exists(out) ? out : QString();
+}
+
+// Bytes the calling thread has read so far (rchar of /proc/thread-self/io).
+qint64 threadBytesRead()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+class TestFacts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void everyKindOfFile_data();
+    void everyKindOfFile();
+    void oncePerFileVersion();
+    void recordFollowsEdits();
+    void openingASongReadsNothingOnItsThread();
+
+private:
+    QTemporaryDir dir;
+};
+
+// Real files of every kind, and what is not a song: each gives a record that
+// says what it is or why it cannot play, and none keeps the reader waiting
+// (a FIFO with no writer would block an open for good).
+void TestFacts::everyKindOfFile_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("why");   // empty: it opens
+    const QString d = dir.path();
+    QTest::newRow("MP3") << orlixtest::makeMp3(d, "tagged", 1, {"-b", "128", "--tt", "Mp3 Title", "--ta", "Band"})
+                         << int(AudioFormat::Mpeg) << "Mp3 Title" << "";
+    QTest::newRow("FLAC") << encoded(d, "song.flac", "flac", {"-s", "-f", "-T", "TITLE=Flac Title", "-o", "%out", "%in"})
+                          << int(AudioFormat::Flac) << "Flac Title" << "";
+    QTest::newRow("Ogg Vorbis") << encoded(d, "song.ogg", "oggenc", {"-Q", "-t", "Vorbis Title", "-o", "%out", "%in"})
+                                << int(AudioFormat::Vorbis) << "Vorbis Title" << "";
+    QTest::newRow("Opus") << encoded(d, "song.opus", "opusenc", {"--quiet", "--title", "Opus Title", "%in", "%out"})
+                          << int(AudioFormat::Opus) << "Opus Title" << "";
+    QTest::newRow("WAV") << orlixtest::makeWav(d, "plain", 1.0) << int(AudioFormat::Wav) << "plain" << "";
+    QTest::newRow("AIFF") << encoded(d, "song.aiff", "sox", {"%in", "%out"}) << int(AudioFormat::Aiff) << "song" << "";
+    const QString plain = orlixtest::makeMp3(d, "under-a-huge-tag", 1, {"-b", "128"});
+    QTest::newRow("MP3 behind a 64 MiB tag") << orlixtest::withHugeTag(plain, d, "huge.mp3", "Huge Tag Title")
+                                             << int(AudioFormat::Mpeg) << "Huge Tag Title" << "";
+    const QString text = d + "/notes.mp3";
+    QFile f(text);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(QByteArray("not a song at all\n").repeated(200));
+    f.close();
+    QTest::newRow("text named .mp3") << text << int(AudioFormat::Unknown) << "notes" << "not an audio file";
+    const QString fifo = d + "/pipe.mp3";
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    QTest::newRow("FIFO") << fifo << int(AudioFormat::Unknown) << "pipe" << "not a regular file";
+    QTest::newRow("device") << "/dev/zero" << int(AudioFormat::Unknown) << "zero" << "not a regular file";
+    QTest::newRow("gone") << d + "/gone.mp3" << int(AudioFormat::Unknown) << "gone" << "no such file";
+    QTest::newRow("folder") << d << int(AudioFormat::Unknown) << QFileInfo(d).fileName() << "not a regular file";
+}
+
+void TestFacts::everyKindOfFile()
+{
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    QFETCH(QString, title);
+    QFETCH(QString, why);
+    QVERIFY2(!path.isEmpty(), "the file could not be made");
+    Core c;
+    c.list->append({bytes(path)});
+    QVERIFY(c.read({bytes(path)}));
+    const orlix::Entry e = c.list->record(0);
+    QCOMPARE(e.where, bytes(path));
+    QVERIFY(e.facts);
+    QCOMPARE(int(e.facts->format), format);
+    QCOMPARE(e.facts->tags.title, title);
+    QCOMPARE(e.facts->openable, why.isEmpty());
+    QVERIFY2(e.facts->why.contains(why, Qt::CaseInsensitive), qPrintable(e.facts->why));
+    QCOMPARE(e.facts->version.size >= 0, why.isEmpty() || why == "not an audio file");
+}
+
+// A file is read once per version: asked again, the same record comes back;
+// rewritten (another size or time), it is read again and the views are told.
+void TestFacts::oncePerFileVersion()
+{
+    const QString d = dir.path();
+    const QString first = orlixtest::makeMp3(d, "versioned", 1, {"-b", "128", "--id3v2-only", "--tt", "Before"});
+    const QString other = orlixtest::makeMp3(d, "other", 1, {"-b", "96", "--id3v2-only", "--tt", "After The Change"});
+    const QString third = orlixtest::makeMp3(d, "third", 2, {"-b", "160", "--id3v2-only", "--tt", "Third"});
+    QVERIFY(!first.isEmpty() && !other.isEmpty() && !third.isEmpty());
+    const QByteArray path = bytes(first);
+    Core c;
+    c.list->append({path, path});   // two entries, one file: one record
+    QSignalSpy changed(c.list, &orlix::Playlist::factsChanged);
+    QSignalSpy answered(c.facts, &orlix::Facts::answered);
+    QVERIFY(c.read({path}));
+    const orlix::FactsPtr before = c.list->record(0).facts;
+    QCOMPARE(before->tags.title, QString("Before"));
+    QCOMPARE(c.list->record(1).facts, before);
+    QCOMPARE(changed.size(), 1);
+
+    c.facts->refresh(path);   // unchanged: looked at, not read again
+    QTRY_COMPARE(answered.size(), 2);
+    QCOMPARE(c.list->record(0).facts, before);
+    QCOMPARE(changed.size(), 1);
+
+    QFile::remove(first);
+    QVERIFY(QFile::copy(other, first));
+    c.facts->refresh(path);
+    QTRY_COMPARE(changed.size(), 2);
+    QCOMPARE(changed.last().first().value<QVector<QByteArray>>(), QVector<QByteArray>{path});
+    QCOMPARE(c.list->record(0).facts->tags.title, QString("After The Change"));
+    QCOMPARE(c.list->record(1).facts->tags.title, QString("After The Change"));
+    QVERIFY(c.list->record(0).facts->version != before->version);
+
+    // The song opened is looked at again as it opens: a change shows.
+    c.player.transport()->Open(1);
+    QTRY_VERIFY(c.player.songRead());
+    QCOMPARE(c.player.song().title, QString("After The Change"));
+    QFile::remove(first);
+    QVERIFY(QFile::copy(third, first));
+    c.player.transport()->Open(0);
+    QTRY_VERIFY(c.player.songRead());
+    QCOMPARE(c.player.song().title, QString("Third"));
+}
+
+// Edits of the list move, drop and add entries; each row's record stays the
+// one of the file it names.
+void TestFacts::recordFollowsEdits()
+{
+    const QString d = dir.path();
+    QVector<QByteArray> files;
+    for (const char* name : {"one", "two", "three"})
+        files.append(bytes(orlixtest::makeMp3(d, name, 0.5, {"-b", "64", "--tt", QString(name).toUpper()})));
+    Core c;
+    c.list->append(files);
+    QVERIFY(c.read(files));
+    auto titles = [&] {
+        QStringList t;
+        for (int i = 0; i < c.list->count(); ++i) {
+            const orlix::Entry e = c.list->record(i);
+            t << (e.facts ? e.facts->tags.title : QString("?"));
+        }
+        return t.join(' ');
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        const char* titles;
+    };
+    const Step steps[] = {
+        {"move", [&] { c.list->move(0, 2); }, "TWO THREE ONE"},
+        {"reorder", [&] { c.list->reorder({2, 0, 1}); }, "ONE TWO THREE"},
+        {"remove", [&] { c.list->remove(1); }, "ONE THREE"},
+        {"insert", [&] { c.list->insert(1, {files[1], files[1]}); }, "ONE TWO TWO THREE"},
+        {"remove rows", [&] { c.list->removeRows({0, 2}); }, "TWO THREE"},
+        {"replace", [&] { c.list->replace(0, files[0]); }, "ONE THREE"},
+    };
+    for (const Step& s : steps) {
+        s.edit();
+        QVERIFY2(titles() == s.titles, qPrintable(QString("%1: %2").arg(s.name, titles())));
+    }
+    c.list->clear();
+    QVERIFY(!c.list->facts(files[0]));   // a cleared list forgets them
+}
+
+// Opening a song hands it to the engine; its facts are read on the reader's
+// thread, so the thread that opened it reads next to nothing of the file
+// (the sniff alone would read 64 KiB behind the tag).
+void TestFacts::openingASongReadsNothingOnItsThread()
+{
+    const QString song = orlixtest::makeMp3(dir.path(), "opened", 4, {"-b", "320", "--tt", "Opened Song"});
+    QVERIFY(!song.isEmpty());
+    Core c;
+    c.list->append({bytes(song)});
+    QVERIFY(threadBytesRead() >= 0);
+    const qint64 before = threadBytesRead();
+    c.player.transport()->Open(0);
+    const qint64 after = threadBytesRead();
+    QVERIFY2(after - before < 4096, qPrintable(QString::number(after - before)));
+    QTRY_VERIFY(c.player.songRead());
+    QCOMPARE(c.player.song().title, QString("Opened Song"));
+    QVERIFY(c.player.songFormat() == AudioFormat::Mpeg);
+    QVERIFY(c.player.songInfo());
+}
+
+QTEST_GUILESS_MAIN(TestFacts)
+#include "tst_facts.moc"
