@@ -30,8 +30,8 @@ class EngineGaplessTest : public QObject {
                 ++endings;
                 player.InputQueueNext(queue.isEmpty() ? QByteArray() : queue.first().toLocal8Bit());
             });
-            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player, [this, &player, capture](int s) {
-                if (s != 3)
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player, [this, &player, capture](orlix::EngineState s) {
+                if (s != orlix::EngineState::Ended)
                     return;
                 endsAt << QFileInfo(capture).size() / 4;
                 if (queue.isEmpty())
