@@ -1,5 +1,6 @@
 #include "engine/FileSource.h"
-#include "engine/AudioFile.h"
+#include "files/RegularFile.h"
+#include "files/Sniff.h"
 
 #include <unistd.h>
 
@@ -62,57 +63,23 @@ bool FileSource::seek(std::int64_t to)
 }
 
 namespace {
-// An ID3v2 header: "ID3", version below 0xFF, synchsafe size.
-std::int64_t tagAt(const unsigned char* h)
-{
-    if (h[0] != 'I' || h[1] != 'D' || h[2] != '3' || h[3] == 0xFF || h[4] == 0xFF)
-        return 0;
-    if ((h[6] | h[7] | h[8] | h[9]) & 0x80)
-        return 0;
-    const std::int64_t body = (std::int64_t{h[6]} << 21) | (h[7] << 14) | (h[8] << 7) | h[9];
-    return 10 + body + ((h[5] & 0x10) ? 10 : 0); // a footer follows
-}
 constexpr int kMaxTags = 16;
-} // namespace
-
-std::int64_t id3v2Length(const unsigned char* head, std::size_t n)
-{
-    std::int64_t at = 0;
-    for (int i = 0; i < kMaxTags && at >= 0 && static_cast<std::size_t>(at) + 10 <= n; ++i) {
-        const std::int64_t len = tagAt(head + at);
-        if (!len)
-            break;
-        at += len;
-    }
-    return at;
-}
-
-namespace {
-template <typename ReadAt>
-std::int64_t tagsLength(std::int64_t size, ReadAt readAt)
-{
-    std::int64_t at = 0;
-    for (int i = 0; i < kMaxTags && (size < 0 || at + 10 <= size); ++i) {
-        unsigned char h[10];
-        if (readAt(h, at) != 10)
-            break;
-        const std::int64_t len = tagAt(h);
-        if (!len)
-            break;
-        at += len;
-    }
-    return at;
-}
 } // namespace
 
 std::int64_t id3v2Length(ByteSource& source)
 {
-    return tagsLength(source.size(), [&](unsigned char* h, std::int64_t at) { return source.readAt(h, 10, at); });
-}
-
-std::int64_t id3v2Length(int fd, std::int64_t size)
-{
-    return tagsLength(size, [&](unsigned char* h, std::int64_t at) { return orlix::readAt(fd, h, 10, at); });
+    const std::int64_t size = source.size();
+    std::int64_t at = 0;
+    for (int i = 0; i < kMaxTags && (size < 0 || at + 10 <= size); ++i) {
+        unsigned char h[10];
+        if (source.readAt(h, sizeof h, at) != 10)
+            break;
+        const std::int64_t len = id3v2Length(h, sizeof h);
+        if (!len)
+            break;
+        at += len;
+    }
+    return at;
 }
 
 } // namespace orlix

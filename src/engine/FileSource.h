@@ -2,6 +2,7 @@
 // A regular file as a byte source: reads with pread at our own place, so
 // nothing waits on the descriptor.
 #include "engine/ByteSource.h"
+#include "files/Sniff.h" // id3v2Length over bytes in memory
 
 #include <cstdint>
 #include <memory>
@@ -37,9 +38,5 @@ private:
 // another), from their headers: 0 when there is none. Reads at the start,
 // so the source must seek.
 std::int64_t id3v2Length(ByteSource& source);
-std::int64_t id3v2Length(int fd, std::int64_t size);
-// The same over bytes in memory; may run past n (the tag is longer than
-// what was read).
-std::int64_t id3v2Length(const unsigned char* head, std::size_t n);
 
 } // namespace orlix
