@@ -1,6 +1,6 @@
 #include "engine/Mpg123Input.h"
-#include "engine/FileSource.h"
 #include "engine/EngineLog.h"
+#include "engine/FileSource.h"
 #include "engine/Gains.h"
 
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace orlix {
 
@@ -140,7 +140,8 @@ struct Mpg123Input::Source {
             }
             std::vector<unsigned char> skip(64 * 1024);
             for (std::int64_t left = tag - 10; left > 0;) {
-                const long long got = src->read(skip.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 65536)));
+                const long long got
+                    = src->read(skip.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 65536)));
                 if (got <= 0)
                     return;
                 left -= got;
@@ -309,9 +310,8 @@ bool Mpg123Input::openSource()
         info_.bitrate = fi.abr_rate;
     } else {
         const double seconds = static_cast<double>(length) / rate;
-        info_.bitrate = seconds > 0 && size > 0
-                            ? static_cast<int>(std::lround(size * 8.0 / seconds / 1000.0))
-                            : fi.bitrate;
+        info_.bitrate
+            = seconds > 0 && size > 0 ? static_cast<int>(std::lround(size * 8.0 / seconds / 1000.0)) : fi.bitrate;
     }
     applyEqualizer();
     error_.clear();

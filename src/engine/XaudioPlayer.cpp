@@ -28,12 +28,15 @@ void TXaudioPlayer::showMessage(const QString& text)
         messageHandler()(text);
         return;
     }
-    QMetaObject::invokeMethod(this, [this, text] {
-        if (isSignalConnected(QMetaMethod::fromSignal(&TXaudioPlayer::OnNotifyMessage)))
-            emit OnNotifyMessage(text);
-        else
-            qWarning("%s", qPrintable(QString(text).replace('\r', '\n')));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (isSignalConnected(QMetaMethod::fromSignal(&TXaudioPlayer::OnNotifyMessage)))
+                emit OnNotifyMessage(text);
+            else
+                qWarning("%s", qPrintable(QString(text).replace('\r', '\n')));
+        },
+        Qt::QueuedConnection);
 }
 
 TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
@@ -128,9 +131,7 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         return; // belongs to an input that has been replaced
     const int* v = n.v;
     switch (n.kind) {
-    case orlix::Notification::State:
-        emit OnNotifyPlayerState(static_cast<orlix::EngineState>(v[0]));
-        break;
+    case orlix::Notification::State: emit OnNotifyPlayerState(static_cast<orlix::EngineState>(v[0])); break;
     case orlix::Notification::Position:
         emit OnNotifyInputPosition(static_cast<quint32>(v[0]), static_cast<quint32>(v[1]));
         break;

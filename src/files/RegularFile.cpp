@@ -33,7 +33,7 @@ OpenedFile openRegularFile(const char* path, std::size_t length)
         f.error = ENOENT;
         return f;
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(path, &st) != 0) {
         f.error = errno;
         return f;

@@ -9,12 +9,12 @@
 namespace orlix {
 
 struct OpenedFile {
-    int fd = -1;           // close it with ::close
+    int fd = -1; // close it with ::close
     std::int64_t size = 0;
-    int error = 0;         // errno of the failure
+    int error = 0; // errno of the failure
     bool notRegular = false; // there, but a folder, FIFO, device or socket
     bool isFolder = false;
-    unsigned mode = 0;     // the file's permission bits
+    unsigned mode = 0; // the file's permission bits
 };
 
 // Read-only. A path that is not a regular file is refused before it is

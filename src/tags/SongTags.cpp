@@ -254,7 +254,8 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
             kind = Kind::Flac;
     } else {
         const QByteArray head = readFileAt(in.fd, 0, kSniffBytes);
-        const AudioFormat f = sniffFormat(reinterpret_cast<const unsigned char*>(head.constData()), std::size_t(head.size()));
+        const AudioFormat f
+            = sniffFormat(reinterpret_cast<const unsigned char*>(head.constData()), std::size_t(head.size()));
         // An Ogg stream of another codec has no tags TagLib is asked for.
         kind = f == AudioFormat::Unknown && head.startsWith("OggS") ? Kind::Unknown : kindOf(f);
         if (kind == Kind::Mpeg)

@@ -133,7 +133,8 @@ void TestSources::everyFormat_data()
     QTest::newRow("Opus") << made("s.opus", "opusenc", {"--quiet", wav_}) << F::Opus << false << false;
     QTest::newRow("WAV") << wav_ << F::Wav << false << false;
     QTest::newRow("AIFF") << made("s.aiff", "sox", {wav_}) << F::Aiff << false << false;
-    QTest::newRow("RF64") << made("s.rf64.wav", "ffmpeg", {"-v", "quiet", "-y", "-i", wav_, "-rf64", "always"}) << F::Wav << false << false;
+    QTest::newRow("RF64") << made("s.rf64.wav", "ffmpeg", {"-v", "quiet", "-y", "-i", wav_, "-rf64", "always"})
+                          << F::Wav << false << false;
     QTest::newRow("MP4 AAC") << made("s.m4a", "ffmpeg", {"-v", "quiet", "-y", "-i", wav_, "-c:a", "aac"}) << F::Mp4
                              << false << false;
 }

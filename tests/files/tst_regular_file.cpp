@@ -26,7 +26,7 @@ void TstRegularFile::opensOnlyRegularFiles_data()
 {
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<bool>("opens");
-    QTest::addColumn<int>("error");       // errno when it does not
+    QTest::addColumn<int>("error"); // errno when it does not
     QTest::addColumn<bool>("notRegular");
     QTest::addColumn<bool>("isFolder");
     QTest::addColumn<QString>("reason"); // as the decoders say it
@@ -49,7 +49,8 @@ void TstRegularFile::opensOnlyRegularFiles_data()
     QTest::newRow("FIFO") << at("fifo.mp3") << false << EINVAL << true << false << "not a regular file";
     QTest::newRow("link to a FIFO") << at("fifo_link.mp3") << false << EINVAL << true << false << "not a regular file";
     QTest::newRow("device") << QByteArray("/dev/zero") << false << EINVAL << true << false << "not a regular file";
-    QTest::newRow("folder") << QFile::encodeName(dir_.path()) << false << EISDIR << true << true << "not a regular file";
+    QTest::newRow("folder") << QFile::encodeName(dir_.path()) << false << EISDIR << true << true
+                            << "not a regular file";
     QTest::newRow("dangling link") << at("dangling.mp3") << false << ENOENT << false << false << "no such file";
     QTest::newRow("vanished file") << at("gone.mp3") << false << ENOENT << false << false << "no such file";
     QTest::newRow("NUL in the name") << at("song.mp3").append('\0').append("x") << false << ENOENT << false << false
@@ -73,7 +74,7 @@ void TstRegularFile::opensOnlyRegularFiles()
     QCOMPARE(f.isFolder, isFolder);
     if (opens) {
         QCOMPARE(f.size, std::int64_t(5));
-        struct stat st {};
+        struct stat st { };
         QVERIFY(::stat(path.constData(), &st) == 0);
         QCOMPARE(f.mode, unsigned(st.st_mode & 07777));
         char buf[8] = {};

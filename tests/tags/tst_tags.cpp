@@ -6,12 +6,12 @@
 #include "Id3v2Bytes.h"
 #include "tags/SongTags.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -77,13 +77,16 @@ QString TstTags::write(const QString& name, const QByteArray& bytes)
 // an ID3 chunk written here at its end: a title, an artist and a track gain.
 QString TstTags::withId3Chunk(const QString& name, const QString& kind)
 {
-    const QString plain = kind == "aiff" ? made("plain_" + name, "sox", {"%tone", "%out"})
-                                         : made("plain_" + name, "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-rf64", "always", "%out"});
+    const QString plain = kind == "aiff"
+        ? made("plain_" + name, "sox", {"%tone", "%out"})
+        : made("plain_" + name, "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-rf64", "always", "%out"});
     if (plain.isEmpty())
         return {};
-    const QByteArray tag = id3::tag(3, id3::frame(3, "TIT2", id3::latin1(kind == "aiff" ? "AIFF Tagged Title" : "RF64 Tagged Title"))
-                                           + id3::frame(3, "TPE1", id3::latin1("Chunk Artist"))
-                                           + id3::frame(3, "TXXX", id3::latin1("replaygain_track_gain") + '\0' + "-4.20 dB"));
+    const QByteArray tag
+        = id3::tag(3,
+                   id3::frame(3, "TIT2", id3::latin1(kind == "aiff" ? "AIFF Tagged Title" : "RF64 Tagged Title"))
+                       + id3::frame(3, "TPE1", id3::latin1("Chunk Artist"))
+                       + id3::frame(3, "TXXX", id3::latin1("replaygain_track_gain") + '\0' + "-4.20 dB"));
     QByteArray bytes = orlixtest::readFile(plain);
     if (kind == "aiff") {
         // Big-endian sizes; the FORM's grows by the chunk.
@@ -650,9 +653,11 @@ void TstTags::otherFormats_data()
         << "Id3 On Flac" << "" << "" << 12 << 0 << true;
     // Told by content as the decoders tell it: the tag's title, not the
     // file name's last word.
-    QTest::newRow("AIFF, ID3 chunk") << withId3Chunk("tagged.aiff", "aiff") << "AIFF Tagged Title" << "Chunk Artist" << ""
-                                     << 0 << 0 << true;
-    QTest::newRow("RF64, ID3 chunk") << withId3Chunk("tagged_rf64.wav", "rf64") << "RF64 Tagged Title" << "Chunk Artist"
+    QTest::newRow("AIFF, ID3 chunk") << withId3Chunk("tagged.aiff", "aiff") << "AIFF Tagged Title"
+                                     << "Chunk Artist"
+                                     << "" << 0 << 0 << true;
+    QTest::newRow("RF64, ID3 chunk") << withId3Chunk("tagged_rf64.wav", "rf64") << "RF64 Tagged Title"
+                                     << "Chunk Artist"
                                      << "" << 0 << 0 << true;
     QTest::newRow("Ogg, neither Vorbis nor Opus: file name")
         << write("speex.ogg", QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1Speex   ", 9) + QByteArray(100, '\0'))
