@@ -32,7 +32,8 @@ public:
     }
     long long read(void* buf, std::size_t n) override
     {
-        ++reads;
+        if (reads)
+            ++*reads;
         const auto left = static_cast<std::size_t>(std::max<qint64>(bytes_.size() - pos_, 0));
         n = std::min(n, left);
         std::memcpy(buf, bytes_.constData() + pos_, n);
@@ -50,7 +51,7 @@ public:
     }
     std::int64_t size() const override { return seeks_ ? bytes_.size() : -1; }
 
-    int reads = 0;
+    int* reads = nullptr; // counted where the source may be gone (refused)
 
 private:
     QByteArray bytes_;
@@ -174,12 +175,13 @@ void TestSources::everyFormat()
     // From memory that only reads on.
     auto straight = decoderFor(format, &why);
     auto on = std::make_unique<MemorySource>(bytes, false);
-    MemorySource* seen = on.get();
+    int reads = 0;
+    on->reads = &reads;
     const bool opened = straight->open(std::move(on), "stream");
     QCOMPARE(opened, readsOn);
     if (!readsOn) {
         QCOMPARE(QString::fromStdString(straight->error()), QString("cannot be played from a source that cannot seek"));
-        QCOMPARE(seen->reads, 0);
+        QCOMPARE(reads, 0);
         return;
     }
     QCOMPARE(straight->lengthSamples(), lengthKnownOn ? length : 0);
