@@ -85,8 +85,8 @@ int joinBench(int argc, char** argv)
         TXaudioPlayer player;
         QObject::connect(&player, &TXaudioPlayer::OnNotifyInputEnding, &player,
                          [&] { player.InputQueueNext(ends == 0 ? second : QByteArray()); });
-        QObject::connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player, [&](int s) {
-            if (s != 3)
+        QObject::connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player, [&](orlix::EngineState s) {
+            if (s != orlix::EngineState::Ended)
                 return;
             if (++ends == 1) {
                 player.InputOpen(second);

@@ -94,11 +94,11 @@ int main(int argc, char** argv)
     int exitCode = 1;
     {
         TXaudioPlayer player;
-        QObject::connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &app, [&](int state) {
-            if (state == 3) {
+        QObject::connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &app, [&](orlix::EngineState state) {
+            if (state == orlix::EngineState::Ended) {
                 exitCode = 0;
                 app.quit();
-            } else if (state == 0) {
+            } else if (state == orlix::EngineState::Stopped) {
                 app.quit();
             }
         });

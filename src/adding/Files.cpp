@@ -1,4 +1,5 @@
 #include "adding/Files.h"
+#include "files/RegularFile.h"
 
 #include <QFile>
 #include <QList>
@@ -32,24 +33,22 @@ QByteArray readRegularFile(const QByteArray& path, qint64 max, QString* why, boo
 {
     if (missing)
         *missing = false;
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const OpenedFile file = openRegularFile(path.constData(), std::size_t(path.size()));
+    const int fd = file.fd;
     if (fd < 0) {
-        if (errno == ENOENT && missing)
+        if (file.notRegular)
+            *why = QStringLiteral("not a regular file");
+        else if (file.error == ENOENT && missing)
             *missing = true;
         else
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+            *why = QString::fromLocal8Bit(std::strerror(file.error));
         return {};
     }
-    struct stat st;
     QByteArray bytes;
-    if (::fstat(fd, &st) != 0)
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(st.st_mode))
-        *why = QStringLiteral("not a regular file");
-    else if (st.st_size > max)
+    if (file.size > max)
         *why = QStringLiteral("larger than %1 MiB").arg(max >> 20);
     else {
-        bytes.resize(qsizetype(st.st_size));
+        bytes.resize(qsizetype(file.size));
         qsizetype used = 0;
         while (used < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));

@@ -10,12 +10,34 @@
 #include "core/Transport.h"
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
+#include "engine/XaudioPlayer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+// The engine's error message in a box: shown, not run, since it may come
+// before the event loop does, and a signal or a second launch's files must
+// still get through. The text breaks its lines with carriage returns; Qt's
+// label wants line feeds.
+void showEngineMessage(const QString& text)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                                QString(text).replace('\r', '\n'), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // one still open when the program ends goes with it
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, [box] { delete box; });
+    box->show();
+}
+} // namespace
 
 // The order matters: the playlist opens its first song in the player's
 // engine, and the mixer and equalizer talk to that engine.
 void CreateWindowSet(TXaudioPlayer* engine)
 {
     Form2 = new TForm2(engine);
+    // Those of the engine's start are queued: they come once connected here.
+    QObject::connect(Form2->player, &TXaudioPlayer::OnNotifyMessage, Form2, &showEngineMessage);
     Form1 = new TForm1(Form2->core, Form2->scrol1, Form2->scrol2, Form2);
     Form1->AcceptDropsOn(Form2);   // songs dropped on the player go to the list
     Form3 = new TForm3(Form2->core->volume(), Form2);

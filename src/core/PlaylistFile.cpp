@@ -1,6 +1,7 @@
 #include "core/PlaylistFile.h"
 
 #include "adding/Files.h"
+#include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,24 +67,19 @@ QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(err
 bool keepCopy(const QByteArray& file, QByteArray* copy, QString* why)
 {
     copy->clear();
-    const int in = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const orlix::OpenedFile opened = orlix::openRegularFile(file.constData(), std::size_t(file.size()));
+    const int in = opened.fd;
     if (in < 0) {
-        if (errno == ENOENT)
+        if (opened.error == ENOENT)
             return true;   // gone meanwhile: nothing left to lose
-        *why = systemError(errno);
-        return false;
-    }
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *why = QStringLiteral("not a regular file");
-        ::close(in);
+        *why = opened.notRegular ? QStringLiteral("not a regular file") : systemError(opened.error);
         return false;
     }
     int out = -1;
     QByteArray name;
     for (int i = 1; i <= 100 && out < 0; ++i) {
         name = file + ".bak" + (i > 1 ? "." + QByteArray::number(i) : QByteArray());
-        out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0666);
+        out = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, opened.mode & 0666);
         if (out < 0 && errno != EEXIST)
             break;
     }
@@ -300,9 +296,11 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
         qCWarning(lcPlaylist, "cannot read the playlist %s: %s; this session's changes stay in memory only",
                   qPrintable(path), qPrintable(why));
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
+    const QByteArray encoded = QFile::encodeName(path);
+    const orlix::OpenedFile opened = orlix::openRegularFile(encoded.constData(), std::size_t(encoded.size()));
+    const int fd = opened.fd;
+    if (fd < 0 && !opened.notRegular) {
+        const int error = opened.error;
         struct stat link;
         if (error != ENOENT)
             refuse(systemError(error));
@@ -312,22 +310,20 @@ bool read(const QString& path, QVector<QByteArray>* entries, bool* complete)
     }
     const orlix::ListBounds bounds = orlix::listBounds();
     const qint64 maxSize = bounds.bytes;
-    struct stat st;
     QString refusal;
-    if (::fstat(fd, &st) != 0)
-        refusal = QString::fromLocal8Bit(std::strerror(errno));
-    else if (!S_ISREG(st.st_mode))
+    if (opened.notRegular)
         refusal = QStringLiteral("not a regular file");
-    else if (st.st_size > maxSize)
+    else if (opened.size > maxSize)
         refusal = QStringLiteral("larger than %1 MiB").arg(maxSize >> 20);
     if (!refusal.isEmpty()) {
-        ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         refuse(refusal);
         return false;
     }
     // One buffer of the file's size and a byte over, to see it grow meanwhile;
     // what grows beyond the limit is cut at the last whole line.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(opened.size) + 1, Qt::Uninitialized);
     qsizetype used = 0;
     for (;;) {
         if (used == bytes.size()) {

@@ -74,11 +74,11 @@ void Transport::requeue()
     queueAfter(-1);
 }
 
-void Transport::engineState(int state)
+void Transport::engineState(EngineState state)
 {
-    if (state == 0)
+    if (state == EngineState::Stopped)
         rewind();   // the next Play starts from the beginning
-    else if (state == 3)
+    else if (state == EngineState::Ended)
         advanceAtEnd();
 }
 

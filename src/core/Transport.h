@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include "engine/EngineState.h"
+
 class TXaudioPlayer;
 
 // Playing (true) or paused (false), for the handlers that read it: follows
@@ -72,7 +74,7 @@ signals:
 
 private:
     void setState(PlayState s);
-    void engineState(int state);
+    void engineState(EngineState state);
     void advanceAtEnd();
     bool openFollowing(bool play);
     void rewind();

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/ByteSource.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,8 +32,36 @@ public:
     // Leaves the input at its first sample. Only regular files are opened.
     // On failure error() says why in a few plain words, with the library's
     // own reason where it gave one.
-    virtual bool open(const std::string& path) = 0;
+    bool open(const std::string& path);
+    // The same over any source, which the decoder keeps until it closes;
+    // `name` is for path() and log lines. A source that cannot seek is
+    // refused by a decoder that needs to.
+    bool open(std::unique_ptr<ByteSource> source, const std::string& name)
+    {
+        close();
+        error_.clear();
+        path_ = name;
+        if (!source) {
+            error_ = "no input";
+            return false;
+        }
+        if (needsSeek() && !source->seekable()) {
+            error_ = "cannot be played from a source that cannot seek";
+            return false;
+        }
+        source_ = std::move(source);
+        if (openSource())
+            return true;
+        source_.reset();
+        open_ = false;
+        return false;
+    }
     virtual void close() = 0;
+
+    // Whether the decoder can only read a source that seeks (to count the
+    // length from the end, say). One that can do without gives the length
+    // as 0 (not known) where the source alone cannot tell it.
+    virtual bool needsSeek() const { return true; }
 
     // Reads up to maxFrames stereo frames. Returns frames read; sets *end
     // when the input has no more. *rateChanged when the stream changed rate
@@ -61,6 +91,10 @@ public:
     const StreamInfo& info() const { return info_; }
 
 protected:
+    // Reads source_ (set, and seekable where needsSeek()) and checks what
+    // it holds; path_ is set and error_ clear.
+    virtual bool openSource() = 0;
+
     // Whether a seek to `sample` can be tried at all; else error_ says why.
     bool seekable(std::int64_t sample)
     {
@@ -68,6 +102,7 @@ protected:
         return error_.empty();
     }
 
+    std::unique_ptr<ByteSource> source_;
     bool open_ = false;
     std::string error_;
     std::string path_;

@@ -300,7 +300,7 @@ void Engine::doOpen(const Command& c)
         outbox_.push_back(std::move(e));
         input_->close();
         transport_ = Transport::Stopped;
-        notify(Notification::State, gen_, {0});
+        notify(Notification::State, gen_, {int(EngineState::Stopped)});
         return;
     }
     if (transport_ == Transport::Ended)
@@ -372,7 +372,7 @@ void Engine::doPlay()
     }
     transport_ = Transport::Playing;
     run_.store(true, std::memory_order_release);
-    notify(Notification::State, 0, {1});
+    notify(Notification::State, 0, {int(EngineState::Playing)});
     if (!streamInfoSent_)
         sendStreamInfo();
 }
@@ -383,7 +383,7 @@ void Engine::doPause()
         return;
     transport_ = Transport::Paused;
     run_.store(false, std::memory_order_release);
-    notify(Notification::State, 0, {2});
+    notify(Notification::State, 0, {int(EngineState::Paused)});
 }
 
 // Stop always goes back to the start, also when already stopped (a seek
@@ -393,7 +393,7 @@ void Engine::doStop()
     if (transport_ != Transport::Stopped) {
         transport_ = Transport::Stopped;
         run_.store(false, std::memory_order_release);
-        notify(Notification::State, 0, {0});
+        notify(Notification::State, 0, {int(EngineState::Stopped)});
     }
     seekHeld_ = false;
     if (input_->isOpen())
@@ -613,7 +613,7 @@ void Engine::poll()
         atEnd_ = true;
         queuedPath_.clear(); // came too late to be joined
         run_.store(false, std::memory_order_release);
-        notify(Notification::State, gen_, {3});
+        notify(Notification::State, gen_, {int(EngineState::Ended)});
     }
 }
 

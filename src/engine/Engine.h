@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/EngineState.h"
 #include "engine/Input.h"
 #include "engine/PeakTap.h"
 #include "engine/Resampler.h"

@@ -103,7 +103,7 @@ void Engine::takeJoin()
     if ((p >> 48) != (joinEpoch_ & 0xFFFF))
         return;
     reportPlace(static_cast<std::uint64_t>(lengthFrames_), false, false);
-    notify(Notification::State, gen_, {3});
+    notify(Notification::State, gen_, {int(EngineState::Ended)});
     std::swap(input_, next_);
     next_->close();
     joined_ = false;

@@ -1,71 +1,42 @@
 #pragma once
-// A file as the decoding libraries see it through their callbacks: reads
-// with pread at our own place, so nothing waits on the descriptor, and the
-// stream may start past a leading tag.
-#include "engine/AudioFile.h"
+// A regular file as a byte source: reads with pread at our own place, so
+// nothing waits on the descriptor.
+#include "engine/ByteSource.h"
+#include "files/Sniff.h" // id3v2Length over bytes in memory
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace orlix {
 
-struct FileSource {
-    int fd = -1;
-    std::int64_t size = 0; // the whole file
-    std::int64_t base = 0; // where the stream starts
-    std::int64_t pos = 0; // from base
+class FileSource final : public ByteSource {
+public:
+    // Null with a plain reason in *why when path is no regular file that
+    // opens (a FIFO or a device could block the decoder thread for good).
+    static std::unique_ptr<FileSource> open(const std::string& path, std::string* why);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
 
-    bool open(const std::string& path, std::string* why)
-    {
-        close();
-        fd = openAudioFile(path, &size, why);
-        return fd >= 0;
-    }
-    void close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        size = base = pos = 0;
-    }
-    std::int64_t length() const { return size - base; }
-    long long read(void* buf, std::size_t bytes)
-    {
-        if (pos >= length())
-            return 0;
-        bytes = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(bytes), length() - pos));
-        const long long got = readAt(fd, buf, bytes, base + pos);
-        if (got > 0)
-            pos += got;
-        return got;
-    }
-    // Places past the end are allowed (reads there give nothing), as with a
-    // file; negative ones are not.
-    bool seek(std::int64_t offset, int whence)
-    {
-        std::int64_t to = offset;
-        if (whence == SEEK_CUR)
-            to += pos;
-        else if (whence == SEEK_END)
-            to += length();
-        else if (whence != SEEK_SET)
-            return false;
-        if (to < 0)
-            return false;
-        pos = to;
-        return true;
-    }
+    long long read(void* buf, std::size_t bytes) override;
+    std::int64_t tell() const override { return pos_; }
+    bool seekable() const override { return true; }
+    bool seek(std::int64_t to) override;
+    std::int64_t size() const override { return size_; }
+    long long readAt(void* buf, std::size_t bytes, std::int64_t at) override;
+
+private:
+    FileSource(int fd, std::int64_t size);
+
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+    std::int64_t pos_ = 0;
 };
 
-// The bytes of the ID3v2 tags at the start of a file (one may follow
-// another), from their headers: 0 when there is none.
-std::int64_t id3v2Length(int fd, std::int64_t size);
-// The same over bytes in memory; may run past n (the tag is longer than
-// what was read).
-std::int64_t id3v2Length(const unsigned char* head, std::size_t n);
+// The bytes of the ID3v2 tags at the start of a source (one may follow
+// another), from their headers: 0 when there is none. Reads at the start,
+// so the source must seek.
+std::int64_t id3v2Length(ByteSource& source);
 
 } // namespace orlix

@@ -41,9 +41,9 @@ std::uint64_t firstSample(const FLAC__Frame* f)
 } // namespace
 
 // What one libFLAC decoder reads: the first bytes from `prefix` (a copy
-// of the file's own, edited), then the file from fileAt on.
+// of the file's own, edited), then the source from fileAt on.
 struct FlacStream {
-    int fd = -1;
+    ByteSource* src = nullptr;
     std::vector<unsigned char> prefix;
     std::int64_t fileAt = 0, fileEnd = 0, pos = 0;
 
@@ -60,7 +60,7 @@ struct FlacStream {
         if (done < bytes && pos < length()) {
             const auto want = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(bytes - done), length() - pos));
-            const long long got = readAt(fd, buf + done, want, fileAt + pos - p);
+            const long long got = src->readAt(buf + done, want, fileAt + pos - p);
             if (got < 0)
                 return done ? static_cast<long long>(done) : -1;
             pos += got;
@@ -73,7 +73,6 @@ struct FlacStream {
 struct FlacDecoder::Impl {
     FlacDecoder* owner = nullptr;
     FLAC__StreamDecoder* dec = nullptr;
-    FileSource file;
     FlacStream stream;
     bool tail = false; // decoding the last frames only, to find the end
 
@@ -257,12 +256,13 @@ std::int64_t FlacDecoder::Impl::findEnd(std::int64_t audioStart)
     const std::int64_t maxFrame = (std::int64_t{head[15]} << 16) | (head[16] << 8) | head[17];
     bytes = std::max(bytes, 2 * maxFrame + 64);
     for (;;) {
-        const std::int64_t from = std::max(audioStart, file.size - bytes);
+        const std::int64_t size = owner->source_->size();
+        const std::int64_t from = std::max(audioStart, size - bytes);
         FlacStream t;
-        t.fd = file.fd;
+        t.src = owner->source_.get();
         t.prefix = head;
         t.fileAt = from;
-        t.fileEnd = file.size;
+        t.fileEnd = size;
         tailEnd = 0;
         std::string why;
         if (start(std::move(t), true, &why))
@@ -292,7 +292,7 @@ void FlacDecoder::close()
 {
     if (d_->dec)
         FLAC__stream_decoder_finish(d_->dec);
-    d_->file.close();
+    source_.reset();
     d_->stream = {};
     d_->pending.clear();
     d_->pendingPos = 0;
@@ -304,28 +304,23 @@ void FlacDecoder::close()
     info_ = {};
 }
 
-bool FlacDecoder::open(const std::string& path)
+bool FlacDecoder::openSource()
 {
-    close();
-    error_.clear();
-    path_ = path;
     examined_ = 0;
     if (!d_->dec) {
         error_ = "no decoder";
         return false;
     }
-    if (!d_->file.open(path, &error_))
-        return false;
-    if (d_->file.size == 0) {
+    ByteSource& src = *source_;
+    const std::int64_t size = src.size();
+    if (size == 0) {
         error_ = "empty file";
         close();
         return false;
     }
-    const int fd = d_->file.fd;
-    const std::int64_t size = d_->file.size;
-    const std::int64_t base = id3v2Length(fd, size);
+    const std::int64_t base = id3v2Length(src);
     unsigned char h[kInfoBytes] = {};
-    const long long got = base < size ? readAt(fd, h, sizeof h, base) : 0;
+    const long long got = base < size ? src.readAt(h, sizeof h, base) : 0;
     examined_ = base + std::max(got, 0LL);
     auto refuse = [&](std::string why) {
         close();
@@ -354,7 +349,7 @@ bool FlacDecoder::open(const std::string& path)
         unsigned char bh[4];
         if (blocks == kMaxBlocks)
             return refuse("unsupported: more than " + std::to_string(kMaxBlocks) + " metadata blocks");
-        if (readAt(fd, bh, 4, at) != 4)
+        if (src.readAt(bh, 4, at) != 4)
             return refuse("damaged: the metadata runs past the end of the file");
         at += 4 + ((std::int64_t{bh[1]} << 16) | (bh[2] << 8) | bh[3]);
         if (bh[0] & 0x80)
@@ -365,7 +360,7 @@ bool FlacDecoder::open(const std::string& path)
         return refuse("no audio in the file (only its header)");
 
     d_->stream.prefix.assign(h, h + kInfoBytes);
-    d_->stream.fd = fd;
+    d_->stream.src = &src;
     d_->channels = channels;
     d_->bits = bits;
     open_ = true; // for the callbacks' log lines
@@ -375,12 +370,12 @@ bool FlacDecoder::open(const std::string& path)
         return refuse("damaged: no audio frame decodes");
     examined_ = size;
     if (claimed != 0 && claimed != static_cast<std::uint64_t>(real))
-        qCWarning(lcEngine, "%s: the stream information says %llu samples, the file holds %lld", path.c_str(),
+        qCWarning(lcEngine, "%s: the stream information says %llu samples, the file holds %lld", path_.c_str(),
                   static_cast<unsigned long long>(claimed), static_cast<long long>(real));
 
     // libFLAC sees the length the file holds, so that its seeks agree.
     FlacStream s;
-    s.fd = fd;
+    s.src = &src;
     s.prefix.assign(h, h + kInfoBytes);
     s.prefix[21] = static_cast<unsigned char>((s.prefix[21] & 0xF0) | ((real >> 32) & 0x0F));
     for (int i = 0; i < 4; ++i)

@@ -20,13 +20,15 @@ public:
     FlacDecoder(const FlacDecoder&) = delete;
     FlacDecoder& operator=(const FlacDecoder&) = delete;
 
-    bool open(const std::string& path) override;
     void close() override;
     std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
     bool seek(std::int64_t sample) override;
     std::int64_t bytesExamined() const override { return examined_; }
 
     struct Impl;
+
+protected:
+    bool openSource() override;
 
 private:
     std::unique_ptr<Impl> d_;

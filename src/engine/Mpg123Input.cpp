@@ -1,6 +1,6 @@
 #include "engine/Mpg123Input.h"
-#include "engine/AudioFile.h"
 #include "engine/EngineLog.h"
+#include "engine/FileSource.h"
 #include "engine/Gains.h"
 
 #include <fcntl.h>
@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/types.h>
+#include <vector>
 
 namespace orlix {
 
@@ -47,19 +49,30 @@ std::string place(mpg123_handle* mh, long rate)
 }
 } // namespace
 
-// The file as libmpg123 sees it: it ends where the audio does.
+// The source as libmpg123 sees it. One that seeks ends where the audio
+// does. One that cannot is read straight on, and libmpg123 is told it
+// cannot seek; the bytes of the first look at it are kept, so that the
+// decoding proper can start again from its first frame.
 struct Mpg123Input::Source {
-    int fd = -1;
+    ByteSource* src = nullptr;
     off_t end = 0;
     off_t pos = 0;
+    std::vector<unsigned char> kept; // of a source that cannot seek, while looking
+    bool keeping = false;
+    bool keptTooMuch = false;
+    std::size_t replayAt = 0; // where reads are in `kept` after starting again
+
+    bool seeks() const { return src && src->seekable(); }
 
     static mpg123_ssize_t read(void* handle, void* buf, size_t bytes)
     {
         auto* s = static_cast<Source*>(handle);
+        if (!s->seeks())
+            return s->readOn(static_cast<unsigned char*>(buf), bytes);
         if (s->pos >= s->end)
             return 0;
         bytes = std::min<size_t>(bytes, static_cast<size_t>(s->end - s->pos));
-        const long long got = readAt(s->fd, buf, bytes, s->pos);
+        const long long got = s->src->readAt(buf, bytes, s->pos);
         if (got > 0)
             s->pos += got;
         return got;
@@ -68,18 +81,81 @@ struct Mpg123Input::Source {
     {
         auto* s = static_cast<Source*>(handle);
         const off_t to = offset + (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->pos : s->end);
-        if (to < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
-            errno = EINVAL;
+        if (!s->seeks() || to < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
+            errno = s->seeks() ? EINVAL : ESPIPE;
             return -1;
         }
         return s->pos = to;
     }
+
+    mpg123_ssize_t readOn(unsigned char* buf, size_t bytes)
+    {
+        if (replayAt < kept.size()) {
+            const std::size_t n = std::min(bytes, kept.size() - replayAt);
+            std::memcpy(buf, kept.data() + replayAt, n);
+            replayAt += n;
+            pos += static_cast<off_t>(n);
+            if (replayAt == kept.size() && !keeping) {
+                kept = {};
+                replayAt = 0;
+            }
+            return static_cast<mpg123_ssize_t>(n);
+        }
+        const long long got = src->read(buf, bytes);
+        if (got > 0) {
+            pos += static_cast<off_t>(got);
+            if (keeping && kept.size() + static_cast<std::size_t>(got) > kMaxKeptBytes)
+                keptTooMuch = true;
+            else if (keeping)
+                kept.insert(kept.end(), buf, buf + got);
+            replayAt = kept.size(); // what was just read is not given again
+        }
+        return got;
+    }
+    // Back to the first byte kept, and on from there without keeping more.
+    bool startAgain()
+    {
+        keeping = false;
+        replayAt = 0;
+        pos = 0;
+        return !keptTooMuch;
+    }
+    // Reads past the ID3v2 tags at the start, which are not kept: one may
+    // be megabytes.
+    void skipTags()
+    {
+        unsigned char h[10];
+        for (int i = 0; i < 16; ++i) {
+            std::size_t have = 0;
+            while (have < sizeof h) {
+                const long long got = src->read(h + have, sizeof h - have);
+                if (got <= 0)
+                    break;
+                have += static_cast<std::size_t>(got);
+            }
+            const std::int64_t tag = have == sizeof h ? id3v2Length(h, sizeof h) : 0;
+            if (tag == 0) {
+                kept.assign(h, h + have);
+                return;
+            }
+            std::vector<unsigned char> skip(64 * 1024);
+            for (std::int64_t left = tag - 10; left > 0;) {
+                const long long got
+                    = src->read(skip.data(), static_cast<std::size_t>(std::min<std::int64_t>(left, 65536)));
+                if (got <= 0)
+                    return;
+                left -= got;
+            }
+        }
+    }
+
+    static constexpr std::size_t kMaxKeptBytes = 1024 * 1024;
 };
 
 Mpg123Input::Mpg123Input()
 {
     initLibrary();
-    source_ = std::make_unique<Source>();
+    mp3_ = std::make_unique<Source>();
     int err = 0;
     mh_ = mpg123_new(nullptr, &err);
     if (!mh_)
@@ -113,10 +189,9 @@ void Mpg123Input::close()
 {
     if (open_)
         mpg123_close(mh_);
-    if (source_ && source_->fd >= 0)
-        ::close(source_->fd);
-    if (source_)
-        *source_ = {};
+    source_.reset();
+    if (mp3_)
+        *mp3_ = {};
     open_ = false;
     damaged_ = false;
     damagedAt_ = -1;
@@ -128,23 +203,27 @@ void Mpg123Input::close()
     info_ = {};
 }
 
-bool Mpg123Input::open(const std::string& path)
+bool Mpg123Input::openSource()
 {
-    close();
-    error_.clear();
-    path_ = path;
     examined_ = 0;
     if (!mh_) {
         error_ = "no decoder";
         return false;
     }
-    std::int64_t size = 0;
-    source_->fd = openAudioFile(path, &size, &error_);
-    if (source_->fd < 0)
-        return false;
-    source_->end = static_cast<off_t>(size);
+    Source& in = *mp3_;
+    in = {};
+    in.src = source_.get();
+    const bool seeks = in.seeks();
+    const std::int64_t size = source_->size();
+    in.end = static_cast<off_t>(std::max<std::int64_t>(size, 0));
+    if (!seeks) {
+        in.skipTags();
+        in.keeping = true;
+    }
+    // Where libmpg123 cannot seek it must not look for the end either.
+    mpg123_param(mh_, seeks ? MPG123_REMOVE_FLAGS : MPG123_ADD_FLAGS, MPG123_NO_PEEK_END, 0.0);
     open_ = true;
-    if (mpg123_open_handle(mh_, source_.get()) != MPG123_OK) {
+    if (mpg123_open_handle(mh_, &in) != MPG123_OK) {
         error_ = std::string("cannot be read: ") + mpg123_strerror(mh_);
         open_ = false;
         close();
@@ -171,7 +250,7 @@ bool Mpg123Input::open(const std::string& path)
     const bool probeOk = decoded >= kProbeFrames || (decoded > 0 && rc == MPG123_DONE);
     examined_ = mpg123_tell_stream(mh_);
     // libmpg123's word on why, where it gave up with an error of its own.
-    if (!probeOk && rc == MPG123_ERR && size > 0)
+    if (!probeOk && rc == MPG123_ERR && size != 0)
         error_ += std::string(": ") + mpg123_strerror(mh_);
 
     long rate = 0;
@@ -184,16 +263,29 @@ bool Mpg123Input::open(const std::string& path)
         return false;
     }
 
-    // Count the frames: a VBR file without a Xing block only has an
-    // estimate of its length, and even a header frame can lie. Reading the
-    // frame headers of a whole file takes a few milliseconds.
-    mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
-    const std::int64_t end = audioEnd();
-    if (end > 0 && end < source_->end)
-        source_->end = static_cast<off_t>(end);
-    mpg123_scan(mh_);
-    const off_t length = mpg123_length(mh_);
-    if (length <= 0 || mpg123_seek(mh_, 0, SEEK_SET) < 0) {
+    off_t length = 0;
+    if (!seeks) {
+        // Once through: the stream starts again from what was kept, and
+        // its length is what its header frame says, where it has one.
+        mpg123_close(mh_);
+        if (!in.startAgain() || mpg123_open_handle(mh_, &in) != MPG123_OK) {
+            close();
+            return false;
+        }
+        mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
+        length = std::max<off_t>(mpg123_length(mh_), 0);
+    } else {
+        // Count the frames: a VBR file without a Xing block only has an
+        // estimate of its length, and even a header frame can lie. Reading
+        // the frame headers of a whole file takes a few milliseconds.
+        mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
+        const std::int64_t end = audioEnd();
+        if (end > 0 && end < in.end)
+            in.end = static_cast<off_t>(end);
+        mpg123_scan(mh_);
+        length = mpg123_length(mh_);
+    }
+    if ((seeks && length <= 0) || (seeks && mpg123_seek(mh_, 0, SEEK_SET) < 0)) {
         if (mpg123_errcode(mh_) != MPG123_OK)
             error_ += std::string(": ") + mpg123_strerror(mh_);
         close();
@@ -218,9 +310,8 @@ bool Mpg123Input::open(const std::string& path)
         info_.bitrate = fi.abr_rate;
     } else {
         const double seconds = static_cast<double>(length) / rate;
-        info_.bitrate = seconds > 0
-                            ? static_cast<int>(std::lround(size * 8.0 / seconds / 1000.0))
-                            : fi.bitrate;
+        info_.bitrate
+            = seconds > 0 && size > 0 ? static_cast<int>(std::lround(size * 8.0 / seconds / 1000.0)) : fi.bitrate;
     }
     applyEqualizer();
     error_.clear();
@@ -308,8 +399,8 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
         return 0;
     }
     // Never past the length counted at the open, which the engine shows and
-    // joins the next song at.
-    const std::int64_t left = std::max<std::int64_t>(0, length_ - at_);
+    // joins the next song at; a stream of no known length plays to its end.
+    const std::int64_t left = length_ > 0 ? std::max<std::int64_t>(0, length_ - at_) : INT64_MAX;
     const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(done / 4), left));
     at_ += static_cast<std::int64_t>(frames);
     if (left == 0)
@@ -326,6 +417,10 @@ bool Mpg123Input::seek(std::int64_t sample)
     damagedAt_ = -1;
     if (!open_) {
         error_ = "no input open";
+        return false;
+    }
+    if (!mp3_->seeks()) {
+        error_ = "cannot seek: the source cannot";
         return false;
     }
     if (mpg123_seek(mh_, static_cast<off_t>(sample), SEEK_SET) < 0) {

@@ -20,13 +20,16 @@ public:
 
     bool ok() const { return mh_ != nullptr; }
 
+    // Reads a source that cannot seek too: straight on, with no seeking,
+    // and the length its header frame gives (0 without one).
+    bool needsSeek() const override { return false; }
+
     // Opens and checks that the file really holds MPEG audio: a few frames
     // must decode in a sane format. The song ends with its last real frame:
     // junk after it is neither counted nor played. Leaves the input at its
     // first sample.
     // On failure, error() says why in a few plain words, with libmpg123's
     // own reason where it gave one.
-    bool open(const std::string& path) override;
     std::int64_t bytesExamined() const override { return examined_; }
     void close() override;
 
@@ -40,13 +43,16 @@ public:
     // Null resets the equalizer (bit-identical to none).
     bool setEqualizer(const std::uint8_t* bands64) override;
 
+protected:
+    bool openSource() override;
+
 private:
     struct Source;
     std::int64_t audioEnd();
     void applyEqualizer();
 
     mpg123_handle_struct* mh_ = nullptr;
-    std::unique_ptr<Source> source_;
+    std::unique_ptr<Source> mp3_;
     // A damaged stretch being searched through: logged once, at its start.
     bool damaged_ = false;
     std::int64_t damagedAt_ = -1; // stream byte of the last decode error

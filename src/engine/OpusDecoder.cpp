@@ -1,7 +1,6 @@
 #include "engine/OpusDecoder.h"
 #include "engine/DecodedFrames.h"
 #include "engine/EngineLog.h"
-#include "engine/FileSource.h"
 #include "engine/StereoMix.h"
 
 #include <opus/opusfile.h>
@@ -40,7 +39,7 @@ std::string errorText(int rc)
 
 struct OpusDecoder::Impl {
     OggOpusFile* of = nullptr;
-    FileSource file;
+    ByteSource* src = nullptr;
     StereoMix mix;
     std::vector<float> buf; // as libopusfile gives it
     std::vector<std::int16_t> ready; // stereo, not yet read
@@ -51,14 +50,14 @@ struct OpusDecoder::Impl {
 
     static int readCb(void* data, unsigned char* ptr, int bytes)
     {
-        const long long got = static_cast<Impl*>(data)->file.read(ptr, static_cast<std::size_t>(std::max(bytes, 0)));
+        const long long got = static_cast<Impl*>(data)->src->read(ptr, static_cast<std::size_t>(std::max(bytes, 0)));
         return got < 0 ? -1 : static_cast<int>(got);
     }
     static int seekCb(void* data, opus_int64 offset, int whence)
     {
-        return static_cast<Impl*>(data)->file.seek(offset, whence) ? 0 : -1;
+        return static_cast<Impl*>(data)->src->seekFrom(offset, whence) ? 0 : -1;
     }
-    static opus_int64 tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
+    static opus_int64 tellCb(void* data) { return static_cast<Impl*>(data)->src->tell(); }
 };
 
 OpusDecoder::OpusDecoder()
@@ -76,7 +75,8 @@ void OpusDecoder::close()
     if (d_->of)
         op_free(d_->of);
     d_->of = nullptr;
-    d_->file.close();
+    source_.reset();
+    d_->src = nullptr;
     d_->pos = 0;
     d_->ready.clear();
     d_->readyPos = 0;
@@ -87,22 +87,18 @@ void OpusDecoder::close()
     info_ = {};
 }
 
-bool OpusDecoder::open(const std::string& path)
+bool OpusDecoder::openSource()
 {
-    close();
-    error_.clear();
-    path_ = path;
     examined_ = 0;
     Impl& d = *d_;
-    if (!d.file.open(path, &error_))
-        return false;
+    d.src = source_.get();
     auto refuse = [&](std::string why) {
-        examined_ = std::max(examined_, d.file.pos);
+        examined_ = std::max(examined_, source_->tell());
         close();
         error_ = std::move(why);
         return false;
     };
-    if (d.file.size == 0)
+    if (source_->size() == 0)
         return refuse("empty file");
     const OpusFileCallbacks cb{&Impl::readCb, &Impl::seekCb, &Impl::tellCb, nullptr};
     int err = 0;
@@ -120,7 +116,7 @@ bool OpusDecoder::open(const std::string& path)
     if (length == 0)
         return refuse("no audio in the file");
     d.buf.resize(5760 * 8); // the longest packet, 120 ms, of eight channels
-    examined_ = d.file.size;
+    examined_ = source_->size();
     open_ = true;
     rate_ = 48000;
     length_ = length;
@@ -128,7 +124,7 @@ bool OpusDecoder::open(const std::string& path)
     info_.frequency = 48000;
     info_.channels = head->channel_count;
     // The average over the file, its headers included.
-    info_.bitrate = static_cast<int>(std::lround(d.file.size * 8.0 * 48000 / static_cast<double>(length) / 1000.0));
+    info_.bitrate = static_cast<int>(std::lround(source_->size() * 8.0 * 48000 / static_cast<double>(length) / 1000.0));
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/VorbisDecoder.h"
 #include "engine/DecodedFrames.h"
 #include "engine/EngineLog.h"
-#include "engine/FileSource.h"
 #include "engine/StereoMix.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -38,7 +37,7 @@ std::string openError(int rc)
 struct VorbisDecoder::Impl {
     OggVorbis_File vf{};
     bool vfOpen = false;
-    FileSource file;
+    ByteSource* src = nullptr;
     int links = 0; // the links that play: those at the first one's rate, from the start
     int channels = 0; // of the link being read
     StereoMix mix;
@@ -55,16 +54,16 @@ struct VorbisDecoder::Impl {
         auto* d = static_cast<Impl*>(data);
         if (size == 0 || nmemb == 0)
             return 0;
-        const long long got = d->file.read(ptr, size * std::min(nmemb, SIZE_MAX / size));
+        const long long got = d->src->read(ptr, size * std::min(nmemb, SIZE_MAX / size));
         // vorbisfile tells a read error from the end by errno.
         errno = got < 0 ? EIO : 0;
         return got < 0 ? 0 : static_cast<size_t>(got) / size;
     }
     static int seekCb(void* data, ogg_int64_t offset, int whence)
     {
-        return static_cast<Impl*>(data)->file.seek(offset, whence) ? 0 : -1;
+        return static_cast<Impl*>(data)->src->seekFrom(offset, whence) ? 0 : -1;
     }
-    static long tellCb(void* data) { return static_cast<long>(static_cast<Impl*>(data)->file.pos); }
+    static long tellCb(void* data) { return static_cast<long>(static_cast<Impl*>(data)->src->tell()); }
 };
 
 VorbisDecoder::VorbisDecoder()
@@ -82,7 +81,8 @@ void VorbisDecoder::close()
     if (d_->vfOpen)
         ov_clear(&d_->vf);
     d_->vfOpen = false;
-    d_->file.close();
+    source_.reset();
+    d_->src = nullptr;
     d_->links = d_->channels = 0;
     d_->ready.clear();
     d_->readyPos = 0;
@@ -94,22 +94,18 @@ void VorbisDecoder::close()
     info_ = {};
 }
 
-bool VorbisDecoder::open(const std::string& path)
+bool VorbisDecoder::openSource()
 {
-    close();
-    error_.clear();
-    path_ = path;
     examined_ = 0;
     Impl& d = *d_;
-    if (!d.file.open(path, &error_))
-        return false;
+    d.src = source_.get();
     auto refuse = [&](std::string why) {
-        examined_ = std::max(examined_, d.file.pos);
+        examined_ = std::max(examined_, source_->tell());
         close();
         error_ = std::move(why);
         return false;
     };
-    if (d.file.size == 0)
+    if (source_->size() == 0)
         return refuse("empty file");
     const ov_callbacks cb{&Impl::readCb, &Impl::seekCb, nullptr, &Impl::tellCb};
     const int rc = ov_open_callbacks(&d, &d.vf, nullptr, 0, cb);
@@ -148,7 +144,7 @@ bool VorbisDecoder::open(const std::string& path)
     d.channels = vi->channels;
     d.mix.setLayout(vorbisOrder(vi->channels));
     d.buf.resize(32768);
-    examined_ = d.file.size;
+    examined_ = source_->size();
     open_ = true;
     rate_ = rate;
     length_ = length;
@@ -156,7 +152,7 @@ bool VorbisDecoder::open(const std::string& path)
     info_.frequency = static_cast<int>(rate);
     info_.channels = vi->channels;
     // The average over the file, its headers included.
-    info_.bitrate = static_cast<int>(std::lround(d.file.size * 8.0 * rate / static_cast<double>(length) / 1000.0));
+    info_.bitrate = static_cast<int>(std::lround(source_->size() * 8.0 * rate / static_cast<double>(length) / 1000.0));
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "engine/WavDecoder.h"
 #include "engine/EngineLog.h"
-#include "engine/FileSource.h"
 #include "engine/StereoMix.h"
 
 #include <sndfile.h>
@@ -62,7 +61,7 @@ int bitsOf(int subtype)
 
 struct WavDecoder::Impl {
     SNDFILE* sf = nullptr;
-    FileSource file;
+    ByteSource* src = nullptr;
     int channels = 0;
     bool isFloat = false;
     StereoMix mix;
@@ -71,18 +70,18 @@ struct WavDecoder::Impl {
     std::int64_t pos = 0;
     bool eof = false;
 
-    static sf_count_t lengthCb(void* data) { return static_cast<Impl*>(data)->file.length(); }
+    static sf_count_t lengthCb(void* data) { return static_cast<Impl*>(data)->src->size(); }
     static sf_count_t seekCb(sf_count_t offset, int whence, void* data)
     {
         auto* d = static_cast<Impl*>(data);
-        return d->file.seek(offset, whence) ? d->file.pos : -1;
+        return d->src->seekFrom(offset, whence) ? d->src->tell() : -1;
     }
     static sf_count_t readCb(void* ptr, sf_count_t count, void* data)
     {
-        const long long got = count > 0 ? static_cast<Impl*>(data)->file.read(ptr, static_cast<std::size_t>(count)) : 0;
+        const long long got = count > 0 ? static_cast<Impl*>(data)->src->read(ptr, static_cast<std::size_t>(count)) : 0;
         return got < 0 ? 0 : got;
     }
-    static sf_count_t tellCb(void* data) { return static_cast<Impl*>(data)->file.pos; }
+    static sf_count_t tellCb(void* data) { return static_cast<Impl*>(data)->src->tell(); }
 };
 
 WavDecoder::WavDecoder()
@@ -100,7 +99,8 @@ void WavDecoder::close()
     if (d_->sf)
         sf_close(d_->sf);
     d_->sf = nullptr;
-    d_->file.close();
+    source_.reset();
+    d_->src = nullptr;
     d_->channels = 0;
     d_->pos = 0;
     d_->eof = false;
@@ -110,28 +110,24 @@ void WavDecoder::close()
     info_ = {};
 }
 
-bool WavDecoder::open(const std::string& path)
+bool WavDecoder::openSource()
 {
-    close();
-    error_.clear();
-    path_ = path;
     examined_ = 0;
     Impl& d = *d_;
-    if (!d.file.open(path, &error_))
-        return false;
+    d.src = source_.get();
     auto refuse = [&](std::string why) {
-        examined_ = std::max(examined_, d.file.pos);
+        examined_ = std::max(examined_, source_->tell());
         close();
         error_ = std::move(why);
         return false;
     };
-    if (d.file.size == 0)
+    if (source_->size() == 0)
         return refuse("empty file");
     // libsndfile reads many more kinds than these (Ogg, FLAC, ...), each with
     // code of its own that damaged files reach (its Ogg reader keeps memory
     // of one it refuses): it sees only what starts as WAV or AIFF.
     unsigned char head[16] = {};
-    const long long got = readAt(d.file.fd, head, sizeof head, 0);
+    const long long got = source_->readAt(head, sizeof head, 0);
     auto at = [&](int i, const char* magic) { return got >= i + 4 && std::memcmp(head + i, magic, 4) == 0; };
     const bool riff = (at(0, "RIFF") || at(0, "RIFX") || at(0, "RF64") || at(0, "BW64")) && at(8, "WAVE");
     const bool wave64 = at(0, "riff") && got >= 16 && head[4] == 0x2E && head[5] == 0x91 && head[6] == 0xCF;
@@ -175,7 +171,7 @@ bool WavDecoder::open(const std::string& path)
         speakers = waveOrder(si.channels);
     }
     d.mix.setLayout(speakers);
-    examined_ = d.file.size;
+    examined_ = source_->size();
     open_ = true;
     rate_ = si.samplerate;
     length_ = si.frames;
@@ -184,7 +180,7 @@ bool WavDecoder::open(const std::string& path)
     info_.channels = si.channels;
     info_.bits = bitsOf(subtype);
     info_.bitrate
-        = static_cast<int>(std::lround(d.file.size * 8.0 * si.samplerate / static_cast<double>(si.frames) / 1000.0));
+        = static_cast<int>(std::lround(source_->size() * 8.0 * si.samplerate / static_cast<double>(si.frames) / 1000.0));
     return true;
 }
 

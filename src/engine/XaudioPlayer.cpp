@@ -4,8 +4,8 @@
 #include "engine/EngineLog.h"
 #include "engine/Gains.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QCoreApplication>
+#include <QMetaMethod>
 #include <QMetaObject>
 
 #include <vector>
@@ -28,20 +28,15 @@ void TXaudioPlayer::showMessage(const QString& text)
         messageHandler()(text);
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Shown, not run: the box may come before the event loop does, and
-        // a signal or a second launch's files must still get through. The
-        // text breaks its lines with carriage returns; Qt's label wants
-        // line feeds.
-        auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                    QString(text).replace('\r', '\n'), QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        // one still open when the program ends goes with it
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, [box] { delete box; });
-        box->show();
-    } else {
-        qWarning("%s", qPrintable(text));
-    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (isSignalConnected(QMetaMethod::fromSignal(&TXaudioPlayer::OnNotifyMessage)))
+                emit OnNotifyMessage(text);
+            else
+                qWarning("%s", qPrintable(QString(text).replace('\r', '\n')));
+        },
+        Qt::QueuedConnection);
 }
 
 TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
@@ -136,9 +131,7 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         return; // belongs to an input that has been replaced
     const int* v = n.v;
     switch (n.kind) {
-    case orlix::Notification::State:
-        emit OnNotifyPlayerState(v[0]);
-        break;
+    case orlix::Notification::State: emit OnNotifyPlayerState(static_cast<orlix::EngineState>(v[0])); break;
     case orlix::Notification::Position:
         emit OnNotifyInputPosition(static_cast<quint32>(v[0]), static_cast<quint32>(v[1]));
         break;

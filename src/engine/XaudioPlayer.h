@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/EngineState.h"
 #include "engine/SongGain.h"
 
 namespace orlix {
@@ -74,15 +75,19 @@ public:
     // been played, though its report (state 3) may not have arrived yet.
     virtual bool queuedInputHeard() const;
 
-    // The engine's error messages go through this; by default an error box
-    // that is shown without waiting for it (or a warning on the console
-    // when there is no GUI). Tests install
-    // their own to read the text instead. An empty handler restores the box.
+    // The engine's error messages go through this; by default they come as
+    // OnNotifyMessage (or a warning on the console when nobody takes it).
+    // Tests install their own to read the text instead. An empty handler
+    // restores the default.
     using MessageHandler = std::function<void(const QString&)>;
     static void setMessageHandler(MessageHandler handler);
 
 signals:
-    void OnNotifyPlayerState(int State);
+    void OnNotifyPlayerState(orlix::EngineState State);
+    // An error message for the user, lines broken with carriage returns;
+    // queued, so that those of the engine's start reach whoever connects
+    // right after making it.
+    void OnNotifyMessage(const QString& Text);
     void OnNotifyInputPosition(quint32 Offset, quint32 Range);
     void OnNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
     void OnNotifyInputDuration(quint32 Duration);
@@ -117,7 +122,7 @@ protected:
     TXaudioPlayer(NoEngine, QObject* parent);
 
 private:
-    static void showMessage(const QString& text);
+    void showMessage(const QString& text);
     void deliver(const orlix::Notification& n);
     void takeReports(std::vector<orlix::Notification>&& batch);   // decoder thread
     void handOnReports();

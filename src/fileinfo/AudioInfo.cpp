@@ -1,4 +1,5 @@
 #include "fileinfo/AudioInfo.h"
+#include "files/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,22 +137,10 @@ private:
 // before it is opened, and again on the descriptor in case the path changed.
 int openRegularFile(const std::string& name)
 {
-    if (name.find('\0') != std::string::npos)
-        throwOpen(name, ENOENT);
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0)
-        throwOpen(name, errno);
-    if (!S_ISREG(st.st_mode))
-        throwOpen(name, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throwOpen(name, errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(fd);
-        throwOpen(name, err ? err : EINVAL);
-    }
-    return fd;
+    const orlix::OpenedFile f = orlix::openRegularFile(name.data(), name.size());
+    if (f.fd < 0)
+        throwOpen(name, f.error);
+    return f.fd;
 }
 
 // Last-write time in local time as a DOS date-time; -1 outside 1980..2107.

@@ -1,29 +1,11 @@
 #include "fileinfo/MpegFrameHdr.h"
+#include "files/MpegBitrates.h"
 
 #include <cstdint>
 
 namespace orlix {
 
 namespace {
-
-// kbit/s by [Version - 1][Layer - 1][index]; MPEG 2.5 shares the MPEG 2 rows.
-constexpr std::int32_t kBitrates[3][3][16] = {
-    {   // MPEG 1
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},
-    },
-    {   // MPEG 2
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-    },
-    {   // MPEG 2.5
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-    },
-};
 
 // Hz by [Version - 1][index].
 constexpr std::int32_t kSampleRates[3][4] = {
@@ -59,7 +41,7 @@ bool TMpegFrameHdr::Decode(const std::uint8_t* Data, std::int32_t Len)
     if (Version == 0 || layer == 0)
         Bitrate = -1;
     else
-        Bitrate = kBitrates[Version - 1][layer - 1][(HeaderBytes[2] >> 4) & 0x0F];
+        Bitrate = mpegBitrateKbps(Version, layer, (HeaderBytes[2] >> 4) & 0x0F);
 
     SampleRate = Version == 0 ? -1 : kSampleRates[Version - 1][(HeaderBytes[2] >> 2) & 3];
 

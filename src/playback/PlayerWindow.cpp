@@ -291,20 +291,20 @@ bool TForm2::event(QEvent* e)
     return result;
 }
 
-void TForm2::playerNotifyPlayerState(int State)
+void TForm2::playerNotifyPlayerState(orlix::EngineState State)
 {
     switch (State) {
-    case 0:
+    case orlix::EngineState::Stopped:
         // A song that failed to open at the end of the list stops the
         // engine after "End" is shown; the end stays in view.
         if (!transport->endShown())
             infotext->setText(QStringLiteral("Stopped"));
         break;
-    case 1:
+    case orlix::EngineState::Playing:
         infotext->setText(QStringLiteral("Playing"));
         Scope1->setActive(true);
         break;
-    case 2:
+    case orlix::EngineState::Paused:
         infotext->setText(QStringLiteral("Paused"));
         break;
     default:

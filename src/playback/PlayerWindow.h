@@ -78,7 +78,7 @@ public slots:
     void SlideBar1Change();
     void FormActivate();
 
-    void playerNotifyPlayerState(int State);
+    void playerNotifyPlayerState(orlix::EngineState State);
     void playerNotifyInputPosition(quint32 Offset, quint32 Range);
     void playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
     void playerNotifyInputDuration(quint32 Duration);

@@ -1,5 +1,8 @@
 #include "tags/SongTags.h"
 
+#include "files/RegularFile.h"
+#include "files/Sniff.h"
+
 #include "tags/ApeFooter.h"
 #include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
@@ -17,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/aifffile.h>
 #include <taglib/apetag.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
@@ -99,15 +103,9 @@ struct OpenFile {
     qint64 size = 0;
     explicit OpenFile(const QByteArray& path)
     {
-        if (path.isEmpty() || path.contains('\0'))
-            return;
-        fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-        }
-        size = fd >= 0 ? qint64(st.st_size) : 0;
+        const OpenedFile f = openRegularFile(path.constData(), std::size_t(path.size()));
+        fd = f.fd;
+        size = f.fd >= 0 ? qint64(f.size) : 0;
     }
     ~OpenFile()
     {
@@ -118,25 +116,27 @@ struct OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
 };
 
-enum class Kind { Mpeg, Flac, Vorbis, Opus, Wav, Mp4, Unknown };
+enum class Kind { Mpeg, Flac, Vorbis, Opus, Wav, Aiff, Mp4, Unknown };
 
-// The kind of file by its first bytes; an ID3v2 tag in front says MP3.
-Kind sniff(const QByteArray& head)
+// What TagLib is to read the file as, from the kind its content shows;
+// what that does not tell is read as MP3 (a tag may be all it holds).
+Kind kindOf(AudioFormat f)
 {
-    if (head.startsWith("fLaC"))
-        return Kind::Flac;
-    if (head.startsWith("OggS") && head.size() > 27) {
-        const QByteArray packet = head.mid(27 + uchar(head[26]), 8);
-        if (packet.startsWith("\x01vorbis"))
-            return Kind::Vorbis;
-        return packet == "OpusHead" ? Kind::Opus : Kind::Unknown;
+    switch (f) {
+    case AudioFormat::Flac: return Kind::Flac;
+    case AudioFormat::Vorbis: return Kind::Vorbis;
+    case AudioFormat::Opus: return Kind::Opus;
+    case AudioFormat::Wav: return Kind::Wav;
+    case AudioFormat::Aiff: return Kind::Aiff;
+    case AudioFormat::Mp4: return Kind::Mp4;
+    case AudioFormat::Mpeg:
+    case AudioFormat::Unknown: break;
     }
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
-        return Kind::Wav;
-    if (head.mid(4, 4) == "ftyp")
-        return Kind::Mp4;
     return Kind::Mpeg;
 }
+
+// As far as the content sniffer looks for MPEG frames behind junk.
+constexpr std::size_t kSniffBytes = 16 * 1024;
 
 struct Fields {
     QString title, artist, album;
@@ -244,12 +244,22 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
         return t;
     quietTagLib();
 
-    Kind kind = sniff(readFileAt(in.fd, 0, 27 + 255 + 8));
+    // An ID3v2 tag in front says MP3, or FLAC where "fLaC" follows it
+    // (some taggers put one there too).
+    Kind kind = Kind::Mpeg;
     Id3v2Copy id3;
-    if (kind == Kind::Mpeg) {
+    if (readFileAt(in.fd, 0, 3) == "ID3") {
         id3 = copyId3v2(in.fd, in.size);
         if (id3.at == 0 && readFileAt(in.fd, id3.end, 4) == "fLaC")
-            kind = Kind::Flac;   // some taggers put one in front of FLAC too
+            kind = Kind::Flac;
+    } else {
+        const QByteArray head = readFileAt(in.fd, 0, kSniffBytes);
+        const AudioFormat f
+            = sniffFormat(reinterpret_cast<const unsigned char*>(head.constData()), std::size_t(head.size()));
+        // An Ogg stream of another codec has no tags TagLib is asked for.
+        kind = f == AudioFormat::Unknown && head.startsWith("OggS") ? Kind::Unknown : kindOf(f);
+        if (kind == Kind::Mpeg)
+            id3 = copyId3v2(in.fd, in.size);
     }
     TagStream stream(in.fd, path, kind == Kind::Mpeg ? kMpegBudget : kOtherBudget);
     addFile(stream, in.fd, id3, kind, in.size);
@@ -325,6 +335,17 @@ SongTags ReadSongTags(const QByteArray& path, bool withLength)
         }
         if (file.hasInfoTag())
             fill(rich, fieldsOf(file.InfoTag()));
+        t.lengthMs = withLength ? lengthOf(file) : 0;
+        break;
+    }
+    case Kind::Aiff: {
+        TagLib::RIFF::AIFF::File file(&stream, withLength);
+        if (!file.isValid())
+            break;
+        if (TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.tag() : nullptr) {
+            rich = fieldsOf(v2);
+            gainFromId3v2(*v2, t);
+        }
         t.lengthMs = withLength ? lengthOf(file) : 0;
         break;
     }

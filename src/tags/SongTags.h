@@ -5,8 +5,8 @@
 namespace orlix {
 
 // What a song's tags say about it, for MP3 (ID3v2, APE, ID3v1), FLAC, Ogg
-// Vorbis, Opus, WAV and MP4, read through TagLib. The kind of file is told
-// by its first bytes, not its name. Each field comes from the file's rich
+// Vorbis, Opus, WAV (RF64 too), AIFF and MP4, read through TagLib. The kind
+// of file is told by its first bytes, not its name, as the decoders tell it. Each field comes from the file's rich
 // tag (anything but ID3v1) when it has one, else from its ID3v1 tag; the
 // title falls back to the file name.
 struct SongTags {

@@ -58,17 +58,33 @@ void addWavChunks(TagStream& stream, int fd, qint64 fileSize)
 {
     std::vector<Chunk> kept;
     std::set<QByteArray> seen;
+    // RF64 (and BW64) keep the data chunk's size in a "ds64" chunk first,
+    // its own field all ones; TagLib is given a plain RIFF file.
+    const QByteArray riff = readFileAt(fd, 0, 4);
+    const bool rf64 = riff == "RF64" || riff == "BW64";
+    qint64 dataSize = -1;
+    if (rf64) {
+        const QByteArray ds64 = readFileAt(fd, 12, 24);
+        if (ds64.size() == 24 && ds64.startsWith("ds64"))
+            dataSize = qint64(littleEndian(ds64.constData() + 16)) | qint64(littleEndian(ds64.constData() + 20)) << 32;
+    }
     qint64 pos = 12;
     for (int n = 0; n < kMaxWavChunks && pos + 8 <= fileSize; ++n) {
         const QByteArray h = readFileAt(fd, pos, 8);
         const QByteArray name = h.left(4);
         if (h.size() < 8 || !isChunkName(name))
             break;
-        const quint32 size = littleEndian(h.constData() + 4);
-        if (pos + 8 + qint64(size) > fileSize)
+        quint32 size = littleEndian(h.constData() + 4);
+        qint64 size64 = size;
+        if (name == "data" && size == 0xffffffff && dataSize >= 0) {
+            size64 = dataSize;
+            // A size TagLib can take; past 4 GiB the length shown falls short.
+            size = quint32(qMin<qint64>(dataSize, 0xfffffffe));
+        }
+        if (pos + 8 + size64 > fileSize)
             break;
         const qint64 body = pos + 8;
-        pos = body + qint64(size);
+        pos = body + size64;
         // An odd chunk is followed by a byte of padding, where it is zero
         // or a chunk name follows it.
         if (pos & 1) {

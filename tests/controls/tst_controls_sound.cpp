@@ -47,7 +47,7 @@ struct Session {
         player()->Play();
         for (int waited = 0; waited < 8000; waited += 20) {
             for (const auto& args : state)
-                if (args.at(0).toInt() == 3)
+                if (args.at(0).value<orlix::EngineState>() == orlix::EngineState::Ended)
                     return true;
             QTest::qWait(20);
         }

@@ -365,10 +365,10 @@ void TestCore::transport()
         else if (a.startsWith("mv")) c.list->move(a.mid(2).section("to", 0, 0).toInt(), a.section("to", 1).toInt());
         else if (a == "turn") QCoreApplication::processEvents();
         else if (a.startsWith("open")) c.transport->Open(a.mid(4).toInt());
-        else if (a == "end") emit c.engine.OnNotifyPlayerState(3);
+        else if (a == "end") emit c.engine.OnNotifyPlayerState(orlix::EngineState(3));
         else if (a == "ending") emit c.engine.OnNotifyInputEnding();
         else if (a == "refused") emit c.engine.OnNotifyQueuedInputRefused(c.engine.calls.last().section(' ', 1).toLocal8Bit());
-        else if (a == "stopped") emit c.engine.OnNotifyPlayerState(0);
+        else if (a == "stopped") emit c.engine.OnNotifyPlayerState(orlix::EngineState(0));
         else if (a == "fail") emit c.engine.OnNotifyInputError(c.transport->openedPath(), "no such file");
         else QFAIL(qPrintable("unknown action " + a));
     }
@@ -397,7 +397,7 @@ QList<int> playThrough(Core& c, int songs)
     QList<int> opened;
     for (int i = 0; i < songs; ++i) {
         emit c.engine.OnNotifyInputEnding();
-        emit c.engine.OnNotifyPlayerState(3);
+        emit c.engine.OnNotifyPlayerState(orlix::EngineState(3));
         opened << c.list->current();
     }
     return opened;
@@ -430,7 +430,7 @@ void TestCore::skippedSongsOnlyByHand()
         c.transport->Play();
         if (gapless)
             emit c.engine.OnNotifyInputEnding();
-        emit c.engine.OnNotifyPlayerState(3);
+        emit c.engine.OnNotifyPlayerState(orlix::EngineState(3));
         QCOMPARE(c.list->current(), 3);
         const QStringList want = gapless ? QStringList{"InputOpen /m/a.mp3", "Play", "InputQueueNext /m/d.mp3",
                                                        "InputOpen /m/d.mp3", "Play"}
@@ -449,7 +449,7 @@ void TestCore::skippedSongsOnlyByHand()
     c.list->append(entries(3));
     c.transport->Open(0);
     c.transport->Play();
-    emit c.engine.OnNotifyPlayerState(3);
+    emit c.engine.OnNotifyPlayerState(orlix::EngineState(3));
     QCOMPARE(c.list->current(), 1);
 }
 

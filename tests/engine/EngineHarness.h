@@ -55,10 +55,10 @@ struct Spies {
     {
         QList<int> out;
         for (const auto& args : state)
-            out << args.at(0).toInt();
+            out << int(args.at(0).value<orlix::EngineState>());
         return out;
     }
-    int lastState() const { return state.isEmpty() ? -1 : state.last().at(0).toInt(); }
+    int lastState() const { return state.isEmpty() ? -1 : int(state.last().at(0).value<orlix::EngineState>()); }
 };
 
 using Pcm = std::vector<std::int16_t>;

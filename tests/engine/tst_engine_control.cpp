@@ -410,7 +410,8 @@ private slots:
                 QTRY_VERIFY(spies.position.size() > 2);
             }
             QStringList events;
-            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](int s) { events << QString::number(s); });
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this,
+                    [&](orlix::EngineState s) { events << QString::number(int(s)); });
             connect(&player, &TXaudioPlayer::OnNotifyInputError, this, [&](const QByteArray&, const QString&) { events << "error"; });
             spies.state.clear();
             spies.duration.clear();

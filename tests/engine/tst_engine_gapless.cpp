@@ -30,15 +30,16 @@ class EngineGaplessTest : public QObject {
                 ++endings;
                 player.InputQueueNext(queue.isEmpty() ? QByteArray() : queue.first().toLocal8Bit());
             });
-            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player, [this, &player, capture](int s) {
-                if (s != 3)
-                    return;
-                endsAt << QFileInfo(capture).size() / 4;
-                if (queue.isEmpty())
-                    return;
-                player.InputOpen(queue.takeFirst().toLocal8Bit());
-                player.Play();
-            });
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, &player,
+                    [this, &player, capture](orlix::EngineState s) {
+                        if (s != orlix::EngineState::Ended)
+                            return;
+                        endsAt << QFileInfo(capture).size() / 4;
+                        if (queue.isEmpty())
+                            return;
+                        player.InputOpen(queue.takeFirst().toLocal8Bit());
+                        player.Play();
+                    });
             connect(&player, &TXaudioPlayer::OnNotifyInputError, &player,
                     [this](const QByteArray& path, const QString&) { errors << QString::fromLocal8Bit(path); });
         }

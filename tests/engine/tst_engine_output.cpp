@@ -85,8 +85,8 @@ private slots:
         {
             TXaudioPlayer player;
             Spies spies(&player);
-            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](int s) {
-                if (s == 3)
+            connect(&player, &TXaudioPlayer::OnNotifyPlayerState, this, [&](orlix::EngineState s) {
+                if (s == orlix::EngineState::Ended)
                     capturedAtEnd = static_cast<std::size_t>(QFileInfo(out).size()) / 4;
             });
             player.InputOpen(file.toLocal8Bit());
@@ -233,6 +233,24 @@ private slots:
         const Pcm cap = withoutSilence(readCapture(out));
         QCOMPARE(cap.size(), ref.size());
         QVERIFY(cap == ref);
+    }
+
+    // Without a handler the message is a notification, queued so that the
+    // one of the engine's start reaches whoever connects after making it
+    // (the window set, which shows it in a box); the text is exact.
+    void startMessageIsANotification()
+    {
+        EngineLog log;
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        TXaudioPlayer::setMessageHandler({});
+        {
+            TXaudioPlayer player;
+            QSignalSpy shown(&player, &TXaudioPlayer::OnNotifyMessage);
+            QTRY_COMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().at(0).toString(), QString("Cannot Start Xaudio Player"));
+        }
+        TXaudioPlayer::setMessageHandler([this](const QString& t) { messages.texts << t; });
+        routeOutput({});
     }
 
     // Made while no sound output opens (no such driver): the box is shown,

@@ -162,7 +162,7 @@ void TestPlayerWindow::transportTable()
         else if (a == "p") click(Form1->ImgBtn3);
         else if (a == "u") click(Form1->ImgBtn4);
         else if (a == "s") click(Form1->ImgBtn5);
-        else if (a == "end") emit set.engine->OnNotifyPlayerState(3);
+        else if (a == "end") emit set.engine->OnNotifyPlayerState(orlix::EngineState(3));
     }
     QCOMPARE(set.engine->calls, calls);
     QCOMPARE(transport(), buttons);
@@ -239,7 +239,7 @@ void TestPlayerWindow::stateReports()
     harness::WindowSet set("");
     Form2->Scope1MouseDown();   // stop the trace: a playing report starts it again
     Form2->infotext->setText("Stopped");
-    emit set.engine->OnNotifyPlayerState(state);
+    emit set.engine->OnNotifyPlayerState(orlix::EngineState(state));
     QCOMPARE(Form2->infotext->text(), text);
     QCOMPARE(set.engine->calls, calls);
     QCOMPARE(Form2->Scope1->active(), state == 1);
@@ -328,10 +328,10 @@ void TestPlayerWindow::endOfSong()
         Form1->list->selectItem(selected);
     QCOMPARE(Form1->list->selectedIndex(), selected);
     click(Form2->ImgBtn5);
-    emit set.engine->OnNotifyPlayerState(1);
+    emit set.engine->OnNotifyPlayerState(orlix::EngineState(1));
     set.engine->calls.clear();
 
-    emit set.engine->OnNotifyPlayerState(3);
+    emit set.engine->OnNotifyPlayerState(orlix::EngineState(3));
     QCOMPARE(set.engine->calls, calls);
     QCOMPARE(Form1->list->selectedIndex(), selectedAfter);
     QCOMPARE(Form2->infotext->text(), text);
@@ -435,7 +435,7 @@ void TestPlayerWindow::unplayableEntries()
         } else if (a == "N") {
             click(Form2->ImgBtn4);
         } else if (a == "end") {
-            emit set.engine->OnNotifyPlayerState(3);
+            emit set.engine->OnNotifyPlayerState(orlix::EngineState(3));
         } else if (a == "fail") {
             opened = Form1->list->itemText(Form1->list->selectedIndex());
             const qsizetype before = set.engine->calls.size();
@@ -443,11 +443,11 @@ void TestPlayerWindow::unplayableEntries()
             // The stopped report that follows belongs to the failed song; the
             // engine drops it once another song has been opened.
             if (!set.engine->calls.mid(before).join(' ').contains("InputOpen"))
-                emit set.engine->OnNotifyPlayerState(0);
+                emit set.engine->OnNotifyPlayerState(orlix::EngineState(0));
         }
         // The engine's reports that follow a Play or an open that works.
         if (set.engine->calls.endsWith("Play"))
-            emit set.engine->OnNotifyPlayerState(1);
+            emit set.engine->OnNotifyPlayerState(orlix::EngineState(1));
     }
     QCOMPARE(set.engine->calls, calls);
     QCOMPARE(Form1->list->selectedIndex(), selected);

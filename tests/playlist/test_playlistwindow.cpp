@@ -1090,7 +1090,7 @@ void TestPlaylistWindow::cannotPlayIsSaid()
     harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/c.mp3\r\n/m/d.mp3\r\n");
     click(Form2->ImgBtn5);
     Form2->left->setPosition(50);
-    emit set.engine->OnNotifyPlayerState(3);   // a ended: b opens, and fails
+    emit set.engine->OnNotifyPlayerState(orlix::EngineState::Ended);   // a ended: b opens, and fails
     emit set.engine->OnNotifyInputError("/m/b.mp3", "no such file");
     QCOMPARE(set.engine->calls.filter("InputOpen").last(), QString("InputOpen /m/c.mp3"));
     QCOMPARE(captions().sad, QByteArray("CANNOT PLAY - NO SUCH FILE: b.mp3"));

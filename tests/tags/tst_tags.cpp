@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -39,6 +40,7 @@ private:
     QString write(const QString& name, const QByteArray& bytes);
     QTemporaryDir dir;
     QString made(const QString& name, const QString& program, QStringList args);
+    QString withId3Chunk(const QString& name, const QString& from);
     QByteArray audio;   // a second of MP3 with no tag
     QString tone;       // the second of sound it was made from, as WAV
 };
@@ -69,6 +71,37 @@ QString TstTags::write(const QString& name, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         return {};
     return path;
+}
+
+// The tone as AIFF (by sox) or RF64 (by ffmpeg: sox writes no RF64) with
+// an ID3 chunk written here at its end: a title, an artist and a track gain.
+QString TstTags::withId3Chunk(const QString& name, const QString& kind)
+{
+    const QString plain = kind == "aiff"
+        ? made("plain_" + name, "sox", {"%tone", "%out"})
+        : made("plain_" + name, "ffmpeg", {"-v", "error", "-y", "-i", "%tone", "-rf64", "always", "%out"});
+    if (plain.isEmpty())
+        return {};
+    const QByteArray tag
+        = id3::tag(3,
+                   id3::frame(3, "TIT2", id3::latin1(kind == "aiff" ? "AIFF Tagged Title" : "RF64 Tagged Title"))
+                       + id3::frame(3, "TPE1", id3::latin1("Chunk Artist"))
+                       + id3::frame(3, "TXXX", id3::latin1("replaygain_track_gain") + '\0' + "-4.20 dB"));
+    QByteArray bytes = orlixtest::readFile(plain);
+    if (kind == "aiff") {
+        // Big-endian sizes; the FORM's grows by the chunk.
+        bytes += "ID3 " + id3::be(quint32(tag.size()), 4) + tag;
+        const QByteArray form = id3::be(quint32(bytes.size() - 8), 4);
+        bytes.replace(4, 4, form);
+    } else {
+        // RF64 keeps its sizes in "ds64"; the chunk's own is little-endian.
+        QByteArray size = id3::be(quint32(tag.size()), 4);
+        std::reverse(size.begin(), size.end());
+        bytes += "id3 " + size + tag;
+    }
+    if (tag.size() & 1)
+        bytes += '\0';
+    return write(name, bytes);
 }
 
 namespace {
@@ -618,6 +651,14 @@ void TstTags::otherFormats_data()
         << write("id3.flac", id3::tag(4, id3::frame(4, "TIT2", id3::utf8("Id3 On Flac")) + id3::frame(4, "TRCK", id3::utf8("12")))
                                  + orlixtest::readFile(bare))
         << "Id3 On Flac" << "" << "" << 12 << 0 << true;
+    // Told by content as the decoders tell it: the tag's title, not the
+    // file name's last word.
+    QTest::newRow("AIFF, ID3 chunk") << withId3Chunk("tagged.aiff", "aiff") << "AIFF Tagged Title"
+                                     << "Chunk Artist"
+                                     << "" << 0 << 0 << true;
+    QTest::newRow("RF64, ID3 chunk") << withId3Chunk("tagged_rf64.wav", "rf64") << "RF64 Tagged Title"
+                                     << "Chunk Artist"
+                                     << "" << 0 << 0 << true;
     QTest::newRow("Ogg, neither Vorbis nor Opus: file name")
         << write("speex.ogg", QByteArray("OggS\0\2", 6) + QByteArray(20, '\0') + QByteArray("\1Speex   ", 9) + QByteArray(100, '\0'))
         << "speex" << "" << "" << 0 << 0 << false;
@@ -712,6 +753,8 @@ void TstTags::replayGain_data()
                                        "f['----:com.apple.iTunes:replaygain_album_peak']=[b'0.7']\nf.save()\n")
                 ? m4a : QString())
         << QVariant(-5.0) << 0.0 << none << 0.7;
+    QTest::newRow("AIFF, ID3 chunk") << withId3Chunk("gain.aiff", "aiff") << QVariant(-4.2) << 0.0 << none << 0.0;
+    QTest::newRow("RF64, ID3 chunk") << withId3Chunk("gain_rf64.wav", "rf64") << QVariant(-4.2) << 0.0 << none << 0.0;
     const QString absurd = made("absurd_gain.flac", "flac", {"-s", "-f", "-o", "%out", "%tone"});
     QTest::newRow("absurd values left out")
         << (!absurd.isEmpty()

@@ -1,7 +1,6 @@
 // AAC and ALAC in MP4/M4A through FFmpeg, built as a module of its own that
 // the engine loads only when such a file is first opened: playing any
 // other format maps none of FFmpeg's libraries.
-#include "engine/AudioFile.h"
 #include "engine/Decoder.h"
 
 extern "C" {
@@ -35,14 +34,13 @@ public:
     explicit FfmpegDecoder(Log log) : log_(log) {}
     ~FfmpegDecoder() override { close(); }
 
-    bool open(const std::string& path) override
+protected:
+    // The MP4 box that indexes the samples may come after them: libavformat
+    // seeks for it, so the source must seek (needsSeek() stays true).
+    bool openSource() override
     {
-        close();
-        path_ = path;
-        error_.clear();
-        fd_ = orlix::openAudioFile(path, &size_, &error_);
-        if (fd_ < 0)
-            return false;
+        pos_ = 0;
+        size_ = source_->size();
         if (!openStream()) {
             close();
             return false;
@@ -51,6 +49,7 @@ public:
         return true;
     }
 
+public:
     void close() override
     {
         if (swr_)
@@ -67,9 +66,7 @@ public:
             av_packet_free(&packet_);
         if (frame_)
             av_frame_free(&frame_);
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        source_.reset();
         pos_ = 0;
         open_ = false;
         rate_ = 0;
@@ -135,7 +132,7 @@ private:
     static int readPacket(void* opaque, std::uint8_t* buf, int size)
     {
         auto* self = static_cast<FfmpegDecoder*>(opaque);
-        const long long got = orlix::readAt(self->fd_, buf, static_cast<std::size_t>(size), self->pos_);
+        const long long got = self->source_->readAt(buf, static_cast<std::size_t>(size), self->pos_);
         if (got < 0)
             return AVERROR(EIO);
         if (got == 0)
@@ -289,7 +286,6 @@ private:
     }
 
     Log log_;
-    int fd_ = -1;
     std::int64_t size_ = 0, pos_ = 0;
     AVIOContext* io_ = nullptr;
     AVFormatContext* fmt_ = nullptr;
