@@ -31,6 +31,7 @@ private:
     orlix::Playlist* list_;
     TagCache* tags_;
     EntryText shownAs_ = EntryText::Path;
+    bool blockReset_ = false;   // the block removal under way is told as a reset
     // Rows painted before their tags were read, asked for together.
     mutable QVector<QByteArray> wanted_;
 };

@@ -121,7 +121,7 @@ void TForm1::followCore()
         telling_ = false;
     });
     connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
-    connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
+    auto showSoon = [this] {
         if (telling_ || selectionPending_)
             return;
         // Many edits in a row (a large selection removed) are shown once.
@@ -130,7 +130,10 @@ void TForm1::followCore()
             selectionPending_ = false;
             showSelection();
         }, Qt::QueuedConnection);
-    });
+    };
+    connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, showSoon);
+    // A block removal may tell the view afresh, which forgets its selection.
+    connect(player_->playlist(), &orlix::Playlist::rowsRemoved, this, showSoon);
 }
 
 void TForm1::showSelection()

@@ -82,6 +82,7 @@ private slots:
     void jumpFiltersAndPlays();
     void selectionActs_data();
     void selectionActs();
+    void blockRemovalShownAtOnce();
     void dragMovesTheSelection();
     void dropsFromAFileManager_data();
     void dropsFromAFileManager();
@@ -383,6 +384,41 @@ void TestPlaylistWindow::selectionActs()
     QCOMPARE(view->selectedIndex(), focus);
 }
 
+// Many rows removed at once (the duplicates, with shuffle on; a run of
+// rows) reach the view in one go, which then shows the list and its
+// selection, also where no selected row went.
+void TestPlaylistWindow::blockRemovalShownAtOnce()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/a.mp3\r\n/m/c.mp3\r\n/m/b.mp3\r\n/m/d.mp3\r\n/m/a.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    list->setShuffle(true);
+    list->setSelection({3, 5}, 5);   // c and d
+    QSignalSpy rowsRemoved(view->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    auto shown = [&] {
+        QString now;
+        for (const QByteArray& e : view->items())
+            now += QChar(e.at(3));
+        return now;
+    };
+    list->removeRows(orlix::duplicateRows(list->entries()));   // rows 2, 4 and 6
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), QString("abcd"));
+    QCOMPARE(rowsRemoved.count() + reset.count(), 1);
+    QCOMPARE(view->selectedRows(), (QVector<int>{2, 3}));
+    QCOMPARE(view->selectedIndex(), 3);
+    list->removeRows({1, 0});
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), QString("cd"));
+    QCOMPARE(rowsRemoved.count() + reset.count(), 2);
+    QCOMPARE(rowsRemoved.count(), 1);   // a run: one removal
+    QCOMPARE(view->selectedRows(), (QVector<int>{0, 1}));
+    QCOMPARE(view->selectedIndex(), 1);
+}
+
 // Rows dragged with the mouse move as one block; the song playing and the
 // one queued after it follow.
 void TestPlaylistWindow::dragMovesTheSelection()
@@ -676,6 +712,11 @@ void TestPlaylistWindow::jumpFollowsEditsAndTags()
     QCOMPARE(jump->matches("alpha zed"), QVector<int>{6});
     QCOMPARE(jump->matches("bob"), (QVector<int>{5, 7}));
     QCOMPARE(jump->matches("bob s3"), QVector<int>{7});   // words from the path and the tags
+    list->removeRows({5, 2, 0});   // mar a, MAR c and s1 at once
+    QCOMPARE(jump->matches("mar"), (QVector<int>{0, 2}));
+    QCOMPARE(jump->matches("alpha zed"), QVector<int>{3});
+    QCOMPARE(jump->matches("bob"), QVector<int>{4});
+    QTRY_COMPARE(jump->view()->model()->rowCount(), 2);
 }
 
 // The right-click menu holds what has no button; its entries act on the core.
