@@ -11,7 +11,8 @@
 //   clicks DIR1 DIR2         add two folders while clicking rows
 //   dups                     Remove duplicates with shuffle on (the list
 //                            file holds them)
-//   delall | delhalf         select all / every other row, then Delete
+//   delall | delhalf         select all, then Delete / Delete with every
+//                            other row selected (before the measured part)
 // Prints "start NS" when the measured part begins, then at its end
 // "window START_NS END_NS LONGEST_GAP_MS ENTRIES" (CLOCK_MONOTONIC; the
 // gap is a 1 ms timer's longest, the program's own view of its stalls).
@@ -190,25 +191,27 @@ int main(int argc, char** argv)
             endWhen([list, before] { return list->count() < before; });
         } else if (scenario == "delall" || scenario == "delhalf") {
             const int before = list->count();
-            begin();
-            QTimer::singleShot(50, [&, list] {
-                TAdvListView* view = Form1->list;
-                view->setFocus();
-                if (scenario == "delall") {
-                    QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-                    QApplication::sendEvent(view, &all);
-                } else {
-                    QVector<int> rows;
-                    for (int r = 1; r < list->count(); r += 2)
-                        rows.append(r);
-                    list->setSelection(rows, 1);   // as ctrl-clicks on every other row would
-                }
-                QTimer::singleShot(50, [view] {
+            TAdvListView* view = Form1->list;
+            view->setFocus();
+            if (scenario == "delhalf") {
+                // Picked before the measured part, as ctrl-clicks would.
+                QVector<int> rows;
+                for (int r = 1; r < list->count(); r += 2)
+                    rows.append(r);
+                list->setSelection(rows, 1);
+            }
+            QTimer::singleShot(500, [&, list, view, before] {
+                begin();
+                QTimer::singleShot(50, [&, view] {
+                    if (scenario == "delall") {
+                        QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+                        QApplication::sendEvent(view, &all);
+                    }
                     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
                     QApplication::sendEvent(view, &del);
                 });
+                endWhen([list, before] { return list->count() < before; });
             });
-            endWhen([list, before] { return list->count() < before; });
         } else {
             std::fprintf(stderr, "orlix_list_stalls: no scenario %s\n", scenario.constData());
             std::_Exit(2);

@@ -101,6 +101,12 @@ void TForm1::makeControls()
     connect(ImgBtn6, &TImgBtn::OnClick, this, &TForm1::ImgBtn6Click);
 }
 
+namespace {
+// A list shorter than this shows where its selection went at once: the
+// view lays it out in well under a millisecond.
+constexpr int kShowAtOnce = 5000;
+} // namespace
+
 // The buttons follow the transport, the captions the song opened, the view
 // the list's selection.
 void TForm1::followCore()
@@ -121,19 +127,27 @@ void TForm1::followCore()
         telling_ = false;
     });
     connect(player_->playlist(), &orlix::Playlist::selectedChanged, this, &TForm1::followSelection);
-    auto showSoon = [this] {
-        if (telling_ || selectionPending_)
-            return;
-        // Many edits in a row (a large selection removed) are shown once.
-        selectionPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            selectionPending_ = false;
-            showSelection();
-        }, Qt::QueuedConnection);
-    };
-    connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, showSoon);
+    connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
+        if (!telling_)
+            showSelectionSoon();
+    });
     // A block removal may tell the view afresh, which forgets its selection.
-    connect(player_->playlist(), &orlix::Playlist::rowsRemoved, this, showSoon);
+    connect(player_->playlist(), &orlix::Playlist::rowsRemoved, this, [this] { showSelectionSoon(); });
+}
+
+// Many edits in a row (a large selection removed) are shown once.
+void TForm1::showSelectionSoon()
+{
+    if (selectionPending_)
+        return;
+    selectionPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        selectionPending_ = false;
+        showSelection();
+        const int focus = player_->playlist()->selected();
+        if (std::exchange(scrollWanted_, false) && focus >= 0)
+            list->scrollTo(list->model()->index(focus, 0));
+    }, Qt::QueuedConnection);
 }
 
 void TForm1::showSelection()
@@ -213,6 +227,13 @@ void TForm1::followSelection(int index)
 {
     if (telling_)
         return;
+    // A long list is shown once for a burst of moves (songs handed over one
+    // by one, each played): each showing lays out every row of the view.
+    if (player_->playlist()->count() >= kShowAtOnce) {
+        scrollWanted_ = scrollWanted_ || index >= 0;
+        showSelectionSoon();
+        return;
+    }
     showSelection();
     if (index >= 0)
         list->scrollTo(list->model()->index(index, 0));

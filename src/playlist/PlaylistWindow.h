@@ -116,6 +116,7 @@ private:
     void showState(orlix::PlayState s);
     void showOpenedSong(int index);
     void followSelection(int index);
+    void showSelectionSoon();
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
     void startNextAdd();
@@ -135,6 +136,7 @@ private:
     bool telling_ = false;            // the view's selection going to the list
     bool showingSelection_ = false;   // the list's selection going to the view
     bool selectionPending_ = false;
+    bool scrollWanted_ = false;       // the focus moved: shown in view once shown
     int foundCount_ = 0;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;

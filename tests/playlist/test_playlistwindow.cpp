@@ -83,6 +83,7 @@ private slots:
     void selectionActs_data();
     void selectionActs();
     void blockRemovalShownAtOnce();
+    void longListShowsWhereTheFocusWent();
     void dragMovesTheSelection();
     void dropsFromAFileManager_data();
     void dropsFromAFileManager();
@@ -417,6 +418,33 @@ void TestPlaylistWindow::blockRemovalShownAtOnce()
     QCOMPARE(rowsRemoved.count(), 1);   // a run: one removal
     QCOMPARE(view->selectedRows(), (QVector<int>{0, 1}));
     QCOMPARE(view->selectedIndex(), 1);
+}
+
+// On a long list the view shows a burst of the list's moves once (songs
+// handed over and played one by one): the last selection, in view.
+void TestPlaylistWindow::longListShowsWhereTheFocusWent()
+{
+    QByteArray file;
+    for (int i = 0; i < 6000; ++i)
+        file += "/m/" + QByteArray::number(i) + ".mp3\r\n";
+    harness::WindowSet set(file);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    list->select(10);
+    list->append({"/m/new.mp3"});
+    list->select(5990);
+    list->setSelection({3000, 5999}, 5999);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->selectedRows(), (QVector<int>{3000, 5999}));
+    QCOMPARE(view->selectedIndex(), 5999);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(5999, 0)).center()));
+    list->removeRows({5999, 5998});   // the focus goes to the entry after it
+    QCoreApplication::processEvents();
+    QCOMPARE(view->selectedRows(), (QVector<int>{3000, 5998}));
+    QCOMPARE(view->selectedIndex(), 5998);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(5998, 0)).center()));
 }
 
 // Rows dragged with the mouse move as one block; the song playing and the
