@@ -119,6 +119,8 @@ private:
     void showSelectionSoon();
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
+    void appendNow(const QVector<QByteArray>& entries);
+    void appendWaiting();
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled, bool full);
     void sayFull();
@@ -138,6 +140,11 @@ private:
     bool selectionPending_ = false;
     bool scrollWanted_ = false;       // the focus moved: shown in view once shown
     int foundCount_ = 0;
+    // Found and not in the list yet: a large batch goes in a part per
+    // event-loop pass; the add ends after it.
+    QVector<QByteArray> waitingFound_;
+    bool appendPending_ = false;
+    std::function<void()> doneWaiting_;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;
     TSkinLabel* streamCaption_;

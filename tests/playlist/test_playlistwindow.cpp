@@ -32,6 +32,9 @@
 #include <QDialogButtonBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <fcntl.h>
 #include <unistd.h>
@@ -896,6 +899,34 @@ void TestPlaylistWindow::addFoldersInTheBackground()
     Form1->listKeyDown(Qt::Key_Escape, Qt::NoModifier);
     QTRY_VERIFY(!Form1->adding());
     QVERIFY(Form1->list->count() - before < 4000);
+
+    // A batch found at once (a long playlist file) goes into the list a
+    // part at a time, in order, with the event loop between the parts;
+    // the add ends once the last is in.
+    QFile longList(music.filePath("long.m3u"));
+    QVERIFY(longList.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 25000; ++i)
+        longList.write(i % 2 ? "disc 2/b.mp3\n" : "disc 2/c.mp3\n");
+    longList.close();
+    const int had = Form1->list->count();
+    orlix::Playlist* core = Form2->core->playlist();
+    QVector<int> parts;
+    int passes = 0, lastPass = -1;
+    QTimer pass;
+    connect(&pass, &QTimer::timeout, [&] { ++passes; });
+    pass.start(0);
+    connect(core, &orlix::Playlist::inserted, &pass, [&](int, int n) {
+        QVERIFY(passes > lastPass);   // another pass than the part before
+        lastPass = passes;
+        parts << n;
+    });
+    Form1->AddSongs({root + "/long.m3u"});
+    QTRY_VERIFY(!Form1->adding());
+    QCOMPARE(Form1->list->count(), had + 25000);
+    QCOMPARE(std::accumulate(parts.begin(), parts.end(), 0), 25000);
+    QVERIFY(*std::max_element(parts.begin(), parts.end()) <= 10000);
+    QCOMPARE(core->at(had), root + "/disc 2/c.mp3");
+    QCOMPARE(core->at(had + 24999), root + "/disc 2/b.mp3");
 }
 
 // An add stops where the list is full, by entries or by the bytes of its
