@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <memory>
 
@@ -254,6 +255,12 @@ void TForm1::ShowJump()
     if (!jump_) {
         jump_ = new JumpWindow(player_, this);
         jump_->setTags(tags_);
+        // On a long list, made in this pass and shown in the next: each
+        // takes time in the length of the list.
+        if (player_->playlist()->count() >= kShowAtOnce) {
+            QTimer::singleShot(0, jump_, &JumpWindow::open);
+            return;
+        }
     }
     jump_->open();
 }
