@@ -249,7 +249,7 @@ void Playlist::removeRows(QVector<int> rows)
         if (entries_.isDetached()) {
             dropRows(entries_, rows);
         } else {
-            QVector<QByteArray> kept;
+            decltype(entries_) kept;
             kept.reserve(count() - rows.size());
             auto next = rows.cbegin();
             for (int r = 0; r < count(); ++r) {
