@@ -9,6 +9,10 @@
 //   bus COUNT                wait while others hand songs over the bus,
 //                            until the list holds COUNT entries
 //   clicks DIR1 DIR2         add two folders while clicking rows
+//   dups                     Remove duplicates with shuffle on (the list
+//                            file holds them)
+//   delall | delhalf         select all, then Delete / Delete with every
+//                            other row selected (before the measured part)
 // Prints "start NS" when the measured part begins, then at its end
 // "window START_NS END_NS LONGEST_GAP_MS ENTRIES" (CLOCK_MONOTONIC; the
 // gap is a 1 ms timer's longest, the program's own view of its stalls).
@@ -178,6 +182,36 @@ int main(int argc, char** argv)
             Form1->AddSongs({arg2});
             clicker.start(40);
             endWhen([&] { return !Form1->adding(); });
+        } else if (scenario == "dups") {
+            list->setShuffle(true);
+            const int before = list->count();
+            begin();
+            // As the menu entry does it.
+            QTimer::singleShot(50, [list] { list->removeRows(orlix::duplicateRows(list->entries())); });
+            endWhen([list, before] { return list->count() < before; });
+        } else if (scenario == "delall" || scenario == "delhalf") {
+            const int before = list->count();
+            TAdvListView* view = Form1->list;
+            view->setFocus();
+            if (scenario == "delhalf") {
+                // Picked before the measured part, as ctrl-clicks would.
+                QVector<int> rows;
+                for (int r = 1; r < list->count(); r += 2)
+                    rows.append(r);
+                list->setSelection(rows, 1);
+            }
+            QTimer::singleShot(500, [&, list, view, before] {
+                begin();
+                QTimer::singleShot(50, [&, view] {
+                    if (scenario == "delall") {
+                        QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+                        QApplication::sendEvent(view, &all);
+                    }
+                    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+                    QApplication::sendEvent(view, &del);
+                });
+                endWhen([list, before] { return list->count() < before; });
+            });
         } else {
             std::fprintf(stderr, "orlix_list_stalls: no scenario %s\n", scenario.constData());
             std::_Exit(2);

@@ -1,22 +1,24 @@
 #!/usr/bin/env bash
 # The GUI thread's longest stall on a large list (target: none over one
-# 20 ms frame), polled over MPRIS as a desktop's panel would: a client asks
+# 20 ms frame; 50 ms for removing half the list), polled over MPRIS as a desktop's panel would: a client asks
 # PlaybackStatus every 2 ms on the session bus and keeps the longest
 # answer time while the player, under Xvfb on a private bus, sorts the
 # list by file name and by title, opens the jump window (and filters),
 # adds a 100 000-song folder with shuffle off and on, takes 35 000 songs
 # handed over the bus one a call (org.orlix.Orlix Open and MPRIS
-# OpenUri), and adds two such folders while rows are clicked. Beside it,
+# OpenUri), adds two such folders while rows are clicked, removes the
+# duplicates from a list that holds each song twice (shuffle on), and
+# deletes every row or every other one by keys. Beside it,
 # the program's own measure: a 1 ms timer's longest gap.
 #   bench/app/list_stalls.sh [BUILD_DIR] [ENTRIES ...]   (default 100000)
 # SCENARIOS="sortname jump ..." runs only those (sortname sorttitle jump add
-# addshuffle bus clicks).
+# addshuffle bus clicks dups delall delhalf).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 shift || true
 sizes=${*:-100000}
-cmake --build "$build" --target orlix_list_stalls orlix_bus_client -j4 >/dev/null
+cmake --build "$build" --target orlix_list_stalls orlix_bus_client -j3 >/dev/null
 driver=$build/bench/app/orlix_list_stalls
 client=$build/bench/app/orlix_bus_client
 work=$(mktemp -d)
@@ -67,7 +69,12 @@ tree "$work/add2" 100000
 run() {
   local scenario=$1 n=$2
   shift 2
-  cp "$work/list-$n.txt" "$work/list.txt"
+  if [ "$scenario" = dups ]; then
+    # Each of the first half twice: every other row a repeat.
+    awk -v half=$((n / 2)) 'NR <= half { print; print }' "$work/list-$n.txt" >"$work/list.txt"
+  else
+    cp "$work/list-$n.txt" "$work/list.txt"
+  fi
   rm -f "$work/orlix.conf" "$work/poll.txt" "$work/out.txt"
   dbus-run-session -- bash -s "$driver" "$client" "$work" "$scenario" "$@" <<'S'
 driver=$1 client=$2 work=$3 scenario=$4
@@ -102,7 +109,8 @@ for n in $sizes; do
   tree "$work/lib-$n" "$n" "$work/list-$n.txt"
   for s in "sortname|sort by file name" "sorttitle|sort by title (tags read first)" "jump|open the jump window, type 3 letters" \
            "add|add 100 000 songs, shuffle off" "addshuffle|add 100 000 songs, shuffle on" \
-           "bus|35 000 songs handed over the bus" "clicks|add 2 x 100 000 songs, clicking rows"; do
+           "bus|35 000 songs handed over the bus" "clicks|add 2 x 100 000 songs, clicking rows" \
+           "dups|remove duplicates (half), shuffle on" "delall|select all, Delete" "delhalf|every other row selected, Delete"; do
     key=${s%%|*}
     case " ${SCENARIOS:-$key} " in *" $key "*) ;; *) continue ;; esac
     case $key in
@@ -113,7 +121,8 @@ for n in $sizes; do
     esac
     # shellcheck disable=SC2086
     read -r poll own after < <(run "$key" "$n" $args)
-    printf '%-44s %9s %12s %11s under 20 ms\n' "${s#*|}" "$n -> $after" "$poll" "$own"
+    case $key in dups|delall|delhalf) target="under 50 ms" ;; *) target="under 20 ms" ;; esac
+    printf '%-44s %9s %12s %11s %s\n' "${s#*|}" "$n -> $after" "$poll" "$own" "$target"
   done
   rm -rf "$work/lib-$n" "$work/list-$n.txt"
 done

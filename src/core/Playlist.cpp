@@ -1,6 +1,7 @@
 #include "core/Playlist.h"
 
 #include "adding/Expand.h"
+#include "core/DropRows.h"
 #include "core/ListBounds.h"
 
 #include <QCollator>
@@ -87,9 +88,7 @@ void Playlist::remove(int index)
         mark(focus, true);
         setSelected(focus);
     }
-    if (wasMarked && quiet_)
-        setMoved_ = true;
-    else if (wasMarked)
+    if (wasMarked)
         emit selectionChanged();
 }
 
@@ -212,19 +211,79 @@ void Playlist::reorder(const QVector<int>& order)
 
 void Playlist::removeRows(QVector<int> rows)
 {
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // The selection is told of once, at the end: a view shown it after
-    // each row would take time in the square of the rows.
-    ++quiet_;
-    for (int r : rows)
-        remove(r);
-    --quiet_;
-    if (focusMoved_)
-        emit selectedChanged(selected_);
-    if (setMoved_)
+    rows.erase(rows.begin(), std::lower_bound(rows.begin(), rows.end(), 0));
+    rows.erase(std::lower_bound(rows.begin(), rows.end(), count()), rows.end());
+    if (rows.size() <= 1) {
+        if (!rows.isEmpty())
+            remove(rows.first());
+        return;
+    }
+    // Row r's new row, when it stays: r less the rows removed before it.
+    auto shifted = [&](int r) { return r - int(std::lower_bound(rows.cbegin(), rows.cend(), r) - rows.cbegin()); };
+    auto gone = [&](int r) { return std::binary_search(rows.cbegin(), rows.cend(), r); };
+    const bool currentRemoved = current_ >= 0 && !currentGone_ && gone(current_);
+    // A removed focus goes to the first entry left after it, else to the
+    // last one left.
+    const bool focusRemoved = selected_ >= 0 && gone(selected_);
+    int focus = selected_;
+    if (focusRemoved) {
+        int r = selected_;
+        while (r < count() && gone(r))
+            ++r;
+        if (r == count())
+            for (r = selected_; r >= 0 && gone(r);)
+                --r;
+        focus = r;
+    }
+    int marksGone = 0;
+    {
+        Changing c(changing_);
+        emit aboutToRemoveRows(rows);
+        for (int r : rows) {
+            listFileBytes_ -= listBytes(std::as_const(entries_)[r].size());
+            marksGone += marked_[r];
+        }
+        // One compaction of the entries and their marks. Entries shared
+        // with a copy (one being saved) are taken from it as they are,
+        // rather than copied whole first.
+        if (entries_.isDetached()) {
+            dropRows(entries_, rows);
+        } else {
+            decltype(entries_) kept;
+            kept.reserve(count() - rows.size());
+            auto next = rows.cbegin();
+            for (int r = 0; r < count(); ++r) {
+                if (next != rows.cend() && *next == r)
+                    ++next;
+                else
+                    kept.append(std::as_const(entries_)[r]);
+            }
+            entries_ = std::move(kept);
+        }
+        dropRows(marked_, rows);
+        marks_ -= marksGone;
+        if (shuffle_)
+            order_.removedRows(rows);
+        emit rowsRemoved(rows);
+    }
+    if (current_ >= 0)
+        current_ = shifted(current_);
+    if (currentRemoved) {
+        currentGone_ = true;   // "next" is now the entry in the row it had
+        emit currentChanged(-1);
+    }
+    if (focus >= 0) {
+        focus = shifted(focus);
+        mark(focus, true);
+    }
+    if (focus != selected_ || focusRemoved) {
+        selected_ = focus;
+        emit selectedChanged(focus);
+    }
+    if (marksGone > 0)
         emit selectionChanged();
-    focusMoved_ = setMoved_ = false;
 }
 
 bool Playlist::select(int index)
@@ -320,10 +379,7 @@ void Playlist::setSelected(int index)
     if (index == selected_)
         return;
     selected_ = index;
-    if (quiet_)
-        focusMoved_ = true;
-    else
-        emit selectedChanged(index);
+    emit selectedChanged(index);
 }
 
 void Playlist::setCurrent(int index)

@@ -48,7 +48,10 @@ public:
     // order[i] (a permutation of every row). The current and selected
     // entries go with their rows.
     void reorder(const QVector<int>& order);
-    // Removes these rows (any order, repeats ignored).
+    // Removes these rows (any order, repeats and rows outside ignored), in
+    // one pass: one row as remove() does, more as one block (the block
+    // signals, not one pair a row). The current and selected entries
+    // follow as they would one removal at a time.
     void removeRows(QVector<int> rows);
     // True while an edit is under way: a view's own reactions to it are not
     // the user's.
@@ -99,6 +102,9 @@ signals:
     void inserted(int first, int count);
     void aboutToRemove(int index);
     void removed(int index);
+    // Many rows at once (in list order, as they were numbered before).
+    void aboutToRemoveRows(const QVector<int>& rows);
+    void rowsRemoved(const QVector<int>& rows);
     void moved(int from, int to);
     void replaced(int index);
     void aboutToClear();
@@ -127,8 +133,6 @@ private:
     int current_ = -1;
     bool currentGone_ = false;   // removed: current_ is the place it had
     int changing_ = 0;
-    int quiet_ = 0;   // within removeRows(): the selection's signals wait for its end
-    bool focusMoved_ = false, setMoved_ = false;
     bool shuffle_ = false;
     Repeat repeat_ = Repeat::Off;
     ShuffleOrder order_;

@@ -176,6 +176,41 @@ void ShuffleOrder::removed(int row)
     reindex();
 }
 
+void ShuffleOrder::removedRows(const QVector<int>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Each row's new number (-1: removed), then one walk of the order: what
+    // was played keeps what is left of it, the place moves back by the
+    // removed rows at or before it.
+    QVector<int> newRow(count_);
+    auto next = rows.cbegin();
+    int removed = 0;
+    for (int r = 0; r < count_; ++r) {
+        if (next != rows.cend() && *next == r) {
+            ++next;
+            ++removed;
+            newRow[r] = -1;
+        } else {
+            newRow[r] = r - removed;
+        }
+    }
+    int w = 0, pos = pos_;
+    for (int p = 0; p < order_.size(); ++p) {
+        const int r = newRow[order_[p]];
+        if (r < 0) {
+            if (p <= pos_)
+                --pos;
+            continue;
+        }
+        order_[w++] = r;
+    }
+    order_.resize(w);
+    pos_ = pos;
+    count_ -= removed;
+    reindex();
+}
+
 void ShuffleOrder::moved(int from, int to)
 {
     for (int& r : order_)

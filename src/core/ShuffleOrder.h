@@ -36,6 +36,7 @@ public:
     // Edits of the list.
     void inserted(int at, int n);
     void removed(int row);
+    void removedRows(const QVector<int>& rows);   // in order, each once
     void moved(int from, int to);
     void reordered(const QVector<int>& order);   // row i was order[i]
     void cleared() { reset(0, -1); }

@@ -4,6 +4,8 @@
 #include "engine/XaudioPlayer.h"
 #include "tags/ReadingMark.h"
 
+#include <algorithm>
+
 bool IsPlaying = true;
 
 namespace orlix {
@@ -29,6 +31,13 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
     // again once the edits are done.
     connect(list_, &Playlist::inserted, this, [this](int first, int count) { followEdit(first, count, -1); });
     connect(list_, &Playlist::removed, this, [this](int index) { followEdit(index + 1, -1, index); });
+    connect(list_, &Playlist::rowsRemoved, this, [this](const QVector<int>& rows) {
+        if (queuedIndex_ >= 0) {
+            const auto at = std::lower_bound(rows.cbegin(), rows.cend(), queuedIndex_);
+            queuedIndex_ = at != rows.cend() && *at == queuedIndex_ ? -1 : queuedIndex_ - int(at - rows.cbegin());
+        }
+        followEdit(0, 0, -1);
+    });
     connect(list_, &Playlist::moved, this, [this](int from, int to) {
         if (queuedIndex_ >= 0)
             queuedIndex_ = rowAfterMove(queuedIndex_, from, to);

@@ -1,5 +1,6 @@
 #include "playlist/JumpWindow.h"
 
+#include "core/DropRows.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
 #include "core/Transport.h"
@@ -124,6 +125,12 @@ void JumpWindow::followList()
         folded_.removeAt(row);
         if (indexing_)
             origin_.removeAt(row);
+        changed();
+    });
+    connect(list, &orlix::Playlist::rowsRemoved, this, [this](const QVector<int>& rows) {
+        orlix::dropRows(folded_, rows);
+        if (indexing_)
+            orlix::dropRows(origin_, rows);
         changed();
     });
     connect(list, &orlix::Playlist::moved, this, [this](int from, int to) {

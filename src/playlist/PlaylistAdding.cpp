@@ -12,6 +12,10 @@
 #include "widgets/TSkinLabel.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcPlaylistWindow)
 
@@ -59,7 +63,44 @@ void TForm1::startNextAdd()
     job_->start();
 }
 
+namespace {
+// What one event-loop pass adds to the list at most while a folder is read:
+// the list, its shuffled order and its view take time in the size of a
+// batch, and a folder read quickly hands over tens of thousands at once.
+constexpr int kAddPerPass = 10000;
+} // namespace
+
 void TForm1::appendFound(const QVector<QByteArray>& entries)
+{
+    if (!job_ || (waitingFound_.isEmpty() && entries.size() <= kAddPerPass)) {
+        appendNow(entries);
+        return;
+    }
+    waitingFound_ += entries;   // after what waits already, in the order found
+    if (!appendPending_) {
+        appendPending_ = true;
+        QTimer::singleShot(0, this, &TForm1::appendWaiting);
+    }
+}
+
+void TForm1::appendWaiting()
+{
+    appendPending_ = false;
+    if (!waitingFound_.isEmpty()) {
+        const int n = std::min<int>(kAddPerPass, int(waitingFound_.size()));
+        const QVector<QByteArray> part(waitingFound_.cbegin(), waitingFound_.cbegin() + n);
+        waitingFound_.remove(0, n);
+        appendNow(part);
+    }
+    if (!waitingFound_.isEmpty()) {
+        appendPending_ = true;
+        QTimer::singleShot(0, this, &TForm1::appendWaiting);
+    } else if (doneWaiting_) {
+        std::exchange(doneWaiting_, {})();
+    }
+}
+
+void TForm1::appendNow(const QVector<QByteArray>& entries)
 {
     // The last gate of every way in: a name the list file cannot keep would
     // come back as other entries after a restart.
@@ -82,6 +123,7 @@ void TForm1::appendFound(const QVector<QByteArray>& entries)
     const int taken = list->append(kept);
     if (taken < kept.size()) {
         full_ = true;
+        waitingFound_.clear();
         if (job_)
             job_->cancel();   // the rest would find no room either
     }
@@ -97,6 +139,10 @@ void TForm1::appendFound(const QVector<QByteArray>& entries)
 
 void TForm1::addingDone(const QStringList& notes, bool cancelled, bool full)
 {
+    if (!waitingFound_.isEmpty()) {
+        doneWaiting_ = [this, notes, cancelled, full] { addingDone(notes, cancelled, full); };
+        return;
+    }
     for (const QString& note : notes)
         qCWarning(lcPlaylistWindow).noquote() << note;
     job_->deleteLater();
@@ -132,6 +178,7 @@ void TForm1::sayFull()
 void TForm1::CancelAdding()
 {
     waitingAdds_.clear();
+    waitingFound_.clear();
     if (job_)
         job_->cancel();
 }

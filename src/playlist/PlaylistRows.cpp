@@ -27,6 +27,22 @@ PlaylistRows::PlaylistRows(orlix::Playlist* list, orlix::Facts* facts, QObject* 
     });
     connect(list_, &Playlist::aboutToRemove, this, [this](int row) { beginRemoveRows({}, row, row); });
     connect(list_, &Playlist::removed, this, [this] { endRemoveRows(); });
+    // A block of rows: one removal when they are one run, else the model
+    // is told afresh (a view kept row by row would take time in the square
+    // of the rows); the window shows its selection again.
+    connect(list_, &Playlist::aboutToRemoveRows, this, [this](const QVector<int>& rows) {
+        blockReset_ = rows.last() - rows.first() + 1 != rows.size();
+        if (blockReset_)
+            beginResetModel();
+        else
+            beginRemoveRows({}, rows.first(), rows.last());
+    });
+    connect(list_, &Playlist::rowsRemoved, this, [this] {
+        if (blockReset_)
+            endResetModel();
+        else
+            endRemoveRows();
+    });
     connect(list_, &Playlist::replaced, this, [this](int row) {
         emit dataChanged(index(row), index(row), {Qt::DisplayRole, Qt::EditRole});
     });

@@ -30,6 +30,7 @@ private:
     orlix::Playlist* list_;
     orlix::Facts* facts_;
     EntryText shownAs_ = EntryText::Path;
+    bool blockReset_ = false;   // the block removal under way is told as a reset
     // Rows painted before their tags were read, asked for together.
     mutable QVector<QByteArray> wanted_;
 };

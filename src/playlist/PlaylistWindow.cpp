@@ -105,6 +105,12 @@ void TForm1::makeControls()
     connect(ImgBtn6, &TImgBtn::OnClick, this, &TForm1::ImgBtn6Click);
 }
 
+namespace {
+// A list shorter than this shows where its selection went at once: the
+// view lays it out in well under a millisecond.
+constexpr int kShowAtOnce = 5000;
+} // namespace
+
 // The buttons follow the transport, the captions the song opened, the view
 // the list's selection.
 void TForm1::followCore()
@@ -158,15 +164,26 @@ void TForm1::followCore()
     connect(playlist, &orlix::Playlist::reordered, this, neighboursMoved);
     connect(playlist, &orlix::Playlist::cleared, this, neighboursMoved);
     connect(player_->playlist(), &orlix::Playlist::selectionChanged, this, [this] {
-        if (telling_ || selectionPending_)
-            return;
-        // Many edits in a row (a large selection removed) are shown once.
-        selectionPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            selectionPending_ = false;
-            showSelection();
-        }, Qt::QueuedConnection);
+        if (!telling_)
+            showSelectionSoon();
     });
+    // A block removal may tell the view afresh, which forgets its selection.
+    connect(player_->playlist(), &orlix::Playlist::rowsRemoved, this, [this] { showSelectionSoon(); });
+}
+
+// Many edits in a row (a large selection removed) are shown once.
+void TForm1::showSelectionSoon()
+{
+    if (selectionPending_)
+        return;
+    selectionPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        selectionPending_ = false;
+        showSelection();
+        const int focus = player_->playlist()->selected();
+        if (std::exchange(scrollWanted_, false) && focus >= 0)
+            list->scrollTo(list->model()->index(focus, 0));
+    }, Qt::QueuedConnection);
 }
 
 void TForm1::showSelection()
@@ -314,6 +331,13 @@ void TForm1::followSelection(int index)
 {
     if (telling_)
         return;
+    // A long list is shown once for a burst of moves (songs handed over one
+    // by one, each played): each showing lays out every row of the view.
+    if (player_->playlist()->count() >= kShowAtOnce) {
+        scrollWanted_ = scrollWanted_ || index >= 0;
+        showSelectionSoon();
+        return;
+    }
     showSelection();
     if (index >= 0)
         list->scrollTo(list->model()->index(index, 0));
@@ -334,6 +358,12 @@ void TForm1::ShowJump()
     if (!jump_) {
         jump_ = new JumpWindow(player_, this);
         jump_->setTags(player_->facts());
+        // On a long list, made in this pass and shown in the next: each
+        // takes time in the length of the list.
+        if (player_->playlist()->count() >= kShowAtOnce) {
+            QTimer::singleShot(0, jump_, &JumpWindow::open);
+            return;
+        }
     }
     jump_->open();
 }

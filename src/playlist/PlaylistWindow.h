@@ -126,8 +126,11 @@ private:
     void showOpenedSong(int index);
     void showNeighbours();
     void followSelection(int index);
+    void showSelectionSoon();
     void showSelection();
     void appendFound(const QVector<QByteArray>& entries);
+    void appendNow(const QVector<QByteArray>& entries);
+    void appendWaiting();
     void startNextAdd();
     void addingDone(const QStringList& notes, bool cancelled, bool full);
     void sayFull();
@@ -150,7 +153,13 @@ private:
     // The song (Player::songSerial) the engine last gave its stream line
     // for: the facts read after it do not take its place.
     quint64 streamShownFor_ = 0;
+    bool scrollWanted_ = false;       // the focus moved: shown in view once shown
     int foundCount_ = 0;
+    // Found and not in the list yet: a large batch goes in a part per
+    // event-loop pass; the add ends after it.
+    QVector<QByteArray> waitingFound_;
+    bool appendPending_ = false;
+    std::function<void()> doneWaiting_;
     QByteArray captionBefore_;
     TSkinLabel* songCaption_;
     TSkinLabel* streamCaption_;

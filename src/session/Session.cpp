@@ -146,6 +146,7 @@ void Session::apply(const QList<Window>& windows)
     connect(list, &Playlist::repeatChanged, this, &Session::settingsChanged);
     connect(list, &Playlist::inserted, this, &Session::listChanged);
     connect(list, &Playlist::removed, this, &Session::listChanged);
+    connect(list, &Playlist::rowsRemoved, this, &Session::listChanged);
     connect(list, &Playlist::moved, this, &Session::listChanged);
     connect(list, &Playlist::replaced, this, &Session::listChanged);
     connect(list, &Playlist::cleared, this, &Session::listChanged);

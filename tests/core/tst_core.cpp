@@ -64,6 +64,8 @@ private slots:
     void playlistKeepsToItsBounds();
     void selectionFollowsEdits_data();
     void selectionFollowsEdits();
+    void removingRowsIsOneBlock_data();
+    void removingRowsIsOneBlock();
     void transport_data();
     void transport();
     void shufflePlaysEachEntryOncePerPass();
@@ -271,6 +273,155 @@ void TestCore::selectionFollowsEdits()
     }
 }
 
+namespace {
+QString letters(const orlix::Playlist& list, const QVector<int>& rows)
+{
+    QString out;
+    for (int r : rows)
+        out += r < 0 ? QChar('-') : QChar(list.at(r).at(3));
+    return out;
+}
+
+// The shuffled pass as letters, the current one in brackets. Walks the
+// pass to its start and end as stepping does, and back to where it was.
+QString passOf(orlix::Playlist& list)
+{
+    const int here = list.current();
+    int back = 0;
+    for (int p; (p = list.neighbour(-1)) >= 0; ++back)
+        list.setCurrent(p);
+    QString out;
+    int steps = 0;
+    for (int r = list.current(); r >= 0; r = list.neighbour(+1), ++steps) {
+        list.setCurrent(r);
+        out += r == here ? "[" + letters(list, {r}) + "]" : letters(list, {r});
+    }
+    for (int i = steps - 1; i > back; --i)
+        list.setCurrent(list.neighbour(-1));
+    return out;
+}
+} // namespace
+
+// Eight entries a..h, `current` opened (with shuffle: three played, then
+// `current` picked), `selected` selected with the focus on `focus`; then `removed` go
+// at once. The list is as after removing them one by one, told as one
+// block; with shuffle the pass keeps what is left, in its order, and goes
+// on from the place the current song had.
+void TestCore::removingRowsIsOneBlock_data()
+{
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QVector<int>>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QVector<int>>("removed");
+    QTest::addColumn<QString>("after");      // the entries left
+    QTest::addColumn<QString>("playing");    // the current entry, "-" when it went
+    QTest::addColumn<QString>("selection");  // focus letter, then the set in list order
+    QTest::newRow("scattered, around the current") << false << 3 << QVector<int>{3} << 3 << QVector<int>{6, 0, 2, 0}
+                                                   << "bdefh" << "d" << "d:d";
+    QTest::newRow("the current and the focus among them") << false << 3 << QVector<int>{1, 3, 5} << 3
+                                                          << QVector<int>{3, 4, 7, 1} << "acfg" << "-" << "f:f";
+    QTest::newRow("the focus and all after it") << false << 0 << QVector<int>{2, 6} << 6 << QVector<int>{5, 6, 7}
+                                                << "abcde" << "a" << "e:ce";
+    QTest::newRow("one run, rows outside passed over") << false << 7 << QVector<int>{0, 1} << 1
+                                                       << QVector<int>{-1, 1, 2, 3, 99} << "aefgh" << "h" << "e:ae";
+    QTest::newRow("every row") << false << 2 << QVector<int>{2} << 2 << QVector<int>{0, 1, 2, 3, 4, 5, 6, 7} << ""
+                               << "-" << ":";
+    QTest::newRow("shuffle: played and ahead") << true << 2 << QVector<int>{5} << 5 << QVector<int>{0, 1, 5, 6}
+                                               << "cdeh" << "c" << "h:h";
+    QTest::newRow("shuffle: the current among them") << true << 4 << QVector<int>{0, 7} << 7
+                                                     << QVector<int>{4, 2, 7} << "abdfg" << "-" << "g:ag";
+}
+
+void TestCore::removingRowsIsOneBlock()
+{
+    QFETCH(bool, shuffle);
+    QFETCH(int, current);
+    QFETCH(QVector<int>, selected);
+    QFETCH(int, focus);
+    QFETCH(QVector<int>, removed);
+    QFETCH(QString, after);
+    QFETCH(QString, playing);
+    QFETCH(QString, selection);
+    orlix::Playlist list;
+    list.append(entries(8));
+    list.setCurrent(current);
+    if (shuffle) {
+        list.setShuffle(true);
+        for (int i = 0; i < 3; ++i)
+            list.setCurrent(list.neighbour(+1));
+        list.setCurrent(current);   // picked: played now, after the three
+    }
+    list.setSelection(selected, focus);
+    const QString pass = shuffle ? passOf(list) : QString();
+    QStringList told;
+    connect(&list, &orlix::Playlist::removed, [&](int r) { told << QString("removed %1").arg(r); });
+    connect(&list, &orlix::Playlist::rowsRemoved, [&](const QVector<int>& rows) {
+        QStringList named;
+        for (int r : rows)
+            named << QString::number(r);
+        told << "rows " + named.join(' ');
+    });
+    QSignalSpy setTold(&list, &orlix::Playlist::selectionChanged);
+    QSignalSpy focusTold(&list, &orlix::Playlist::selectedChanged);
+    list.removeRows(removed);
+
+    QString left;
+    for (const QByteArray& e : list.entries())
+        left += QChar(e.at(3));
+    QCOMPARE(left, after);
+    QCOMPARE(letters(list, {list.current()}), playing);
+    QCOMPARE(letters(list, {list.selected()}).remove('-') + ':' + letters(list, list.selectedRows()), selection);
+    QCOMPARE(list.selectedCount(), int(list.selectedRows().size()));
+    QVERIFY(setTold.count() <= 1 && focusTold.count() <= 1);
+    QStringList rows;
+    for (int r = 0; r < 8; ++r)
+        if (removed.contains(r))
+            rows << QString::number(r);
+    QCOMPARE(told, QStringList{"rows " + rows.join(' ')});
+
+    // The same removals one at a time, last row first: the same list.
+    orlix::Playlist one;
+    one.append(entries(8));
+    one.setCurrent(current);
+    one.setSelection(selected, focus);
+    std::sort(removed.begin(), removed.end(), std::greater<int>());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    for (int r : removed)
+        one.remove(r);
+    QCOMPARE(one.entries(), list.entries());
+    QCOMPARE(one.selectedRows(), list.selectedRows());
+    QCOMPARE(one.selected(), list.selected());
+    if (!shuffle) {
+        QCOMPARE(one.current(), list.current());
+        QCOMPARE(one.neighbour(+1), list.neighbour(+1));
+        return;
+    }
+    // The pass: what is left of it, in its order, every entry once.
+    QString expected = pass;
+    for (int r : removed)
+        expected.remove(QChar('a' + r));
+    if (playing == "-") {
+        // Next is what followed the removed song; it is played from there.
+        const int at = int(pass.indexOf('[')), was = int(pass.indexOf(']'));
+        QString ahead = pass.mid(was + 1);
+        for (int r : removed)
+            ahead.remove(QChar('a' + r));
+        QVERIFY(!ahead.isEmpty());
+        QCOMPARE(letters(list, {list.neighbour(+1)}), ahead.left(1));
+        list.setCurrent(list.neighbour(+1));
+        expected = pass.left(at) + pass.mid(was + 1);
+        for (int r : removed)
+            expected.remove(QChar('a' + r));
+        const int k = int(expected.indexOf(ahead.at(0)));
+        expected = expected.left(k) + "[" + expected.at(k) + "]" + expected.mid(k + 1);
+    }
+    QCOMPARE(passOf(list), expected);
+    QString all = passOf(list).remove('[').remove(']');
+    std::sort(all.begin(), all.end());
+    QCOMPARE(all, after);
+}
+
 // Four entries a..d, a opened. Actions: P play, U pause, S stop, N next,
 // Z previous, sel<i> a click on entry i, del<i> removing entry i, open<i>
 // opening entry i, end (the song ended), ending (decoded to its end), fail
@@ -322,6 +473,14 @@ void TestCore::transport_data()
         << "P ending del1 turn end"
         << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/c.mp3", "InputOpen /m/c.mp3", "Play"}
         << "playing" << true << 1;
+    QTest::newRow("the queued entry removed with others: the one after them is queued")
+        << "P ending drop2,1 turn end"
+        << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/d.mp3", "InputOpen /m/d.mp3", "Play"}
+        << "playing" << true << 1;
+    QTest::newRow("rows removed before the current: the queued song stays")
+        << "open2 P ending drop0,1 turn end"
+        << QStringList{"InputOpen /m/c.mp3", "Play", "InputQueueNext /m/d.mp3", "InputOpen /m/d.mp3", "Play"}
+        << "playing" << true << 1;
     QTest::newRow("an entry moved after the current is queued")
         << "P ending mv3to1 turn end"
         << QStringList{"Play", "InputQueueNext /m/b.mp3", "InputQueueNext /m/d.mp3", "InputOpen /m/d.mp3", "Play"}
@@ -360,6 +519,12 @@ void TestCore::transport()
         else if (a == "Z") c.transport->Step(-1);
         else if (a.startsWith("sel")) c.list->select(a.mid(3).toInt());
         else if (a.startsWith("del")) c.list->remove(a.mid(3).toInt());
+        else if (a.startsWith("drop")) {
+            QVector<int> rows;
+            for (const QString& r : a.mid(4).split(','))
+                rows << r.toInt();
+            c.list->removeRows(rows);
+        }
         else if (a.startsWith("ins")) c.list->insert(a.mid(3).toInt(), {"/m/x.mp3"});
         else if (a == "add") c.list->append({"/m/x.mp3"});
         else if (a.startsWith("mv")) c.list->move(a.mid(2).section("to", 0, 0).toInt(), a.section("to", 1).toInt());

@@ -33,6 +33,9 @@
 #include <QDialogButtonBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +88,8 @@ private slots:
     void jumpFiltersAndPlays();
     void selectionActs_data();
     void selectionActs();
+    void blockRemovalShownAtOnce();
+    void longListShowsWhereTheFocusWent();
     void dragMovesTheSelection();
     void dropsFromAFileManager_data();
     void dropsFromAFileManager();
@@ -432,6 +437,68 @@ void TestPlaylistWindow::selectionActs()
     QCOMPARE(view->selectedIndex(), focus);
 }
 
+// Many rows removed at once (the duplicates, with shuffle on; a run of
+// rows) reach the view in one go, which then shows the list and its
+// selection, also where no selected row went.
+void TestPlaylistWindow::blockRemovalShownAtOnce()
+{
+    harness::WindowSet set("/m/a.mp3\r\n/m/b.mp3\r\n/m/a.mp3\r\n/m/c.mp3\r\n/m/b.mp3\r\n/m/d.mp3\r\n/m/a.mp3\r\n");
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    list->setShuffle(true);
+    list->setSelection({3, 5}, 5);   // c and d
+    QSignalSpy rowsRemoved(view->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(view->model(), &QAbstractItemModel::modelReset);
+    auto shown = [&] {
+        QString now;
+        for (const QByteArray& e : view->items())
+            now += QChar(e.at(3));
+        return now;
+    };
+    list->removeRows(orlix::duplicateRows(list->entries()));   // rows 2, 4 and 6
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), QString("abcd"));
+    QCOMPARE(rowsRemoved.count() + reset.count(), 1);
+    QCOMPARE(view->selectedRows(), (QVector<int>{2, 3}));
+    QCOMPARE(view->selectedIndex(), 3);
+    list->removeRows({1, 0});
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), QString("cd"));
+    QCOMPARE(rowsRemoved.count() + reset.count(), 2);
+    QCOMPARE(rowsRemoved.count(), 1);   // a run: one removal
+    QCOMPARE(view->selectedRows(), (QVector<int>{0, 1}));
+    QCOMPARE(view->selectedIndex(), 1);
+}
+
+// On a long list the view shows a burst of the list's moves once (songs
+// handed over and played one by one): the last selection, in view.
+void TestPlaylistWindow::longListShowsWhereTheFocusWent()
+{
+    QByteArray file;
+    for (int i = 0; i < 6000; ++i)
+        file += "/m/" + QByteArray::number(i) + ".mp3\r\n";
+    harness::WindowSet set(file);
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    TAdvListView* view = Form1->list;
+    orlix::Playlist* list = Form2->core->playlist();
+    list->select(10);
+    list->append({"/m/new.mp3"});
+    list->select(5990);
+    list->setSelection({3000, 5999}, 5999);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->selectedRows(), (QVector<int>{3000, 5999}));
+    QCOMPARE(view->selectedIndex(), 5999);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(5999, 0)).center()));
+    list->removeRows({5999, 5998});   // the focus goes to the entry after it
+    QCoreApplication::processEvents();
+    QCOMPARE(view->selectedRows(), (QVector<int>{3000, 5998}));
+    QCOMPARE(view->selectedIndex(), 5998);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->model()->index(5998, 0)).center()));
+}
+
 // Rows dragged with the mouse move as one block; the song playing and the
 // one queued after it follow.
 void TestPlaylistWindow::dragMovesTheSelection()
@@ -725,6 +792,11 @@ void TestPlaylistWindow::jumpFollowsEditsAndTags()
     QCOMPARE(jump->matches("alpha zed"), QVector<int>{6});
     QCOMPARE(jump->matches("bob"), (QVector<int>{5, 7}));
     QCOMPARE(jump->matches("bob s3"), QVector<int>{7});   // words from the path and the tags
+    list->removeRows({5, 2, 0});   // mar a, MAR c and s1 at once
+    QCOMPARE(jump->matches("mar"), (QVector<int>{0, 2}));
+    QCOMPARE(jump->matches("alpha zed"), QVector<int>{3});
+    QCOMPARE(jump->matches("bob"), QVector<int>{4});
+    QTRY_COMPARE(jump->view()->model()->rowCount(), 2);
 }
 
 // The right-click menu holds what has no button; its entries act on the core.
@@ -905,6 +977,34 @@ void TestPlaylistWindow::addFoldersInTheBackground()
     Form1->listKeyDown(Qt::Key_Escape, Qt::NoModifier);
     QTRY_VERIFY(!Form1->adding());
     QVERIFY(Form1->list->count() - before < 4000);
+
+    // A batch found at once (a long playlist file) goes into the list a
+    // part at a time, in order, with the event loop between the parts;
+    // the add ends once the last is in.
+    QFile longList(music.filePath("long.m3u"));
+    QVERIFY(longList.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 25000; ++i)
+        longList.write(i % 2 ? "disc 2/b.mp3\n" : "disc 2/c.mp3\n");
+    longList.close();
+    const int had = Form1->list->count();
+    orlix::Playlist* core = Form2->core->playlist();
+    QVector<int> parts;
+    int passes = 0, lastPass = -1;
+    QTimer pass;
+    connect(&pass, &QTimer::timeout, [&] { ++passes; });
+    pass.start(0);
+    connect(core, &orlix::Playlist::inserted, &pass, [&](int, int n) {
+        QVERIFY(passes > lastPass);   // another pass than the part before
+        lastPass = passes;
+        parts << n;
+    });
+    Form1->AddSongs({root + "/long.m3u"});
+    QTRY_VERIFY(!Form1->adding());
+    QCOMPARE(Form1->list->count(), had + 25000);
+    QCOMPARE(std::accumulate(parts.begin(), parts.end(), 0), 25000);
+    QVERIFY(*std::max_element(parts.begin(), parts.end()) <= 10000);
+    QCOMPARE(core->at(had), root + "/disc 2/c.mp3");
+    QCOMPARE(core->at(had + 24999), root + "/disc 2/b.mp3");
 }
 
 // An add stops where the list is full, by entries or by the bytes of its
