@@ -5,6 +5,7 @@
 #include "layout/Layout.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
+#include "widgets/Skin.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TSlideBar.h"
 
@@ -59,13 +60,17 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
     SlideBar16 = sliders_[15];
 
     CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(0, 255, 0));
-    const QColor lime(0, 255, 0);
+    const QColor lime = Skin::current().colors().caption;
     Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1.topLeft(), "E", lime, 16);
     Label1->resize(L::Label1.size());
     Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2.topLeft(), "Q", lime, 16);
     Label2->resize(L::Label2.size());
 
     GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
+    connect(&Skin::current(), &Skin::changed, this, [this] {
+        for (QLabel* l : {Label1, Label2})
+            orlixskin::setLabelColor(l, Skin::current().colors().caption);
+    });
 
     void (TForm4::*const changed[16])() = {
         &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,

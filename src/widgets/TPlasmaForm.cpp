@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "widgets/CoverWatch.h"
-#include "widgets/SkinPicture.h"
+#include "widgets/Skin.h"
 
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -17,14 +17,16 @@ TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
 }
 
 void TPlasmaForm::LoadSkin(const QString& skin) {
-    const QString base = QStringLiteral(":/skins/") + skin;
+    if (skin_.isEmpty())
+        connect(&Skin::current(), &Skin::changed, this, [this] { LoadSkin(skin_); });
+    skin_ = skin;
     // The windows that start hidden would hold their decoded faces for
     // nothing: the picture waits for the first show or paint.
-    const QSize size = skinImageSize(base + QStringLiteral("/face.png"));
+    const QSize size = Skin::current().size(skin + QStringLiteral("/face.png"));
     if (!size.isValid()) return;
     face_ = QPixmap();
     faceSize_ = size;
-    pendingSkin_ = base;
+    pending_ = true;
     window()->setFixedSize(size);
     setGeometry(QRect(QPoint(0, 0), size));
     if (window()->isVisible()) decodeSkin();
@@ -32,9 +34,8 @@ void TPlasmaForm::LoadSkin(const QString& skin) {
 }
 
 void TPlasmaForm::decodeSkin() {
-    if (pendingSkin_.isEmpty()) return;
-    const QString base = pendingSkin_;
-    setPicture(skinPixmap(base + QStringLiteral("/face.png")));   // takes the mask too
+    if (!pending_) return;
+    setPicture(Skin::current().pixmap(skin_ + QStringLiteral("/face.png")));   // takes the mask too
 }
 
 QPixmap TPlasmaForm::picture() {
@@ -45,8 +46,8 @@ QPixmap TPlasmaForm::picture() {
 void TPlasmaForm::setPicture(const QPixmap& face) {
     // A face set while the skin's was still waiting replaces that face but
     // not the skin's shape.
-    if (!pendingSkin_.isEmpty()) {
-        const QImage mask = skinImage(std::exchange(pendingSkin_, QString()) + QStringLiteral("/mask.png"));
+    if (std::exchange(pending_, false)) {
+        const QImage mask = Skin::current().image(skin_ + QStringLiteral("/mask.png"));
         if (!mask.isNull())
             setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
     }

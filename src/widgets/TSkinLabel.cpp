@@ -10,7 +10,7 @@
 #include "widgets/FontFold.h"
 #include "widgets/ShownText.h"
 #include "widgets/SkinFont.h"
-#include "widgets/SkinPicture.h"
+#include "widgets/Skin.h"
 
 // The font sheet: 31 cells of 5 x 6 pixels a row, 3 rows, in the order of
 // skinfont::kOrder (widgets/SkinFont.h):
@@ -28,9 +28,26 @@ constexpr int kGap = 12;   // blank pixels between the end of a caption and its 
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
-    : TSkinControl(parent, place), sheet_(skinPixmap(fontSheet)) {
+    : TSkinControl(parent, place),
+      sheetName_(fontSheet.startsWith(QLatin1String(":/skins/")) ? fontSheet.mid(8) : fontSheet) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
+    loadSheet();
+    render();
+    connect(&Skin::current(), &Skin::changed, this, [this] {
+        loadSheet();
+        const int offset = offset_;
+        render();
+        offset_ = textWidth_ > 0 ? offset % (textWidth_ + kGap) : 0;
+        // What the server holds of the caption is the old skin's.
+        mirrored_ = false;
+        direct_ = false;
+        update();
+    });
+}
+
+void TSkinLabel::loadSheet() {
+    sheet_ = Skin::current().pixmap(sheetName_);
     const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
     widths_.fill(0, skinfont::kCols * skinfont::kRows);
     for (int cell = 0; cell < widths_.size(); ++cell) {
@@ -43,7 +60,6 @@ TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontS
                     w = x + 1;
         widths_[cell] = w;
     }
-    render();
 }
 
 void TSkinLabel::setCaption(const QByteArray& text) {

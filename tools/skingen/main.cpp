@@ -1,5 +1,7 @@
-// skingen: draws every picture of the Orlix skin (faces, outline masks,
-// button pictures and the two font sheets) with QPainter alone.
+// skingen: draws every picture of the two built-in Orlix skins (faces,
+// outline masks, button pictures and the two font sheets) with QPainter
+// alone: brushed steel in the output folder, satin bronze ("ember") in its
+// ember/ folder, both under the same layout.
 //
 // Regenerate the committed artwork after a change here:
 //   cmake --build build --target skingen && build/tools/skingen/skingen skins
@@ -33,8 +35,47 @@ namespace {
 QString outDir;
 int failures = 0;
 
-void save(const QImage& img, const QString& name) {
-    const QString path = outDir + QLatin1Char('/') + name;
+// What sets one built-in skin apart from the other: the finish of the metal
+// (how strong its brushed streaks and grain are) and a palette that every
+// picture but the outline masks is passed through.
+struct Theme {
+    const char* folder;      // under the output folder; "" for the default skin
+    double streak, grain;    // 1 = the brushed steel of the default skin
+    bool warm;               // the ember palette: bronze metal, amber light
+};
+const Theme kSteel{"", 1.0, 1.0, false};
+const Theme kEmber{"ember/", 0.3, 0.55, true};
+const Theme* theme = &kSteel;
+
+// Ember's palette: the blue-grey steel becomes bronze, the cyan light amber,
+// the lime lamps orange; lightness stays, so the art keeps its depth.
+QRgb ember(QRgb px) {
+    const int a = qAlpha(px);
+    if (a == 0) return px;
+    QColor c(qRed(px), qGreen(px), qBlue(px));
+    float h, sat, v;
+    c.getHsvF(&h, &sat, &v);
+    if (h < 0) h = 210.0f / 360;
+    float nh = 26.0f / 360 + (h - 190.0f / 360) * 0.28f;
+    nh -= std::floor(nh);
+    const float ns = std::min(1.0f, 0.30f + sat * 0.75f);
+    const QColor out = QColor::fromHsvF(nh, ns, std::min(1.0f, v * 1.04f));
+    return qRgba(out.red(), out.green(), out.blue(), a);
+}
+
+QImage themed(const QImage& img, const QString& name) {
+    if (!theme->warm || name.endsWith(QLatin1String("mask.png"))) return img;
+    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) line[x] = ember(line[x]);
+    }
+    return out.convertToFormat(img.format());
+}
+
+void save(const QImage& original, const QString& name) {
+    const QString path = outDir + QLatin1Char('/') + QLatin1String(theme->folder) + name;
+    const QImage img = themed(original, name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!img.save(path, "PNG")) {
         std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
@@ -74,6 +115,7 @@ QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double 
     Rng rng(seed);
     const int w = size.width(), h = size.height();
     std::vector<double> rowShade(h);
+    streak *= theme->streak;
     double walk = 0;
     for (int y = 0; y < h; ++y) {
         walk = walk * 0.55 + rng.sym() * 0.45;
@@ -89,7 +131,7 @@ QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double 
         for (int x = 0; x < w; ++x) {
             // long faint streaks: a slowly drifting brightness along the row
             run = run * 0.97 + rng.sym() * 0.6;
-            const double d = rowShade[y] + run * 1.6 + rng.sym() * 2.2;
+            const double d = rowShade[y] + (run * 1.6 + rng.sym() * 2.2) * theme->grain;
             line[x] = qRgb(clamp255(r0 + d), clamp255(g0 + d), clamp255(b0 + d * 1.08));
         }
     }
@@ -1016,11 +1058,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
-    playerSkin();
-    playlistSkin();
-    mixerSkin();
-    equalizerSkin();
-    save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
-    save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+    for (const Theme* t : {&kSteel, &kEmber}) {
+        theme = t;
+        playerSkin();
+        playlistSkin();
+        mixerSkin();
+        equalizerSkin();
+        save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
+        save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+    }
     return failures ? 1 : 0;
 }
