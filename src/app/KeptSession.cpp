@@ -8,6 +8,8 @@
 #include "playlist/PlaylistWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
+#include "skinfiles/SkinCatalog.h"
+#include "widgets/Skin.h"
 #include "widgets/TSlideBar.h"
 
 #include <QCheckBox>
@@ -55,6 +57,15 @@ std::unique_ptr<orlix::Session> StartSession(bool readOnly)
         QStringLiteral("playlist/entries"), [] { return qint64(Form1->EntriesShownAs()); },
         [](qint64 how) { Form1->ShowEntriesAs(EntryText(how)); });
     QObject::connect(Form1, &TForm1::entriesShownAsChanged, session.get(), &orlix::Session::keptChanged);
+    // The skin chosen last; one that is gone or refused leaves the built-in.
+    session->keepName(
+        QStringLiteral("skin/name"),
+        [] {
+            const QString name = Skin::current().name();
+            return name == Skin::builtIn().first().name ? QByteArray() : name.toLatin1();
+        },
+        [](const QByteArray& name) { skincatalog::apply(QString::fromLatin1(name), skincatalog::folders()); });
+    QObject::connect(&Skin::current(), &Skin::changed, session.get(), &orlix::Session::keptChanged);
     session->resume();
     return session;
 }
