@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 
 #include "widgets/SkinPicture.h"
@@ -17,7 +18,30 @@ QString Skin::resourceOf(const QString& picture) const {
     return QStringLiteral(":/skins/") + picture;
 }
 
+bool Skin::fine() {
+    return qGuiApp && qGuiApp->devicePixelRatio() >= 1.5;
+}
+
+QPixmap Skin::twice(const QString& picture) const {
+    const QString name = picture.chopped(4) + QStringLiteral("@2x.png");
+    QPixmap out;
+    if (data_.pictures.contains(picture)) {
+        // Only a skin's own: its 1x picture beside the built-in 2x one
+        // would show another skin.
+        if (data_.pictures.contains(name)) out = QPixmap::fromImage(image(name));
+    } else {
+        const QString path = resourceOf(picture).chopped(4) + QStringLiteral("@2x.png");
+        if (QFile::exists(path)) out = skinPixmap(path);
+    }
+    out.setDevicePixelRatio(2);
+    return out;
+}
+
 QPixmap Skin::pixmap(const QString& picture) const {
+    if (fine()) {
+        const QPixmap fine = twice(picture);
+        if (!fine.isNull()) return fine;
+    }
     const auto it = data_.pictures.constFind(picture);
     if (it == data_.pictures.constEnd()) return skinPixmap(resourceOf(picture));
     return QPixmap::fromImage(image(picture));

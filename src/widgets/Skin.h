@@ -48,6 +48,8 @@ public:
     QString name() const { return data_.name; }
     const SkinColors& colors() const { return data_.colors; }
 
+    // At a device pixel ratio of 1.5 or more, the skin's "<name>@2x.png"
+    // where it has one (device pixel ratio 2), else the picture as named.
     QPixmap pixmap(const QString& picture) const;
     QImage image(const QString& picture) const;
     QSize size(const QString& picture) const;   // from the header alone
@@ -57,6 +59,8 @@ public:
 
     // The built-in skins, the first of them the default.
     static QList<SkinData> builtIn();
+    // Whether the screens call for the twice-as-fine pictures.
+    static bool fine();
 
 signals:
     void changed();
@@ -64,6 +68,7 @@ signals:
 private:
     Skin() = default;
     QString resourceOf(const QString& picture) const;
+    QPixmap twice(const QString& picture) const;   // null where there is none
 
     SkinData data_;
 };

@@ -40,7 +40,8 @@ void TImgBtn::paintEvent(QPaintEvent*) {
         pic = &hover_;
     if (pic->isNull()) return;   // a hot area: the face shows through
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = pic->devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     p.drawPixmap(rect(), *pic);
 }
 

@@ -53,9 +53,9 @@ void TPlasmaForm::setPicture(const QPixmap& face) {
     }
     face_ = face;
     if (!face_.isNull()) {
-        faceSize_ = face_.size();
-        window()->setFixedSize(face_.size());
-        setGeometry(QRect(QPoint(0, 0), face_.size()));
+        faceSize_ = face_.deviceIndependentSize().toSize();
+        window()->setFixedSize(faceSize_);
+        setGeometry(QRect(QPoint(0, 0), faceSize_));
     }
     update();
 }
@@ -69,15 +69,19 @@ void TPlasmaForm::setOutline(const QBitmap& mask) {
 void TPlasmaForm::paintEvent(QPaintEvent* e) {
     decodeSkin();
     QPainter p(this);
-    // Whole-pixel scale only: the skin must stay crisp at 2x, never smeared.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Whole-pixel scale only: the skin must stay crisp at 2x, never
+    // smeared; twice-as-fine art on a screen of 1.5 is brought down smoothly.
+    const qreal ratio = face_.devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     // Source copy: outside the outline the face is clear, and the opaque
     // window shows black there where a platform cannot shape windows.
     p.setCompositionMode(QPainter::CompositionMode_Source);
     if (face_.isNull())
         p.fillRect(e->rect(), Qt::black);
     else
-        p.drawPixmap(e->rect(), face_, e->rect());
+        p.drawPixmap(QRectF(e->rect()), face_,
+                     QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
+                            e->rect().height() * ratio));
 }
 
 void TPlasmaForm::mousePressEvent(QMouseEvent* e) {

@@ -38,8 +38,12 @@ void TToggleMark::setState(int state)
 
 void TToggleMark::paintEvent(QPaintEvent*)
 {
-    if (state_ < pictures_.size())
-        QPainter(this).drawPixmap(0, 0, pictures_[state_]);
+    if (state_ >= pictures_.size())
+        return;
+    QPainter p(this);
+    const qreal ratio = pictures_[state_].devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
+    p.drawPixmap(0, 0, pictures_[state_]);
 }
 
 void TToggleMark::mousePressEvent(QMouseEvent* e)

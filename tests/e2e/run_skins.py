@@ -89,6 +89,31 @@ def conf_skin(conf):
         return None
 
 
+def at_twice(world, folder):
+    """At QT_SCALE_FACTOR=2 the player is twice its size, drawn from the 2x art."""
+    home = world.home("twice", [(os.path.join("config", "orlix", "orlix.conf"), b"[player]\nx=0\ny=0\n")])
+    os.environ["QT_SCALE_FACTOR"] = "2"
+    try:
+        o = rs.Orlix(world, home)
+    finally:
+        del os.environ["QT_SCALE_FACTOR"]
+    try:
+        w, h = world.geometry(o.window)[2:]
+        check((w, h) == (928, 538), f"at a scale of 2 the player window is {w} x {h}")
+        shot = os.path.join(folder, "twice-player.png")
+        world.x("import", "-window", o.window, shot)
+        coarse = os.path.join(folder, "doubled.png")
+        subprocess.run(["convert", os.path.join(SKINS, "player", "face.png"), "-filter", "point", "-resize", "200%",
+                        coarse], check=True)
+        badge = (2 * 287, 2 * 18, 2 * 100, 2 * 37)   # the wordmark: edges everywhere
+        fine = differing(shot, os.path.join(SKINS, "player", "face@2x.png"), badge)
+        doubled = differing(shot, coarse, badge)
+        check(fine == 0 and doubled > 200,
+              f"at a scale of 2 the face is the 2x art ({fine} pixels differ), not doubled pixels ({doubled} differ)")
+    finally:
+        o.finish()
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="orlix-skins-")
     mine_face = os.path.join(folder, "mine-face.png")
@@ -124,6 +149,7 @@ def main():
                 o.terminate()
             finally:
                 o.finish()
+            at_twice(world, folder)
         finally:
             world.close()
     if failures:

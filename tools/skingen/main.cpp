@@ -46,6 +46,10 @@ struct Theme {
 const Theme kSteel{"", 1.0, 1.0, false};
 const Theme kEmber{"ember/", 0.3, 0.55, true};
 const Theme* theme = &kSteel;
+// 1 for the pictures of the layout's size, 2 for their twice-as-fine
+// versions ("face@2x.png"): drawn again at twice the resolution, not
+// doubled pixels.
+int gScale = 1;
 
 // Ember's palette: the blue-grey steel becomes bronze, the cyan light amber,
 // the lime lamps orange; lightness stays, so the art keeps its depth.
@@ -73,7 +77,12 @@ QImage themed(const QImage& img, const QString& name) {
     return out.convertToFormat(img.format());
 }
 
-void save(const QImage& original, const QString& name) {
+void save(const QImage& original, const QString& plainName) {
+    // At 2x the outline masks are not needed (windows are shaped in the
+    // layout's pixels), nor the font sheets (captions are drawn at 1x).
+    if (gScale != 1 && (plainName.endsWith(QLatin1String("mask.png")) || plainName.startsWith(QLatin1String("font_"))))
+        return;
+    const QString name = gScale == 1 ? plainName : plainName.chopped(4) + QStringLiteral("@%1x.png").arg(gScale);
     const QString path = outDir + QLatin1Char('/') + QLatin1String(theme->folder) + name;
     const QImage img = themed(original, name);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -84,7 +93,8 @@ void save(const QImage& original, const QString& name) {
 }
 
 QImage blank(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * gScale, h * gScale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(gScale);
     img.fill(Qt::transparent);
     return img;
 }
@@ -111,9 +121,10 @@ int clamp255(double v) {
 // Dark brushed metal: a vertical shade, horizontal streaks of varying
 // brightness along each row and a little grain.
 QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double streak = 7.0) {
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size * gScale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(gScale);
     Rng rng(seed);
-    const int w = size.width(), h = size.height();
+    const int w = size.width() * gScale, h = size.height() * gScale;
     std::vector<double> rowShade(h);
     streak *= theme->streak;
     double walk = 0;
@@ -152,8 +163,44 @@ int pixelTextWidth(const QString& text, int scale = 1) {
     return w > 0 ? w - scale : 0;
 }
 
+// Whether a glyph has ink at a place, nothing outside it.
+bool inkAt(const skinfont::Glyph* g, int w, int gx, int gy) {
+    return gx >= 0 && gy >= 0 && gx < w && gy < skinfont::kCellH && g->rows[gy][gx] == '#';
+}
+
+// At twice the resolution each font pixel is four, set by Scale2x: a
+// corner takes the ink of the two neighbours it lies between where they
+// agree and the others do not, so diagonals run smooth and steps round
+// off instead of turning into bigger squares.
+void pixelTextFine(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale) {
+    const double half = scale / 2.0;
+    for (QChar qc : text) {
+        const char c = char(qc.unicode());
+        const skinfont::Glyph* g = skinfont::glyphOf(c);
+        if (g) {
+            const int w = int(std::strlen(g->rows[0]));
+            for (int gy = -1; gy <= skinfont::kCellH; ++gy)
+                for (int gx = -1; gx <= w; ++gx) {
+                    const bool e = inkAt(g, w, gx, gy), a = inkAt(g, w, gx, gy - 1), b = inkAt(g, w, gx + 1, gy),
+                               l = inkAt(g, w, gx - 1, gy), d = inkAt(g, w, gx, gy + 1);
+                    const bool corner[4] = {(l == a && l != d && a != b) ? a : e, (a == b && a != l && b != d) ? b : e,
+                                            (d == l && d != b && l != a) ? l : e, (b == d && b != a && d != l) ? d : e};
+                    for (int q = 0; q < 4; ++q)
+                        if (corner[q])
+                            p.fillRect(QRectF(x + gx * scale + (q % 2) * half, y + gy * scale + (q / 2) * half, half, half),
+                                       color);
+                }
+        }
+        x += (glyphWidth(c) + 1) * scale;
+    }
+}
+
 // Draws text in the skin font, each font pixel a scale x scale block.
 void pixelText(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale = 1) {
+    if (gScale != 1) {
+        pixelTextFine(p, x, y, text, color, scale);
+        return;
+    }
     for (QChar qc : text) {
         const char c = char(qc.unicode());
         const skinfont::Glyph* g = skinfont::glyphOf(c);
@@ -312,6 +359,7 @@ void grille(QPainter& p, QPointF centre, double radius) {
 // Check that every control lies inside the outline; a control outside the
 // shape could not be seen or clicked.
 void checkInside(const QString& window, const QImage& mask, const QRect& r, const char* name) {
+    if (gScale != 1) return;   // the layout's pixels, checked at 1x
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             if (!QRect(QPoint(0, 0), mask.size()).contains(x, y) || qAlpha(mask.pixel(x, y)) == 0) {
@@ -1058,14 +1106,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
-    for (const Theme* t : {&kSteel, &kEmber}) {
-        theme = t;
-        playerSkin();
-        playlistSkin();
-        mixerSkin();
-        equalizerSkin();
-        save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
-        save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
-    }
+    for (int scale : {1, 2})
+        for (const Theme* t : {&kSteel, &kEmber}) {
+            theme = t;
+            gScale = scale;
+            playerSkin();
+            playlistSkin();
+            mixerSkin();
+            equalizerSkin();
+            save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
+            save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+        }
     return failures ? 1 : 0;
 }
