@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "widgets/CoverWatch.h"
+#include "widgets/Docking.h"
 #include "widgets/Skin.h"
 
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
@@ -104,6 +105,7 @@ void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
         dragging_ = true;
         pressGlobal_ = e->globalPosition().toPoint();
         windowAtPress_ = window()->pos();
+        Docking::instance().begin(window());
     } else {
         dragging_ = false;
     }
@@ -114,12 +116,13 @@ void TPlasmaForm::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) return;
     if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier) return;
     const QPoint target = windowAtPress_ + (e->globalPosition().toPoint() - pressGlobal_);
-    if (window()->pos() != target)
-        window()->move(target);   // the picture moves with the window: nothing to repaint
+    // The picture moves with the window: nothing to repaint. It snaps to
+    // the others' edges, and takes the windows docked to it along.
+    Docking::instance().dragTo(window(), target);
 }
 
 void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() == Qt::LeftButton && std::exchange(dragging_, false)) Docking::instance().end(window());
 }
 
 void TPlasmaForm::showEvent(QShowEvent*) {
