@@ -89,6 +89,22 @@ def conf_skin(conf):
         return None
 
 
+def gone(world, folder):
+    """A kept skin that is not there: said once, the built-in one shown, the name kept."""
+    conf_text = CONF + b"[skin]\nname=gone\n"
+    home = world.home("gone", [(os.path.join("config", "orlix", "orlix.conf"), conf_text)])
+    conf = os.path.join(home, "config", "orlix", "orlix.conf")
+    o = rs.Orlix(world, home)
+    try:
+        looks_like(world, o, folder, "a kept skin that is gone", faces(""))
+        said = [line for line in o.stderr().splitlines() if line.startswith("orlix: skin")]
+        check(len(said) == 1 and "refused" in said[0], f"one line says the skin is not there: {said}")
+        o.terminate()
+        check(conf_skin(conf) == "gone", "its name is still kept")
+    finally:
+        o.finish()
+
+
 def at_twice(world, folder):
     """At QT_SCALE_FACTOR=2 the player is twice its size, drawn from the 2x art."""
     home = world.home("twice", [(os.path.join("config", "orlix", "orlix.conf"), b"[player]\nx=0\ny=0\n")])
@@ -150,6 +166,7 @@ def main():
             finally:
                 o.finish()
             at_twice(world, folder)
+            gone(world, folder)
         finally:
             world.close()
     if failures:
