@@ -47,8 +47,10 @@ TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontS
 }
 
 void TSkinLabel::loadSheet() {
+    // Glyph widths are the 1x sheet's, in the layout's pixels; the sheet
+    // drawn from may be the twice-as-fine one.
     sheet_ = Skin::current().pixmap(sheetName_);
-    const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage sheet = Skin::current().image(sheetName_).convertToFormat(QImage::Format_ARGB32);
     widths_.fill(0, skinfont::kCols * skinfont::kRows);
     for (int cell = 0; cell < widths_.size(); ++cell) {
         const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
@@ -99,7 +101,9 @@ void TSkinLabel::render() {
         width += (cell <= 0 || widths_[cell] == 0) ? skinfont::kSpaceWidth : widths_[cell] + 1;
     }
     textWidth_ = width;
-    QImage img(qMax(1, width), skinfont::kCellH, QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = sheet_.devicePixelRatio();
+    QImage img(QSize(qMax(1, width), skinfont::kCellH) * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
     img.fill(Qt::black);
     QPainter p(&img);
     int x = 0;
@@ -109,9 +113,10 @@ void TSkinLabel::render() {
             x += skinfont::kSpaceWidth;
             continue;
         }
-        const QRect src((cell % skinfont::kCols) * skinfont::kCellW, (cell / skinfont::kCols) * skinfont::kCellH,
-                        widths_[cell], skinfont::kCellH);
-        p.drawPixmap(QPoint(x, 0), sheet_, src);
+        const QRectF src((cell % skinfont::kCols) * skinfont::kCellW * ratio,
+                         (cell / skinfont::kCols) * skinfont::kCellH * ratio, widths_[cell] * ratio,
+                         skinfont::kCellH * ratio);
+        p.drawPixmap(QPointF(x, 0), sheet_, src);
         x += widths_[cell] + 1;
     }
     p.end();
@@ -212,7 +217,8 @@ void TSkinLabel::draw(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.fillRect(rect(), Qt::black);
     if (stretch_) {
-        p.drawImage(rect(), rendered_, QRect(0, 0, textWidth_, skinfont::kCellH));
+        const qreal ratio = rendered_.devicePixelRatio();
+        p.drawImage(QRectF(rect()), rendered_, QRectF(0, 0, textWidth_ * ratio, skinfont::kCellH * ratio));
         return;
     }
     const int y = (height() - skinfont::kCellH + 1) / 2;

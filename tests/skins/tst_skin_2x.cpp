@@ -4,11 +4,14 @@
 // A skin with a 1x picture of its own and no 2x one shows its own, doubled.
 #include "layout/Layout.h"
 #include "widgets/Skin.h"
+#include "widgets/SkinFont.h"
 #include "widgets/TImgBtn.h"
 #include "widgets/TPlasmaForm.h"
+#include "widgets/TSkinLabel.h"
 
 #include <QBuffer>
 #include <QTest>
+#include <cstring>
 
 namespace {
 QImage doubled(const QImage& img)
@@ -34,8 +37,37 @@ class TestSkin2x : public QObject {
 private slots:
     void theWindowsTakeTheFineArt_data();
     void theWindowsTakeTheFineArt();
+    void captionsAreDrawnFromTheFineSheet();
     void aUserSkinWithoutFineArtIsDoubled();
 };
+
+void TestSkin2x::captionsAreDrawnFromTheFineSheet()
+{
+    Skin::current().set(Skin::builtIn().first());
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.resize(200, 20);
+    auto* label = new TSkinLabel(&window, QRect(0, 0, 189, 9), QStringLiteral("font_caption.png"));
+    const QByteArray text = "WAVY 0123 ?!";
+    label->setCaption(text);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Glyphs keep their widths in the layout's pixels.
+    int width = 0;
+    for (char c : text)
+        width += c == ' ' ? skinfont::kSpaceWidth : int(std::strlen(skinfont::glyphOf(c)->rows[0])) + 1;
+    QCOMPARE(label->textWidth(), width);
+    const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(378, 18));
+    // A pixel-doubled caption has every 2 x 2 block of one colour; the fine
+    // sheet's glyphs have their own edges inside them.
+    int edges = 0;
+    for (int y = 0; y + 1 < shown.height(); y += 2)
+        for (int x = 0; x + 1 < shown.width(); x += 2) {
+            const QRgb a = shown.pixel(x, y);
+            edges += shown.pixel(x + 1, y) != a || shown.pixel(x, y + 1) != a || shown.pixel(x + 1, y + 1) != a;
+        }
+    QVERIFY2(edges > 20, qPrintable(QString::number(edges)));
+}
 
 void TestSkin2x::theWindowsTakeTheFineArt_data()
 {

@@ -78,9 +78,9 @@ QImage themed(const QImage& img, const QString& name) {
 }
 
 void save(const QImage& original, const QString& plainName) {
-    // At 2x the outline masks are not needed (windows are shaped in the
-    // layout's pixels), nor the font sheets (captions are drawn at 1x).
-    if (gScale != 1 && (plainName.endsWith(QLatin1String("mask.png")) || plainName.startsWith(QLatin1String("font_"))))
+    // At 2x the outline masks are not needed: windows are shaped in the
+    // layout's pixels.
+    if (gScale != 1 && plainName.endsWith(QLatin1String("mask.png")))
         return;
     const QString name = gScale == 1 ? plainName : plainName.chopped(4) + QStringLiteral("@%1x.png").arg(gScale);
     const QString path = outDir + QLatin1Char('/') + QLatin1String(theme->folder) + name;
@@ -172,7 +172,8 @@ bool inkAt(const skinfont::Glyph* g, int w, int gx, int gy) {
 // corner takes the ink of the two neighbours it lies between where they
 // agree and the others do not, so diagonals run smooth and steps round
 // off instead of turning into bigger squares.
-void pixelTextFine(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale) {
+void pixelTextFine(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale,
+                   const QBrush& brush = QBrush()) {
     const double half = scale / 2.0;
     for (QChar qc : text) {
         const char c = char(qc.unicode());
@@ -188,7 +189,7 @@ void pixelTextFine(QPainter& p, int x, int y, const QString& text, const QColor&
                     for (int q = 0; q < 4; ++q)
                         if (corner[q])
                             p.fillRect(QRectF(x + gx * scale + (q % 2) * half, y + gy * scale + (q / 2) * half, half, half),
-                                       color);
+                                       brush.style() == Qt::NoBrush ? QBrush(color) : brush);
                 }
         }
         x += (glyphWidth(c) + 1) * scale;
@@ -564,6 +565,24 @@ void socket(QPainter& p, const QRect& r) {
 // Each glyph pixel in the sheet's colour, a shade lighter at the top.
 QImage fontSheet(const QColor& top, const QColor& bottom) {
     QImage sheet = blank(skinfont::kSheetW, skinfont::kSheetH);
+    if (gScale != 1) {
+        // The same glyphs twice as fine, in the same shade from top to bottom.
+        QPainter p(&sheet);
+        for (int cell = 0; skinfont::kOrder[cell]; ++cell) {
+            const char c = skinfont::kOrder[cell];
+            if (!skinfont::glyphOf(c)) continue;
+            const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
+            const int cy = (cell / skinfont::kCols) * skinfont::kCellH;
+            QLinearGradient shade(0, cy, 0, cy + 5);
+            shade.setColorAt(0, top);
+            shade.setColorAt(1, bottom);
+            p.save();
+            p.setClipRect(QRect(cx, cy, skinfont::kCellW, skinfont::kCellH));
+            pixelTextFine(p, cx, cy, QString(QLatin1Char(c)), QColor(), 1, QBrush(shade));
+            p.restore();
+        }
+        return sheet;
+    }
     for (int cell = 0; skinfont::kOrder[cell]; ++cell) {
         const skinfont::Glyph* g = skinfont::glyphOf(skinfont::kOrder[cell]);
         if (!g) continue;
