@@ -214,7 +214,9 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
 }
 
 void TSkinLabel::draw(QPainter& p) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Crisp at whole factors; twice-as-fine glyphs at 1.5 brought down smoothly.
+    const qreal ratio = rendered_.devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     p.fillRect(rect(), Qt::black);
     if (stretch_) {
         const qreal ratio = rendered_.devicePixelRatio();
