@@ -6,10 +6,10 @@
 #include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
-#include "session/Session.h"
-#include "session/SettingsFile.h"
 #include "skinfiles/SkinCatalog.h"
 #include "widgets/Skin.h"
+#include "session/Session.h"
+#include "session/SettingsFile.h"
 #include "widgets/TSlideBar.h"
 
 #include <QCheckBox>

@@ -60,17 +60,20 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
     SlideBar16 = sliders_[15];
 
     CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(0, 255, 0));
-    const QColor lime = Skin::current().colors().caption;
+    const QColor lime(0, 255, 0);   // the built-in skin's; another's follows below
     Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1.topLeft(), "E", lime, 16);
     Label1->resize(L::Label1.size());
     Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2.topLeft(), "Q", lime, 16);
     Label2->resize(L::Label2.size());
 
     GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
-    connect(&Skin::current(), &Skin::changed, this, [this] {
+    auto recolour = [this] {
         for (QLabel* l : {Label1, Label2})
             orlixskin::setLabelColor(l, Skin::current().colors().caption);
-    });
+    };
+    if (Skin::current().colors().caption != lime)
+        recolour();
+    connect(&Skin::current(), &Skin::changed, this, recolour);
 
     void (TForm4::*const changed[16])() = {
         &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,
