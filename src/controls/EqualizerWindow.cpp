@@ -60,7 +60,7 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
     SlideBar16 = sliders_[15];
 
     CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(0, 255, 0));
-    const QColor lime(0, 255, 0);   // the built-in skin's; another's follows below
+    const QColor lime(0, 255, 0);
     Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1.topLeft(), "E", lime, 16);
     Label1->resize(L::Label1.size());
     Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2.topLeft(), "Q", lime, 16);
