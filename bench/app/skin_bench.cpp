@@ -7,7 +7,6 @@
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
 #include "playback/PlayerWindow.h"
-#include "playlist/PlaylistFile.h"
 #include "playlist/PlaylistWindow.h"
 #include "skinfiles/SkinCatalog.h"
 #include "widgets/Skin.h"
@@ -17,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,9 +62,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    orlix::playlistfile::setLocation(dir.filePath(QStringLiteral("list.txt")));
-    CreateWindowSet();
+    CreateWindowSet();   // run from a folder of its own: its list.txt is kept there
     Paints paints;
     for (QWidget* w : windows()) {
         w->show();

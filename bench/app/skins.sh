@@ -11,8 +11,10 @@ src=$(cd "$here/../.." && pwd)
 build=${1:-$src/build}
 rounds=${2:-15}
 cmake --build "$build" --target orlix_skin_bench -j3 >/dev/null
-exe="$build/bench/app/orlix_skin_bench"
 work=$(mktemp -d)
+# A copy in the scratch folder: a portable copy, so its list and settings stay there.
+cp "$build/bench/app/orlix_skin_bench" "$work/"
+exe="$work/orlix_skin_bench"
 . "$here/xvfb.sh"
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" HOME="$work"

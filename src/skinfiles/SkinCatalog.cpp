@@ -197,7 +197,10 @@ std::optional<SkinData> load(const QString& name, const QStringList& folders, QS
             *notes << QStringLiteral("%1 is cut short or damaged: the built-in one shows").arg(picture);
             continue;
         }
-        if (r.read().isNull()) {
+        // Decoded to try it only at the scale the screens use now: the
+        // others' chunks were checked whole above.
+        const bool inUse = picture.endsWith(QLatin1String("@2x.png")) == Skin::fine();
+        if (inUse && r.read().isNull()) {
             *notes << QStringLiteral("%1 cannot be decoded (%2): the built-in one shows").arg(picture, r.errorString());
             continue;
         }
