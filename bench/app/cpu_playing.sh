@@ -3,6 +3,7 @@
 # idle, beside the engine playing the same song on its own. Real-time output
 # through the SDL disk driver, under a private Xvfb.
 #   bench/app/cpu_playing.sh [BUILD_DIR] [SECONDS]
+# (QT_SCALE_FACTOR=2 in the environment: the same at a scale of 2)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
@@ -28,7 +29,9 @@ cpu_of() { awk -v t="$ticks" '{ sub(/.*\) /, ""); print ($12 + $13) / t }' "/pro
 opid=$!
 for _ in $(seq 100); do xdotool search --onlyvisible --name '^Orlix$' >/dev/null 2>&1 && break; sleep 0.1; done
 sleep 1
-xdotool mousemove 199 167 click 1    # Play
+# Play (at QT_SCALE_FACTOR=2 the window and its places are twice as large)
+scale=${QT_SCALE_FACTOR:-1}
+xdotool mousemove "$((199 * scale))" "$((167 * scale))" click 1
 xdotool mousemove 700 700            # away from the buttons: the window is idle
 sleep 2
 c0=$(cpu_of "$opid"); t0=$(date +%s.%N)

@@ -9,6 +9,8 @@
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
+#include "skinfiles/SkinCatalog.h"
+#include "widgets/Skin.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -171,6 +173,20 @@ void showMenu(QWidget* window, const QPoint& at)
         });
         a->setCheckable(true);
         a->setChecked(w->isVisible());
+    }
+    // The skins: built in, then the user's and the installed ones, by name.
+    QMenu* skins = menu.addMenu(QStringLiteral("Skins"));
+    auto* skinGroup = new QActionGroup(skins);
+    const QStringList skinFolders = skincatalog::folders();
+    for (const skincatalog::Entry& e : skincatalog::list(skinFolders)) {
+        QString title = e.name;
+        for (const SkinData& s : Skin::builtIn())
+            if (s.name == e.name)
+                title = s.title;
+        QAction* a = add(skins, title, {}, [name = e.name, skinFolders] { skincatalog::apply(name, skinFolders); });
+        a->setCheckable(true);
+        a->setChecked(Skin::current().name() == e.name);
+        skinGroup->addAction(a);
     }
     add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
     menu.addSeparator();

@@ -6,6 +6,8 @@
 #include "core/PlaylistFile.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
+#include "skinfiles/SkinCatalog.h"
+#include "widgets/Skin.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 
@@ -24,6 +26,25 @@ std::unique_ptr<orlix::Session> StartSession(bool readOnly)
         QStringLiteral("playlist/entries"), [] { return qint64(Form1->EntriesShownAs()); },
         [](qint64 how) { Form1->ShowEntriesAs(EntryText(how)); });
     QObject::connect(Form1, &TForm1::entriesShownAsChanged, session.get(), &orlix::Session::keptChanged);
+    // The skin chosen last; one that is gone or refused leaves the built-in,
+    // and its name is kept until another skin is chosen (a skin on a disk
+    // not there today comes back with it).
+    static QByteArray missingSkin;
+    missingSkin.clear();
+    session->keepName(
+        QStringLiteral("skin/name"),
+        [] {
+            const QString name = Skin::current().name();
+            return name == Skin::builtIn().first().name ? missingSkin : name.toLatin1();
+        },
+        [](const QByteArray& name) {
+            if (!skincatalog::apply(QString::fromLatin1(name), skincatalog::folders()))
+                missingSkin = name;
+        });
+    QObject::connect(&Skin::current(), &Skin::changed, session.get(), [s = session.get()] {
+        missingSkin.clear();
+        s->keptChanged();
+    });
     session->resume();
     return session;
 }

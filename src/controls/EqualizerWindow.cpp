@@ -5,6 +5,7 @@
 #include "layout/Layout.h"
 #include "widgets/TALProgressBar.h"
 #include "widgets/TGlowLabel.h"
+#include "widgets/Skin.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TSlideBar.h"
 
@@ -64,6 +65,13 @@ TForm4::TForm4(orlix::Equalizer* equalizer, TALProgressBar* leftBar, TALProgress
     Label2->resize(L::Label2.size());
 
     GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
+    auto recolour = [this] {
+        for (QLabel* l : {Label1, Label2})
+            orlixskin::setLabelColor(l, Skin::current().colors().caption);
+    };
+    if (Skin::current().colors().caption != lime)
+        recolour();
+    connect(&Skin::current(), &Skin::changed, this, recolour);
 
     void (TForm4::*const changed[16])() = {
         &TForm4::SlideBar1Change,  &TForm4::SlideBar2Change,  &TForm4::SlideBar3Change,

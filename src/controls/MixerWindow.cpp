@@ -4,6 +4,7 @@
 #include "layout/Layout.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TLEDIndicator.h"
+#include "widgets/Skin.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TSlideBar.h"
 
@@ -48,6 +49,11 @@ QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litCo
     return box;
 }
 
+void setLabelColor(QLabel* label, const QColor& color)
+{
+    label->setStyleSheet(QString("QLabel { color: %1; background: transparent; }").arg(color.name()));
+}
+
 QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, const QColor& color,
                   int pixelSize)
 {
@@ -57,7 +63,7 @@ QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, con
     f.setBold(true);
     label->setFont(f);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setStyleSheet(QString("QLabel { color: %1; background: transparent; }").arg(color.name()));
+    setLabelColor(label, color);
     label->adjustSize();
     label->move(at);
     return label;
@@ -95,13 +101,17 @@ TForm3::TForm3(orlix::Volume* volume, QWidget* owner)
 
     CheckBox1 = orlixskin::makeCheckBox(PlasmaForm1, L::CheckBox1, QColor(255, 210, 40));
 
-    const QColor yellow(255, 255, 0);
+    const QColor yellow = Skin::current().colors().mute;
     Label1 = orlixskin::makeLabel(PlasmaForm1, L::Label1, "M", yellow, 11);
     Label2 = orlixskin::makeLabel(PlasmaForm1, L::Label2, "u", yellow, 11);
     Label3 = orlixskin::makeLabel(PlasmaForm1, L::Label3, "t", yellow, 11);
     Label4 = orlixskin::makeLabel(PlasmaForm1, L::Label4, "e", yellow, 11);
 
     GlowLabel1 = makeCloseLabel(L::GlowLabel1, 13);
+    connect(&Skin::current(), &Skin::changed, this, [this] {
+        for (QLabel* l : {Label1, Label2, Label3, Label4})
+            orlixskin::setLabelColor(l, Skin::current().colors().mute);
+    });
 
     connect(SlideBar1, &TSlideBar::OnChange, this, &TForm3::SlideBar1Change);
     connect(SlideBar2, &TSlideBar::OnChange, this, &TForm3::SlideBar2Change);

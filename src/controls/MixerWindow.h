@@ -54,4 +54,5 @@ QCheckBox* makeCheckBox(QWidget* parent, const QRect& place, const QColor& litCo
 // A transparent bold label sized to its caption.
 QLabel* makeLabel(QWidget* parent, const QPoint& at, const QString& caption, const QColor& color,
                   int pixelSize);
+void setLabelColor(QLabel* label, const QColor& color);
 } // namespace orlixskin

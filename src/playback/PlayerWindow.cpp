@@ -19,6 +19,7 @@
 #include "widgets/TAdvListView.h"
 #include "widgets/TDigitalDisplay.h"
 #include "widgets/TImgBtn.h"
+#include "widgets/Skin.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TScope.h"
 #include "widgets/TToggleMark.h"
@@ -97,7 +98,7 @@ void TForm2::makeDisplays()
     curent->setActive(false);
     curent->setCaption(" Curent position : 00:00:00");
 
-    infotext = new TDigitalDisplay(face, L::infotext, QColor(0, 255, 0));
+    infotext = new TDigitalDisplay(face, L::infotext, Skin::current().colors().lcd);
     infotext->setText(QStringLiteral("Stopped"));
 
     slidebar1 = new TTrackBar(face, L::slidebar1, 0, 400);
@@ -111,7 +112,6 @@ void TForm2::makeDisplays()
     Scope1->setBaseline(50);
     Scope1->setGridsize(20);
     Scope1->setInterval(2);
-    Scope1->setColors(Qt::black, Qt::black, namedcolor::clAqua, namedcolor::clGray);
     Scope1->setActive(true);
 
     shuffleMark = new TToggleMark(face, L::shuffleMark,
@@ -130,11 +130,21 @@ void TForm2::makeDisplays()
         bar->setMin(0);
         bar->setMax(100);
         bar->setPosition(0);
-        bar->setBarColors(QColor(0, 0, 128), QColor(0, 0, 255), QColor(0, 255, 255));
         bar->setShowBorder(true);
         bar->setBorderColors(Qt::black, Qt::black);
         bar->setBackgroundColor(btnFace);
     }
+    applySkinColors();
+    connect(&Skin::current(), &Skin::changed, this, &TForm2::applySkinColors);
+}
+
+void TForm2::applySkinColors()
+{
+    const SkinColors& c = Skin::current().colors();
+    infotext->setColor(c.lcd);
+    Scope1->setColors(Qt::black, Qt::black, c.scopeLine, c.scopeBase);
+    for (TALProgressBar* bar : {left, right})
+        bar->setBarColors(c.level1, c.level2, c.level3);
 }
 
 void TForm2::makeButtons()

@@ -100,6 +100,7 @@ protected:
 private:
     void makeDisplays();
     void makeButtons();
+    void applySkinColors();   // the skin's colours on the displays and level bars
     void startCore(TXaudioPlayer* engine);
     void connectHandlers();
     void showState(orlix::PlayState s);

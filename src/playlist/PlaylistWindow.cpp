@@ -18,6 +18,8 @@
 #include "widgets/TAdvListView.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
+#include "widgets/Skin.h"
+#include "widgets/SmallFont.h"
 #include "widgets/TPlasmaForm.h"
 #include "widgets/TRxLabel.h"
 #include "widgets/TSkinLabel.h"
@@ -67,7 +69,7 @@ void TForm1::makeControls()
     rows_ = new PlaylistRows(player_->playlist(), player_->facts(), this);
     list->setRows(rows_);
 
-    const QColor lime(0, 255, 0);
+    const QColor lime = Skin::current().colors().caption;
     RxLabel1 = new TRxLabel(face, L::RxLabel1, QStringLiteral("Previous :"), Qt::black, true, lime);
     pre = new TRxLabel(face, L::pre, QString(), lime, false);
     RxLabel3 = new TRxLabel(face, L::RxLabel3, QStringLiteral("Next :"), Qt::black, true, lime);
@@ -91,6 +93,18 @@ void TForm1::makeControls()
     sad->setActive(true);
 
     GlowLabel7 = makeCloseLabel(L::GlowLabel7, 11);
+    connect(&Skin::current(), &Skin::changed, this, [this] {
+        const SkinColors& c = Skin::current().colors();
+        list->setColors(c.listText, c.listBackground, c.listHighlight, c.listHighlightText);
+        QFont font = smallSansFont(11);
+        if (!c.listFont.isEmpty())
+            font.setFamily(c.listFont);
+        list->setFont(font);
+        RxLabel1->setColors(Qt::black, c.caption);
+        RxLabel3->setColors(Qt::black, c.caption);
+        pre->setColors(c.caption, QColor());
+        posle->setColors(c.caption, QColor());
+    });
 
     connect(GlowLabel7, &TGlowLabel::OnClick, this, &TForm1::GlowLabel7Click);
     connect(list, &TAdvListView::OnDblClick, this, &TForm1::listDblClick);

@@ -170,6 +170,13 @@ void Session::keep(const QString& key, std::function<qint64()> get, std::functio
     keptValues_.append({key, std::move(get)});
 }
 
+void Session::keepName(const QString& key, std::function<QByteArray()> get, std::function<void(QByteArray)> set)
+{
+    if (kept_.contains(key))
+        set(kept_[key].toByteArray());
+    keptNames_.append({key, std::move(get)});
+}
+
 void Session::showKept()
 {
     for (const Window& w : windows_) {
@@ -304,6 +311,13 @@ settings::Values Session::snapshot() const
     v[QStringLiteral("replaygain/noclip")] = qint64(gain.preventClipping);
     for (const auto& [key, get] : keptValues_)
         v[key] = get();
+    for (const auto& [key, get] : keptNames_) {
+        const QByteArray name = get();
+        if (name.isEmpty())
+            v.remove(key);   // the default: the file stays as it was without it
+        else
+            v[key] = name;
+    }
     return v;
 }
 

@@ -47,6 +47,8 @@ public:
     // A window's own setting kept too (how the playlist shows its entries):
     // set now from the file when it holds one, saved as it changes.
     void keep(const QString& key, std::function<qint64()> get, std::function<void(qint64)> set);
+    // The same for a name (the skin's); an empty one is not written.
+    void keepName(const QString& key, std::function<QByteArray()> get, std::function<void(QByteArray)> set);
     void keptChanged() { settingsChanged(); }
     // The program closes: the settings as they stand are written now; the
     // list is then written by the close itself.
@@ -80,6 +82,7 @@ private:
     std::atomic<qint64> listWriteMs_{0};
     QList<Window> windows_;
     QList<QPair<QString, std::function<qint64()>>> keptValues_;
+    QList<QPair<QString, std::function<QByteArray()>>> keptNames_;
     // On the shared frame clock: a save rides a frame that runs anyway
     // (the scope, the captions) instead of waking the program on its own.
     FrameTimer settingsTimer_, listTimer_, playingTimer_;

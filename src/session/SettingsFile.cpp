@@ -21,7 +21,7 @@ namespace orlix::settings {
 
 namespace {
 
-enum class Kind { Number, Flag, Bytes };
+enum class Kind { Number, Flag, Bytes, Name };
 struct Key {
     const char* name;
     Kind kind;
@@ -75,7 +75,21 @@ const Key kKeys[] = {
     {"replaygain/mode", Kind::Number, 0, 2},   // off, track, album
     {"replaygain/preamp", Kind::Number, -15, 15},   // dB
     {"replaygain/noclip", Kind::Flag, 0, 1},
+    {"skin/name", Kind::Name, 1, 64},   // letters, digits, space . _ - as a skin's file name
 };
+
+bool plainName(const QString& text, qint64 max)
+{
+    if (text.isEmpty() || text.size() > max || text.startsWith(QLatin1Char('.')))
+        return false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ' || u == '.'
+              || u == '_' || u == '-'))
+            return false;
+    }
+    return true;
+}
 
 const Key* find(const QString& key)
 {
@@ -207,6 +221,12 @@ bool take(const QString& key, const QString& text, Values* values)
     const Key* k = find(key);
     if (!k)
         return false;
+    if (k->kind == Kind::Name) {
+        if (!plainName(text, k->max))
+            return false;
+        values->insert(key, text.toLatin1());
+        return true;
+    }
     if (k->kind == Kind::Bytes) {
         const QByteArray hex = text.toLatin1();
         const QByteArray raw = QByteArray::fromHex(hex);
@@ -236,6 +256,8 @@ QByteArray valueText(const QString& key, const QVariant& value)
         return value.toByteArray();   // unknown: as it stood
     if (k->kind == Kind::Bytes)
         return value.toByteArray().toHex();
+    if (k->kind == Kind::Name)
+        return value.toByteArray();
     if (k->kind == Kind::Flag)
         return value.toLongLong() ? "true" : "false";
     return QByteArray::number(value.toLongLong());

@@ -1,5 +1,6 @@
 #include "widgets/SkinnedWindow.h"
 
+#include "widgets/Docking.h"
 #include "widgets/TGlowLabel.h"
 #include "widgets/TImgBtn.h"
 #include "widgets/TPlasmaForm.h"
@@ -17,6 +18,7 @@ SkinnedWindow::SkinnedWindow(QWidget* owner, Qt::WindowType kind, const QString&
         resize(size);
     PlasmaForm1->setGeometry(QRect(QPoint(0, 0), size));
     move(place);
+    Docking::instance().add(this, kind == Qt::Window);
 }
 
 void SkinnedWindow::makeButtons(std::initializer_list<Button> buttons)

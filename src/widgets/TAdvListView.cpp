@@ -152,15 +152,7 @@ TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
     setAttribute(Qt::WA_NoMousePropagation);
 
     setFont(smallSansFont(11));
-    QPalette pal = palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, Qt::black);
-        pal.setColor(group, QPalette::Window, Qt::black);
-        pal.setColor(group, QPalette::Text, QColor(0, 255, 255));
-        pal.setColor(group, QPalette::Highlight, QColor(0, 0, 255));
-        pal.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    setPalette(pal);
+    setColors(QColor(0, 255, 255), Qt::black, QColor(0, 0, 255), Qt::white);
     // A thin flat scroll bar in the skin's colours; styled on the bar alone
     // so the rows keep the plain (fast) painting path.
     verticalScrollBar()->setStyleSheet(QStringLiteral(
@@ -359,4 +351,18 @@ void TAdvListView::finishEditing()
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void TAdvListView::setColors(const QColor& text, const QColor& background, const QColor& highlight,
+                             const QColor& highlightedText)
+{
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, background);
+        pal.setColor(group, QPalette::Window, background);
+        pal.setColor(group, QPalette::Text, text);
+        pal.setColor(group, QPalette::Highlight, highlight);
+        pal.setColor(group, QPalette::HighlightedText, highlightedText);
+    }
+    setPalette(pal);
 }

@@ -37,6 +37,9 @@ public:
     };
 
     TAdvListView(QWidget* parent, const QRect& place);
+    // The rows' colours (a skin's); black with aqua text until set.
+    void setColors(const QColor& text, const QColor& background, const QColor& highlight,
+                   const QColor& highlightedText);
     // Shows and edits rows kept elsewhere from now on (not taken).
     void setRows(Rows* rows);
 

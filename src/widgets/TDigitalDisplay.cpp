@@ -59,3 +59,9 @@ void TDigitalDisplay::paintEvent(QPaintEvent*) {
         if (x >= width()) break;
     }
 }
+
+void TDigitalDisplay::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}

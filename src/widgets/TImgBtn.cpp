@@ -4,15 +4,21 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "widgets/SkinPicture.h"
+#include "widgets/Skin.h"
 
 TImgBtn::TImgBtn(QWidget* parent, const QRect& place) : TSkinControl(parent, place) {}
 
 void TImgBtn::LoadSkin(const QString& skin, const QString& name) {
-    const QString base = QStringLiteral(":/skins/%1/%2_").arg(skin, name);
-    setPictures(skinPixmap(base + QStringLiteral("normal.png")), skinPixmap(base + QStringLiteral("hover.png")),
-                skinPixmap(base + QStringLiteral("pressed.png")),
-                skinPixmap(base + QStringLiteral("disabled.png")));
+    if (base_.isEmpty())
+        connect(&Skin::current(), &Skin::changed, this, [this] { loadPictures(); });
+    base_ = QStringLiteral("%1/%2_").arg(skin, name);
+    loadPictures();
+}
+
+void TImgBtn::loadPictures() {
+    const Skin& s = Skin::current();
+    setPictures(s.pixmap(base_ + QStringLiteral("normal.png")), s.pixmap(base_ + QStringLiteral("hover.png")),
+                s.pixmap(base_ + QStringLiteral("pressed.png")), s.pixmap(base_ + QStringLiteral("disabled.png")));
 }
 
 void TImgBtn::setPictures(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,
@@ -34,7 +40,8 @@ void TImgBtn::paintEvent(QPaintEvent*) {
         pic = &hover_;
     if (pic->isNull()) return;   // a hot area: the face shows through
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = pic->devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     p.drawPixmap(rect(), *pic);
 }
 

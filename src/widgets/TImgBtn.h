@@ -12,7 +12,8 @@ class TImgBtn : public TSkinControl {
 public:
     TImgBtn(QWidget* parent, const QRect& place);
 
-    // Loads ":/skins/<skin>/<name>_normal.png", "_hover", "_pressed", "_disabled".
+    // Takes "<skin>/<name>_normal.png", "_hover", "_pressed", "_disabled" of
+    // the current skin, and again whenever the skin changes.
     void LoadSkin(const QString& skin, const QString& name);
     void setPictures(const QPixmap& normal, const QPixmap& hover,
                      const QPixmap& pressed, const QPixmap& disabled);
@@ -27,6 +28,9 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
+    void loadPictures();
+
+    QString base_;   // "<skin>/<name>_" once LoadSkin named the pictures
     QPixmap normal_, hover_, pressed_, disabled_;
     bool hovered_ = false, down_ = false;
 };

@@ -9,7 +9,8 @@
 #include <utility>
 
 #include "widgets/CoverWatch.h"
-#include "widgets/SkinPicture.h"
+#include "widgets/Docking.h"
+#include "widgets/Skin.h"
 
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -17,14 +18,16 @@ TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
 }
 
 void TPlasmaForm::LoadSkin(const QString& skin) {
-    const QString base = QStringLiteral(":/skins/") + skin;
+    if (skin_.isEmpty())
+        connect(&Skin::current(), &Skin::changed, this, [this] { LoadSkin(skin_); });
+    skin_ = skin;
     // The windows that start hidden would hold their decoded faces for
     // nothing: the picture waits for the first show or paint.
-    const QSize size = skinImageSize(base + QStringLiteral("/face.png"));
+    const QSize size = Skin::current().size(skin + QStringLiteral("/face.png"));
     if (!size.isValid()) return;
     face_ = QPixmap();
     faceSize_ = size;
-    pendingSkin_ = base;
+    pending_ = true;
     window()->setFixedSize(size);
     setGeometry(QRect(QPoint(0, 0), size));
     if (window()->isVisible()) decodeSkin();
@@ -32,9 +35,8 @@ void TPlasmaForm::LoadSkin(const QString& skin) {
 }
 
 void TPlasmaForm::decodeSkin() {
-    if (pendingSkin_.isEmpty()) return;
-    const QString base = pendingSkin_;
-    setPicture(skinPixmap(base + QStringLiteral("/face.png")));   // takes the mask too
+    if (!pending_) return;
+    setPicture(Skin::current().pixmap(skin_ + QStringLiteral("/face.png")));   // takes the mask too
 }
 
 QPixmap TPlasmaForm::picture() {
@@ -45,16 +47,16 @@ QPixmap TPlasmaForm::picture() {
 void TPlasmaForm::setPicture(const QPixmap& face) {
     // A face set while the skin's was still waiting replaces that face but
     // not the skin's shape.
-    if (!pendingSkin_.isEmpty()) {
-        const QImage mask = skinImage(std::exchange(pendingSkin_, QString()) + QStringLiteral("/mask.png"));
+    if (std::exchange(pending_, false)) {
+        const QImage mask = Skin::current().image(skin_ + QStringLiteral("/mask.png"));
         if (!mask.isNull())
             setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
     }
     face_ = face;
     if (!face_.isNull()) {
-        faceSize_ = face_.size();
-        window()->setFixedSize(face_.size());
-        setGeometry(QRect(QPoint(0, 0), face_.size()));
+        faceSize_ = face_.deviceIndependentSize().toSize();
+        window()->setFixedSize(faceSize_);
+        setGeometry(QRect(QPoint(0, 0), faceSize_));
     }
     update();
 }
@@ -68,15 +70,19 @@ void TPlasmaForm::setOutline(const QBitmap& mask) {
 void TPlasmaForm::paintEvent(QPaintEvent* e) {
     decodeSkin();
     QPainter p(this);
-    // Whole-pixel scale only: the skin must stay crisp at 2x, never smeared.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Whole-pixel scale only: the skin must stay crisp at 2x, never
+    // smeared; twice-as-fine art on a screen of 1.5 is brought down smoothly.
+    const qreal ratio = face_.devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     // Source copy: outside the outline the face is clear, and the opaque
     // window shows black there where a platform cannot shape windows.
     p.setCompositionMode(QPainter::CompositionMode_Source);
     if (face_.isNull())
         p.fillRect(e->rect(), Qt::black);
     else
-        p.drawPixmap(e->rect(), face_, e->rect());
+        p.drawPixmap(QRectF(e->rect()), face_,
+                     QRectF(e->rect().x() * ratio, e->rect().y() * ratio, e->rect().width() * ratio,
+                            e->rect().height() * ratio));
 }
 
 void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
@@ -99,6 +105,7 @@ void TPlasmaForm::mousePressEvent(QMouseEvent* e) {
         dragging_ = true;
         pressGlobal_ = e->globalPosition().toPoint();
         windowAtPress_ = window()->pos();
+        Docking::instance().begin(window());
     } else {
         dragging_ = false;
     }
@@ -109,12 +116,13 @@ void TPlasmaForm::mouseMoveEvent(QMouseEvent* e) {
     if (!dragging_) return;
     if (e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier) return;
     const QPoint target = windowAtPress_ + (e->globalPosition().toPoint() - pressGlobal_);
-    if (window()->pos() != target)
-        window()->move(target);   // the picture moves with the window: nothing to repaint
+    // The picture moves with the window: nothing to repaint. It snaps to
+    // the others' edges, and takes the windows docked to it along.
+    Docking::instance().dragTo(window(), target);
 }
 
 void TPlasmaForm::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) dragging_ = false;
+    if (e->button() == Qt::LeftButton && std::exchange(dragging_, false)) Docking::instance().end(window());
 }
 
 void TPlasmaForm::showEvent(QShowEvent*) {

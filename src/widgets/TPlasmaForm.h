@@ -12,9 +12,10 @@ class TPlasmaForm : public QWidget {
 public:
     explicit TPlasmaForm(QWidget* window);
 
-    // Takes ":/skins/<skin>/face.png" and ":/skins/<skin>/mask.png": the
-    // face sets the window's client size, the mask becomes its shape. A
-    // window never shown never decodes them: only their size is read.
+    // Takes "<skin>/face.png" and "<skin>/mask.png" of the current skin
+    // (widgets/Skin.h), and again whenever the skin changes: the face sets
+    // the window's client size, the mask becomes its shape. A window never
+    // shown never decodes them: only their size is read.
     void LoadSkin(const QString& skin);
     void setPicture(const QPixmap& face);   // resizes the window to the face
     void setOutline(const QBitmap& mask);   // set bits = inside the window
@@ -33,7 +34,8 @@ protected:
 private:
     void decodeSkin();
 
-    QString pendingSkin_;   // taken by LoadSkin, not decoded yet
+    QString skin_;           // which pictures of the skin: "player", "mixer" ...
+    bool pending_ = false;   // taken by LoadSkin, not decoded yet
     QSize faceSize_;
     QPixmap face_;
     QBitmap mask_;

@@ -47,3 +47,10 @@ void TRxLabel::paintEvent(QPaintEvent*) {
     p.setPen(color_);
     p.drawText(r, flags, caption_);
 }
+
+void TRxLabel::setColors(const QColor& color, const QColor& shadow) {
+    if (color == color_ && shadow == shadow_) return;
+    color_ = color;
+    shadow_ = shadow;
+    update();
+}

@@ -10,6 +10,7 @@ public:
              const QColor& color, bool bold, const QColor& shadow = QColor());
     void setCaption(const QString& text);   // repaints only on a change
     QString caption() const { return caption_; }
+    void setColors(const QColor& color, const QColor& shadow);   // a new skin's; repaints
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -10,7 +10,7 @@
 #include "widgets/FontFold.h"
 #include "widgets/ShownText.h"
 #include "widgets/SkinFont.h"
-#include "widgets/SkinPicture.h"
+#include "widgets/Skin.h"
 
 // The font sheet: 31 cells of 5 x 6 pixels a row, 3 rows, in the order of
 // skinfont::kOrder (widgets/SkinFont.h):
@@ -28,10 +28,29 @@ constexpr int kGap = 12;   // blank pixels between the end of a caption and its 
 }  // namespace
 
 TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet)
-    : TSkinControl(parent, place), sheet_(skinPixmap(fontSheet)) {
+    : TSkinControl(parent, place),
+      sheetName_(fontSheet.startsWith(QLatin1String(":/skins/")) ? fontSheet.mid(8) : fontSheet) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoMousePropagation);   // a press on a caption never drags
-    const QImage sheet = sheet_.toImage().convertToFormat(QImage::Format_ARGB32);
+    loadSheet();
+    render();
+    connect(&Skin::current(), &Skin::changed, this, [this] {
+        loadSheet();
+        const int offset = offset_;
+        render();
+        offset_ = textWidth_ > 0 ? offset % (textWidth_ + kGap) : 0;
+        // What the server holds of the caption is the old skin's.
+        mirrored_ = false;
+        direct_ = false;
+        update();
+    });
+}
+
+void TSkinLabel::loadSheet() {
+    // Glyph widths are the 1x sheet's, in the layout's pixels; the sheet
+    // drawn from may be the twice-as-fine one.
+    sheet_ = Skin::current().pixmap(sheetName_);
+    const QImage sheet = Skin::current().image(sheetName_).convertToFormat(QImage::Format_ARGB32);
     widths_.fill(0, skinfont::kCols * skinfont::kRows);
     for (int cell = 0; cell < widths_.size(); ++cell) {
         const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
@@ -43,7 +62,6 @@ TSkinLabel::TSkinLabel(QWidget* parent, const QRect& place, const QString& fontS
                     w = x + 1;
         widths_[cell] = w;
     }
-    render();
 }
 
 void TSkinLabel::setCaption(const QByteArray& text) {
@@ -83,7 +101,9 @@ void TSkinLabel::render() {
         width += (cell <= 0 || widths_[cell] == 0) ? skinfont::kSpaceWidth : widths_[cell] + 1;
     }
     textWidth_ = width;
-    QImage img(qMax(1, width), skinfont::kCellH, QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = sheet_.devicePixelRatio();
+    QImage img(QSize(qMax(1, width), skinfont::kCellH) * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
     img.fill(Qt::black);
     QPainter p(&img);
     int x = 0;
@@ -93,9 +113,10 @@ void TSkinLabel::render() {
             x += skinfont::kSpaceWidth;
             continue;
         }
-        const QRect src((cell % skinfont::kCols) * skinfont::kCellW, (cell / skinfont::kCols) * skinfont::kCellH,
-                        widths_[cell], skinfont::kCellH);
-        p.drawPixmap(QPoint(x, 0), sheet_, src);
+        const QRectF src((cell % skinfont::kCols) * skinfont::kCellW * ratio,
+                         (cell / skinfont::kCols) * skinfont::kCellH * ratio, widths_[cell] * ratio,
+                         skinfont::kCellH * ratio);
+        p.drawPixmap(QPointF(x, 0), sheet_, src);
         x += widths_[cell] + 1;
     }
     p.end();
@@ -193,10 +214,13 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
 }
 
 void TSkinLabel::draw(QPainter& p) {
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Crisp at whole factors; twice-as-fine glyphs at 1.5 brought down smoothly.
+    const qreal ratio = rendered_.devicePixelRatio();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio != 1 && ratio != devicePixelRatioF());
     p.fillRect(rect(), Qt::black);
     if (stretch_) {
-        p.drawImage(rect(), rendered_, QRect(0, 0, textWidth_, skinfont::kCellH));
+        const qreal ratio = rendered_.devicePixelRatio();
+        p.drawImage(QRectF(rect()), rendered_, QRectF(0, 0, textWidth_ * ratio, skinfont::kCellH * ratio));
         return;
     }
     const int y = (height() - skinfont::kCellH + 1) / 2;

@@ -17,7 +17,8 @@ class QPainter;
 class TSkinLabel : public TSkinControl {
     Q_OBJECT
 public:
-    // fontSheet: resource path of the sheet, e.g. ":/skins/font_caption.png"
+    // fontSheet: the skin's sheet, e.g. "font_caption.png" (":/skins/" before
+    // it is taken the same); drawn anew when the skin changes.
     TSkinLabel(QWidget* parent, const QRect& place, const QString& fontSheet);
 
     void setCaption(const QByteArray& text);
@@ -43,6 +44,7 @@ private:
     void draw(QPainter& p);   // the whole caption as it shows now
     void drawFace();          // the same into face_, pixel by pixel
     void render();
+    void loadSheet();   // the sheet and its glyph widths from the current skin
     void syncTimer();
     void tick();
     bool wraps() const;     // wider than the control: drawn round and round
@@ -51,6 +53,7 @@ private:
     QVector<int> widths_;   // inked width of each cell of the sheet
     int textWidth_ = 0;
 
+    QString sheetName_;
     QPixmap sheet_;
     QByteArray caption_;
     QImage rendered_;   // the caption's text, RGB32

@@ -10,7 +10,7 @@ class TToggleMark : public QWidget {
     Q_OBJECT
 public:
     struct State {
-        QString picture;   // under :/skins/, e.g. "player/shuffleMark_on.png"
+        QString picture;   // of the skin, e.g. "player/shuffleMark_on.png"
         QString caption;   // what the lamp says in that state
     };
     TToggleMark(QWidget* parent, const QRect& place, const QVector<State>& states);
@@ -27,6 +27,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
+    void loadPictures();   // from the current skin
+
+    QStringList names_;
     QVector<QPixmap> pictures_;
     QStringList captions_;
     int state_ = 0;

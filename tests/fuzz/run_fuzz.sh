@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the file-information, tag and playlist-file readers and
+# Builds the libFuzzer targets of the file-information, tag, playlist-file and skin-text readers and
 # of the decoders with clang and runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
@@ -91,6 +91,12 @@ mkdir -p "$LISTS"
 printf '\000#EXTM3U\r\n#EXTINF:12,A - B\r\nsongs/a.mp3\r\nfile:///x/%%41.mp3\r\nhttp://h/s\r\n' > "$LISTS/m3u"
 printf '\001[playlist]\nFile2=b.mp3\nFile1=/a.mp3\nNumberOfEntries=2\n' > "$LISTS/pls"
 
+# Skin text seeds: every key once, and a few lines that are not keys.
+SKINTEXTS="$WORK/skintext_seeds"
+mkdir -p "$SKINTEXTS"
+printf '# a skin\nname = Seed\nauthor = Me\nlist.text = #00ff00\nlist.background = #000000\nlist.highlight = #0000ff\nlist.highlighttext = #ffffff\nlist.font = Sans\ncaption = #00ff00\nmute = #ffff00\nlcd = #00ff00\nscope.line = #00ffff\nscope.base = #808080\nlevel.low = #000080\nlevel.mid = #0000ff\nlevel.high = #00ffff\n' > "$SKINTEXTS/all"
+printf '\357\273\277name=x\r\njunk\n=\nlcd=#zzzzzz\n' > "$SKINTEXTS/junk"
+
 # Decoder seeds: short files of each kind behind the byte that picks the
 # decoder (0 FLAC, 1 Vorbis, 2 Opus, 3 WAV, 4 by content).
 DECODERS="$WORK/decoder_seeds"
@@ -164,6 +170,7 @@ run fuzz_audioinfo "$SEEDS" 12288
 run fuzz_tags "$TAGS" 1048576 -dict="$DICT"
 once fuzz_tags "$NESTS"/*
 run fuzz_playlist "$LISTS" 8192
+run fuzz_skintext "$SKINTEXTS" 70000
 run fuzz_decoders "$DECODERS" 1048576 -dict="$DICT"
 run fuzz_mp4 "$MP4S" 1048576 -dict="$DICT"
 once fuzz_mp4 "$NESTS"/*

@@ -90,6 +90,13 @@ void TestSession::eachValueIsReadOnItsOwn_data()
         << QByteArray("[playlist]\nentries=3\n[volume]\nmaster=5\n") << QStringList{"volume/master=5"} << true << 1;
     QTest::newRow("entries shown as file names") << QByteArray("[playlist]\nentries=1\n")
                                                 << QStringList{"playlist/entries=1"} << true << 0;
+    QTest::newRow("skin names: plain file names only")
+        << QByteArray("[skin]\nname=My Skin-2.1_b\n") << QStringList{"skin/name=My Skin-2.1_b"} << true << 0;
+    QTest::newRow("skin names leading elsewhere or too long are left out")
+        << QByteArray("[skin]\nname=../../etc\n") << QStringList{} << true << 1;
+    QTest::newRow("a skin name of 65 letters") << QByteArray("[skin]\nname=" + QByteArray(65, 'a') + "\n")
+                                               << QStringList{} << true << 1;
+    QTest::newRow("a hidden skin name") << QByteArray("[skin]\nname=.hidden\n") << QStringList{} << true << 1;
     QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
                                                  << QStringList{} << false << 1;
     QTest::newRow("unknown keys in our sections kept as they stand")
@@ -128,6 +135,7 @@ void TestSession::writtenWholeAndReadBack()
     v["playlist/entries"] = qint64(2);
     v["playback/path"] = QByteArray("/music/a \"b\"; c=d,e\\f\xc3\xa9.mp3");
     v["playback/position"] = qint64(359999999);
+    v["skin/name"] = QByteArray("ember");
     const QString path = dir.filePath("new/folder/orlix.conf");
     QString error;
     QVERIFY(orlix::settings::write(path, v, &error));

@@ -1,5 +1,7 @@
-// skingen: draws every picture of the Orlix skin (faces, outline masks,
-// button pictures and the two font sheets) with QPainter alone.
+// skingen: draws every picture of the two built-in Orlix skins (faces,
+// outline masks, button pictures and the two font sheets) with QPainter
+// alone: brushed steel in the output folder, satin bronze ("ember") in its
+// ember/ folder, both under the same layout.
 //
 // Regenerate the committed artwork after a change here:
 //   cmake --build build --target skingen && build/tools/skingen/skingen skins
@@ -33,8 +35,56 @@ namespace {
 QString outDir;
 int failures = 0;
 
-void save(const QImage& img, const QString& name) {
-    const QString path = outDir + QLatin1Char('/') + name;
+// What sets one built-in skin apart from the other: the finish of the metal
+// (how strong its brushed streaks and grain are) and a palette that every
+// picture but the outline masks is passed through.
+struct Theme {
+    const char* folder;      // under the output folder; "" for the default skin
+    double streak, grain;    // 1 = the brushed steel of the default skin
+    bool warm;               // the ember palette: bronze metal, amber light
+};
+const Theme kSteel{"", 1.0, 1.0, false};
+const Theme kEmber{"ember/", 0.3, 0.55, true};
+const Theme* theme = &kSteel;
+// 1 for the pictures of the layout's size, 2 for their twice-as-fine
+// versions ("face@2x.png"): drawn again at twice the resolution, not
+// doubled pixels.
+int gScale = 1;
+
+// Ember's palette: the blue-grey steel becomes bronze, the cyan light amber,
+// the lime lamps orange; lightness stays, so the art keeps its depth.
+QRgb ember(QRgb px) {
+    const int a = qAlpha(px);
+    if (a == 0) return px;
+    QColor c(qRed(px), qGreen(px), qBlue(px));
+    float h, sat, v;
+    c.getHsvF(&h, &sat, &v);
+    if (h < 0) h = 210.0f / 360;
+    float nh = 26.0f / 360 + (h - 190.0f / 360) * 0.28f;
+    nh -= std::floor(nh);
+    const float ns = std::min(1.0f, 0.30f + sat * 0.75f);
+    const QColor out = QColor::fromHsvF(nh, ns, std::min(1.0f, v * 1.04f));
+    return qRgba(out.red(), out.green(), out.blue(), a);
+}
+
+QImage themed(const QImage& img, const QString& name) {
+    if (!theme->warm || name.endsWith(QLatin1String("mask.png"))) return img;
+    QImage out = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) line[x] = ember(line[x]);
+    }
+    return out.convertToFormat(img.format());
+}
+
+void save(const QImage& original, const QString& plainName) {
+    // At 2x the outline masks are not needed: windows are shaped in the
+    // layout's pixels.
+    if (gScale != 1 && plainName.endsWith(QLatin1String("mask.png")))
+        return;
+    const QString name = gScale == 1 ? plainName : plainName.chopped(4) + QStringLiteral("@%1x.png").arg(gScale);
+    const QString path = outDir + QLatin1Char('/') + QLatin1String(theme->folder) + name;
+    const QImage img = themed(original, name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!img.save(path, "PNG")) {
         std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
@@ -43,7 +93,8 @@ void save(const QImage& img, const QString& name) {
 }
 
 QImage blank(int w, int h) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(w * gScale, h * gScale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(gScale);
     img.fill(Qt::transparent);
     return img;
 }
@@ -70,10 +121,12 @@ int clamp255(double v) {
 // Dark brushed metal: a vertical shade, horizontal streaks of varying
 // brightness along each row and a little grain.
 QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double streak = 7.0) {
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size * gScale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(gScale);
     Rng rng(seed);
-    const int w = size.width(), h = size.height();
+    const int w = size.width() * gScale, h = size.height() * gScale;
     std::vector<double> rowShade(h);
+    streak *= theme->streak;
     double walk = 0;
     for (int y = 0; y < h; ++y) {
         walk = walk * 0.55 + rng.sym() * 0.45;
@@ -89,7 +142,7 @@ QImage brushedMetal(QSize size, QColor top, QColor bottom, quint32 seed, double 
         for (int x = 0; x < w; ++x) {
             // long faint streaks: a slowly drifting brightness along the row
             run = run * 0.97 + rng.sym() * 0.6;
-            const double d = rowShade[y] + run * 1.6 + rng.sym() * 2.2;
+            const double d = rowShade[y] + (run * 1.6 + rng.sym() * 2.2) * theme->grain;
             line[x] = qRgb(clamp255(r0 + d), clamp255(g0 + d), clamp255(b0 + d * 1.08));
         }
     }
@@ -110,8 +163,45 @@ int pixelTextWidth(const QString& text, int scale = 1) {
     return w > 0 ? w - scale : 0;
 }
 
+// Whether a glyph has ink at a place, nothing outside it.
+bool inkAt(const skinfont::Glyph* g, int w, int gx, int gy) {
+    return gx >= 0 && gy >= 0 && gx < w && gy < skinfont::kCellH && g->rows[gy][gx] == '#';
+}
+
+// At twice the resolution each font pixel is four, set by Scale2x: a
+// corner takes the ink of the two neighbours it lies between where they
+// agree and the others do not, so diagonals run smooth and steps round
+// off instead of turning into bigger squares.
+void pixelTextFine(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale,
+                   const QBrush& brush = QBrush()) {
+    const double half = scale / 2.0;
+    for (QChar qc : text) {
+        const char c = char(qc.unicode());
+        const skinfont::Glyph* g = skinfont::glyphOf(c);
+        if (g) {
+            const int w = int(std::strlen(g->rows[0]));
+            for (int gy = -1; gy <= skinfont::kCellH; ++gy)
+                for (int gx = -1; gx <= w; ++gx) {
+                    const bool e = inkAt(g, w, gx, gy), a = inkAt(g, w, gx, gy - 1), b = inkAt(g, w, gx + 1, gy),
+                               l = inkAt(g, w, gx - 1, gy), d = inkAt(g, w, gx, gy + 1);
+                    const bool corner[4] = {(l == a && l != d && a != b) ? a : e, (a == b && a != l && b != d) ? b : e,
+                                            (d == l && d != b && l != a) ? l : e, (b == d && b != a && d != l) ? d : e};
+                    for (int q = 0; q < 4; ++q)
+                        if (corner[q])
+                            p.fillRect(QRectF(x + gx * scale + (q % 2) * half, y + gy * scale + (q / 2) * half, half, half),
+                                       brush.style() == Qt::NoBrush ? QBrush(color) : brush);
+                }
+        }
+        x += (glyphWidth(c) + 1) * scale;
+    }
+}
+
 // Draws text in the skin font, each font pixel a scale x scale block.
 void pixelText(QPainter& p, int x, int y, const QString& text, const QColor& color, int scale = 1) {
+    if (gScale != 1) {
+        pixelTextFine(p, x, y, text, color, scale);
+        return;
+    }
     for (QChar qc : text) {
         const char c = char(qc.unicode());
         const skinfont::Glyph* g = skinfont::glyphOf(c);
@@ -270,6 +360,7 @@ void grille(QPainter& p, QPointF centre, double radius) {
 // Check that every control lies inside the outline; a control outside the
 // shape could not be seen or clicked.
 void checkInside(const QString& window, const QImage& mask, const QRect& r, const char* name) {
+    if (gScale != 1) return;   // the layout's pixels, checked at 1x
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)
             if (!QRect(QPoint(0, 0), mask.size()).contains(x, y) || qAlpha(mask.pixel(x, y)) == 0) {
@@ -474,6 +565,24 @@ void socket(QPainter& p, const QRect& r) {
 // Each glyph pixel in the sheet's colour, a shade lighter at the top.
 QImage fontSheet(const QColor& top, const QColor& bottom) {
     QImage sheet = blank(skinfont::kSheetW, skinfont::kSheetH);
+    if (gScale != 1) {
+        // The same glyphs twice as fine, in the same shade from top to bottom.
+        QPainter p(&sheet);
+        for (int cell = 0; skinfont::kOrder[cell]; ++cell) {
+            const char c = skinfont::kOrder[cell];
+            if (!skinfont::glyphOf(c)) continue;
+            const int cx = (cell % skinfont::kCols) * skinfont::kCellW;
+            const int cy = (cell / skinfont::kCols) * skinfont::kCellH;
+            QLinearGradient shade(0, cy, 0, cy + 5);
+            shade.setColorAt(0, top);
+            shade.setColorAt(1, bottom);
+            p.save();
+            p.setClipRect(QRect(cx, cy, skinfont::kCellW, skinfont::kCellH));
+            pixelTextFine(p, cx, cy, QString(QLatin1Char(c)), QColor(), 1, QBrush(shade));
+            p.restore();
+        }
+        return sheet;
+    }
     for (int cell = 0; skinfont::kOrder[cell]; ++cell) {
         const skinfont::Glyph* g = skinfont::glyphOf(skinfont::kOrder[cell]);
         if (!g) continue;
@@ -1016,11 +1125,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     outDir = QString::fromLocal8Bit(argv[1]);
-    playerSkin();
-    playlistSkin();
-    mixerSkin();
-    equalizerSkin();
-    save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
-    save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+    for (int scale : {1, 2})
+        for (const Theme* t : {&kSteel, &kEmber}) {
+            theme = t;
+            gScale = scale;
+            playerSkin();
+            playlistSkin();
+            mixerSkin();
+            equalizerSkin();
+            save(fontSheet(QColor(200, 248, 255), QColor(90, 200, 230)), QStringLiteral("font_caption.png"));
+            save(fontSheet(QColor(200, 255, 150), QColor(90, 210, 40)), QStringLiteral("font_time.png"));
+        }
     return failures ? 1 : 0;
 }
