@@ -11,10 +11,19 @@
 #include "widgets/TAdvListView.h"
 #include "widgets/TSkinLabel.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 // The order matters: the playlist opens its first song in the player's
 // engine, and the mixer and equalizer talk to that engine.
 void CreateWindowSet(TXaudioPlayer* engine)
 {
+    // The icon the package installs, in every size, on every window
+    // (_NET_WM_ICON): task bars and window switchers show it.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/orlix.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
     Form2 = new TForm2(engine);
     Form1 = new TForm1(Form2->core, Form2->scrol1, Form2->scrol2, Form2);
     Form1->AcceptDropsOn(Form2);   // songs dropped on the player go to the list
