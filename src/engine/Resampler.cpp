@@ -26,7 +26,10 @@ void Resampler::reset(long inRate, long outRate)
     finished_ = false;
     if (in_ <= 0 || out_ <= 0)
         return;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    // 16 bits in, 16 bits out: rounded, not dithered (as sox does when the
+    // width stays the same).
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     // One thread: the decoder thread is the only one that should work here.
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);

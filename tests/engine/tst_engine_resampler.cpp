@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("20 kHz from 48 kHz") << 48000 << 20000.0 << 20000.0 << -0.1 << 0.1;
         QTest::newRow("20 kHz from 96 kHz") << 96000 << 20000.0 << 20000.0 << -0.1 << 0.1;
         QTest::newRow("1 kHz from 22.05 kHz") << 22050 << 1000.0 << 1000.0 << -0.1 << 0.1;
-        QTest::newRow("22.5 kHz from 96 kHz, folded") << 96000 << 22500.0 << 21600.0 << -300.0 << -90.0;
+        QTest::newRow("22.5 kHz from 96 kHz, folded") << 96000 << 22500.0 << 21600.0 << -400.0 << -90.0;
     }
     void response()
     {
