@@ -222,10 +222,18 @@ void Engine::decoderMain()
         applyHeldSeek();
         poll();
         // SDL reports every device once at start-up as added: only the loss
-        // of the one in use is news.
+        // of the one in use is news. Its thread hands nothing on any more:
+        // the output opens again at once (the system default may be another
+        // device now), else it is tried again as for a failed open.
         for (const DeviceEvent& e : output_->takeEvents()) {
-            if (e.kind == DeviceEvent::Removed && e.wasOpen)
-                qCWarning(lcEngine, "the sound device in use went away");
+            if (e.kind != DeviceEvent::Removed || !e.wasOpen)
+                continue;
+            qCWarning(lcEngine, "the sound device in use went away");
+            closeDevice();
+            if (transport_ == Transport::Playing) {
+                deviceTriedAt_ = std::chrono::steady_clock::now();
+                tryDevice();
+            }
         }
         const auto now = std::chrono::steady_clock::now();
         if (transport_ == Transport::Playing) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace enginetest;
 using namespace orlix;
@@ -18,13 +19,13 @@ namespace {
 
 // An output with no device: the test pulls the blocks itself.
 struct PulledOutput final : AudioOutput {
-    std::mutex m;
+    mutable std::mutex m;
     Pull pull = nullptr;
     void* context = nullptr;
     OutputFormat format;
     std::string device = "unset";
     std::string stream;
-    int opens = 0;
+    std::atomic<int> opens{0};
 
     bool open(const OutputFormat& want, const std::string& name, Pull p, void* c, OutputFormat* have) override
     {
@@ -43,10 +44,27 @@ struct PulledOutput final : AudioOutput {
         std::lock_guard lk(m);
         pull = nullptr;
     }
-    bool isOpen() const override { return pull != nullptr; }
+    bool isOpen() const override
+    {
+        std::lock_guard lk(m);
+        return pull != nullptr;
+    }
     std::string error() const override { return {}; }
     std::vector<std::string> devices() override { return {"only"}; }
-    std::vector<DeviceEvent> takeEvents() override { return {}; }
+    std::vector<DeviceEvent> events;
+    std::vector<DeviceEvent> takeEvents() override
+    {
+        std::lock_guard lk(m);
+        return std::exchange(events, {});
+    }
+    void lose()
+    {
+        std::lock_guard lk(m);
+        DeviceEvent e;
+        e.kind = DeviceEvent::Removed;
+        e.wasOpen = true;
+        events.push_back(e);
+    }
     void setStreamName(const std::string& name) override
     {
         std::lock_guard lk(m);
@@ -111,6 +129,27 @@ private slots:
             QVERIFY(std::abs(db(toneLevel(tone, 0, 1000) / toneLevel(tone, 1, 1000))) < 0.1);
         }
         // (the engine closed and destroyed its output)
+    }
+
+    // The device in use goes away while playing: the engine opens the
+    // output again at once and the song goes on from where it was.
+    void deviceLostWhilePlaying()
+    {
+        const QString wav = orlixtest::makeWav(dir.path(), "lost", 3.0, {"sine", "1000"});
+        QVERIFY(!wav.isEmpty());
+        auto owned = std::make_unique<PulledOutput>();
+        PulledOutput* out = owned.get();
+        Engine engine({}, std::move(owned));
+        engine.open(wav.toStdString(), 1);
+        engine.play();
+        QTRY_VERIFY(out->isOpen());
+        std::vector<std::int16_t> b;
+        QTRY_VERIFY((out->block(b, 1024), peak(b, 0) > 0));
+        out->lose();
+        QTRY_COMPARE(out->opens, 2);
+        QVERIFY(out->isOpen());
+        QCOMPARE(out->device, std::string());
+        QTRY_VERIFY((out->block(b, 1024), peak(b, 0) > 0));
     }
 
     // SDL's disk driver writes what the pull callback fills, in the format
