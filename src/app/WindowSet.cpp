@@ -31,10 +31,19 @@ void showEngineMessage(const QString& text)
 }
 } // namespace
 
+#include <QGuiApplication>
+#include <QIcon>
+
 // The order matters: the playlist opens its first song in the player's
 // engine, and the mixer and equalizer talk to that engine.
 void CreateWindowSet(TXaudioPlayer* engine)
 {
+    // The icon the package installs, in every size, on every window
+    // (_NET_WM_ICON): task bars and window switchers show it.
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/orlix.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
     Form2 = new TForm2(engine);
     // Those of the engine's start are queued: they come once connected here.
     QObject::connect(Form2->player, &TXaudioPlayer::OnNotifyMessage, Form2, &showEngineMessage);

@@ -2,8 +2,8 @@
 #include "engine/EngineDetail.h"
 #include "engine/EngineLog.h"
 #include "engine/FrameRing.h"
+#include "engine/SdlOutput.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -17,49 +17,50 @@ namespace orlix {
 
 using namespace enginedetail;
 
-Engine::Engine(Notify notify)
-    : notify_(std::move(notify)), ring_(std::make_unique<FrameRing>(kRingFrames)),
+namespace {
+// The file's name without its folder and extension: what a sound server
+// shows for the stream.
+std::string streamName(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+} // namespace
+
+Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
+    : notify_(std::move(notify)), output_(output ? std::move(output) : std::make_unique<SdlOutput>()),
+      ring_(std::make_unique<FrameRing>(kRingFrames)),
       input_(std::make_unique<Input>()), next_(std::make_unique<Input>())
 {
     decodeBuf_.resize(kChunkFrames * 2);
     pending_.resize(kChunkFrames * 2 * 6);
 
-    // SDL must leave SIGINT/SIGTERM to the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a device the engine still runs: Play tries again.
     tryDevice();
     playedAt_ = deviceTriedAt_ = std::chrono::steady_clock::now();
     thread_ = std::thread(&Engine::decoderMain, this);
 }
 
-// Opens the device, bringing up SDL's audio first if it is not up: a
-// driver that failed may be there now (a sound server started later).
+// Opens the device; the output brings up its library again after a
+// failure: a driver that failed may be there now (a sound server started
+// later).
 bool Engine::openDevice()
 {
-    if (!sdlUp_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            deviceError_ = SDL_GetError();
-            return false;
-        }
-        sdlUp_ = true;
-    }
-    SDL_AudioSpec want{}, have{};
-    want.freq = kOutputRate;
-    want.format = AUDIO_S16SYS;
+    OutputFormat want, have;
+    want.rate = kOutputRate;
     want.channels = kOutputChannels;
-    want.samples = kDeviceFrames;
-    want.callback = &Engine::audioCallback;
-    want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        deviceError_ = SDL_GetError();
+    want.blockFrames = kDeviceFrames;
+    if (!output_->open(want, {}, &Engine::audioCallback, this, &have)) {
+        deviceError_ = output_->error();
         return false;
     }
     if (deviceCount_.load(std::memory_order_relaxed) == 0)
-        deviceCount_.store(std::max(1, SDL_GetNumAudioDevices(0)), std::memory_order_relaxed);
+        deviceCount_.store(std::max<int>(1, static_cast<int>(output_->devices().size())), std::memory_order_relaxed);
     outputOk_.store(true, std::memory_order_release);
-    peaks_.setLatencyNs(static_cast<std::int64_t>(have.samples) * 1000000000LL / kOutputRate);
-    SDL_PauseAudioDevice(device_, 0); // silence until something plays
+    peaks_.setLatencyNs(static_cast<std::int64_t>(have.blockFrames) * 1000000000LL / kOutputRate);
     return true;
 }
 
@@ -82,8 +83,7 @@ bool Engine::tryDevice()
 // were silence, so the meters rest at zero.
 void Engine::closeDevice()
 {
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    output_->close();
     // No callback runs now: a jump made since is taken here instead.
     applyMarker();
 }
@@ -94,10 +94,7 @@ Engine::~Engine()
         post({Command::Quit, {}, 0, 0, 0, false, {}});
         thread_.join();
     }
-    if (device_)
-        SDL_CloseAudioDevice(device_);
-    if (sdlUp_)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    output_.reset();
 }
 
 int Engine::outputDeviceCount() const { return outputOpen() ? deviceCount_.load(std::memory_order_relaxed) : 0; }
@@ -186,7 +183,7 @@ void Engine::decoderMain()
                     wake_.wait_for(lk, std::chrono::milliseconds(2));
                 else if (transport_ == Transport::Playing)
                     wake_.wait_for(lk, std::chrono::microseconds(waitUs_));
-                else if (device_)
+                else if (output_->isOpen())
                     wake_.wait_until(lk, playedAt_ + std::chrono::milliseconds(kIdleCloseMs),
                                      [this] { return !queue_.empty(); });
                 else
@@ -224,16 +221,30 @@ void Engine::decoderMain()
         }
         applyHeldSeek();
         poll();
+        // SDL reports every device once at start-up as added: only the loss
+        // of the one in use is news. Its thread hands nothing on any more:
+        // the output opens again at once (the system default may be another
+        // device now), else it is tried again as for a failed open.
+        for (const DeviceEvent& e : output_->takeEvents()) {
+            if (e.kind != DeviceEvent::Removed || !e.wasOpen)
+                continue;
+            qCWarning(lcEngine, "the sound device in use went away");
+            closeDevice();
+            if (transport_ == Transport::Playing) {
+                deviceTriedAt_ = std::chrono::steady_clock::now();
+                tryDevice();
+            }
+        }
         const auto now = std::chrono::steady_clock::now();
         if (transport_ == Transport::Playing) {
             playedAt_ = now;
             // The device would not open at Play (the sound server away, say):
             // the song waits for it, and it is tried again now and then.
-            if (!device_ && now - deviceTriedAt_ >= std::chrono::milliseconds(kDeviceRetryMs)) {
+            if (!output_->isOpen() && now - deviceTriedAt_ >= std::chrono::milliseconds(kDeviceRetryMs)) {
                 deviceTriedAt_ = now;
                 tryDevice();
             }
-        } else if (device_ && now - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs)) {
+        } else if (output_->isOpen() && now - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs)) {
             closeDevice();
         }
         if (!outbox_.empty()) {
@@ -289,6 +300,7 @@ void Engine::doOpen(const Command& c)
     endingSent_ = false;
     streamInfoSent_ = false;
     const bool ok = input_->open(c.path);
+    output_->setStreamName(streamName(c.path));
     const long rate = ok ? input_->rate() : 0;
     lengthFrames_ = ok ? input_->lengthSamples() * kOutputRate / rate : 0;
     const bool rateOk = ok && useRate(rate);
@@ -355,7 +367,7 @@ void Engine::doPlay()
 {
     if (!input_->isOpen() || transport_ == Transport::Playing)
         return;
-    if (!device_) {
+    if (!output_->isOpen()) {
         deviceTriedAt_ = std::chrono::steady_clock::now();
         // No output has ever opened: say so and stay as we are; the next
         // Play tries again. One that worked before is waited for (the sound
@@ -504,7 +516,7 @@ std::int64_t Engine::restart(std::int64_t sample)
     markerEpoch_.store(epoch_, std::memory_order_relaxed);
     markerSeq_.store(s + 2, std::memory_order_release);
     primedAt_ = at + kPrimeFrames;
-    if (!device_)
+    if (!output_->isOpen())
         applyMarker(); // no callback to take it
     return sample;
 }

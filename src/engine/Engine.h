@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/Input.h"
 #include "engine/PeakTap.h"
@@ -32,8 +33,8 @@ struct Notification {
     std::string text;
 };
 
-// Decoding and output: a decoder thread reads the input with libmpg123 into
-// a lock-free ring; SDL's audio callback drains it, applies the gains and
+// Decoding and output: a decoder thread reads the input into a lock-free
+// ring; the output's pull callback (SDL's by default) drains it, applies the gains and
 // counts what has been played. Commands return at once.
 class Engine {
 public:
@@ -48,7 +49,7 @@ public:
     // Called on the decoder thread with what one turn of its loop has to
     // tell, in order (one hand-over per turn, not one per report).
     using Notify = std::function<void(std::vector<Notification>&&)>;
-    explicit Engine(Notify notify);
+    explicit Engine(Notify notify, std::unique_ptr<AudioOutput> output = nullptr);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -130,11 +131,10 @@ private:
 
     Notify notify_;
     std::vector<Notification> outbox_; // decoder thread
-    std::uint32_t device_ = 0; // constructor, then decoder thread
+    std::unique_ptr<AudioOutput> output_; // constructor, then decoder thread
     std::atomic<bool> outputOk_{false};
-    bool sdlUp_ = false;        // constructor, then decoder thread
     std::atomic<int> deviceCount_{0};
-    std::string deviceError_;   // why the last open failed (SDL's words)
+    std::string deviceError_;   // why the last open failed (the library's words)
     bool deviceFailing_ = false; // logged once per run of failed opens
     PeakTap peaks_;
     std::unique_ptr<FrameRing> ring_;

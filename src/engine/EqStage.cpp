@@ -39,11 +39,19 @@ std::int16_t toS16(float v)
 {
     return static_cast<std::int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
 }
+
+// Back to unity after a loud passage at this pace (per frame at 44.1 kHz:
+// about 3 dB a second).
+constexpr double kReleaseDbPerFrame = 3.0 / 44100;
+// The loudest a boosted peak is let out, a little under full scale so that
+// it is not taken for a clipped one.
+constexpr double kCeiling = 32000.0;
 } // namespace
 
 void EqStage::setBands(const std::uint8_t* bands64)
 {
     on_ = false;
+    headroom_ = 1.0;
     if (!bands64)
         return;
     double left[32], right[32];
@@ -111,6 +119,8 @@ std::size_t EqStage::pull(std::int16_t* out, std::size_t max)
         ready = std::min(ready, tail_);
     const std::size_t n = std::min(ready, max);
     const float* x = buf_.data();
+    block_.resize(n * 2);
+    float peak = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t t = head_ + i;
         for (int c = 0; c < 2; ++c) {
@@ -118,9 +128,15 @@ std::size_t EqStage::pull(std::int16_t* out, std::size_t max)
             float acc = tp[0] * x[t * 2 + c];
             for (int j = 1; j <= kHalf; ++j)
                 acc += tp[j] * (x[(t - j) * 2 + c] + x[(t + j) * 2 + c]);
-            out[i * 2 + c] = toS16(acc);
+            block_[i * 2 + c] = acc;
+            peak = std::max(peak, std::abs(acc));
         }
     }
+    if (n > 0)
+        headroom_ = followPeak(headroom_, peak / kCeiling, kReleaseDbPerFrame * static_cast<double>(n));
+    const float g = static_cast<float>(headroom_);
+    for (std::size_t i = 0; i < n * 2; ++i)
+        out[i] = toS16(block_[i] * g);
     head_ += n;
     if (finished_)
         tail_ -= n;

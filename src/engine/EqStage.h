@@ -10,7 +10,10 @@ namespace orlix {
 // (each a 64th of the rate) that libmpg123 weighs in its subbands, so that
 // every format sounds alike under the same sliders. Its delay is taken out:
 // the output lines up sample for sample with the input, so joins and seeks
-// stay exact. Flat bands give the input back bit for bit.
+// stay exact. Flat bands give the input back bit for bit. A boost that would
+// clip is brought within range by a gain that follows the filtered signal's
+// peak block by block (at once down, slowly back up), so that raised bands
+// are louder while the music leaves room, and never clip.
 class EqStage {
 public:
     static constexpr int kHalf = 63;         // taps each side of the centre
@@ -31,6 +34,8 @@ public:
     std::size_t pull(std::int16_t* out, std::size_t max);
     // Frames pushed but not pulled yet.
     std::size_t pending() const;
+    // The headroom gain now (1 = none).
+    double headroom() const { return headroom_; }
 
 private:
     bool on_ = false;
@@ -39,6 +44,8 @@ private:
     std::size_t head_ = 0;          // next frame to filter (index into buf_)
     std::size_t tail_ = 0;          // frames in buf_ still to be filtered once finished
     bool finished_ = false;
+    double headroom_ = 1.0;
+    std::vector<float> block_; // one pull's filtered frames, before the headroom
 };
 
 } // namespace orlix

@@ -32,16 +32,18 @@ ChannelGains outputGains(int balance, int pcmLevel, int masterLevel, bool muted)
 
 void equalizerFactors(const std::uint8_t bands[64], double left[32], double right[32])
 {
-    double db[64];
-    double boost = 0.0;
-    for (int i = 0; i < 64; ++i) {
-        db[i] = (std::min<int>(bands[i], 100) - 50) * 12.0 / 50.0;
-        boost = std::max(boost, db[i]);
-    }
     for (int i = 0; i < 32; ++i) {
-        left[i] = std::pow(10.0, (db[i] - boost) / 20.0);
-        right[i] = std::pow(10.0, (db[32 + i] - boost) / 20.0);
+        left[i] = std::pow(10.0, (std::min<int>(bands[i], 100) - 50) * 12.0 / 50.0 / 20.0);
+        right[i] = std::pow(10.0, (std::min<int>(bands[32 + i], 100) - 50) * 12.0 / 50.0 / 20.0);
     }
+}
+
+double followPeak(double gain, double peak, double releaseDb)
+{
+    gain = std::min(1.0, gain * std::pow(10.0, releaseDb / 20.0));
+    if (peak * gain > 1.0)
+        gain = 1.0 / peak;
+    return gain;
 }
 
 } // namespace orlix

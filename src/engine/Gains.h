@@ -21,8 +21,13 @@ struct ChannelGains {
 ChannelGains outputGains(int balance, int pcmLevel, int masterLevel, bool muted);
 
 // Equalizer band values (0..100, 50 flat, linear in dB from -12 to +12) to
-// linear factors, with the largest boost taken off every band so that a
-// full-scale input stays within range.
+// linear factors: a raised band is louder. Headroom is the equalizer's own
+// business, made only while a boost would clip (see EqStage, Mpg123Input).
 void equalizerFactors(const std::uint8_t bands[64], double left[32], double right[32]);
+
+// The headroom gain after a block whose loudest sample would be `peak`
+// (1.0 = full scale) at gain `gain`: at once as low as keeps the block
+// within range, then back towards unity by `releaseDb` over the block.
+double followPeak(double gain, double peak, double releaseDb);
 
 } // namespace orlix

@@ -405,6 +405,7 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
     at_ += static_cast<std::int64_t>(frames);
     if (left == 0)
         *end = true;
+    followEqPeak(out, frames);
     return frames;
 }
 
@@ -434,6 +435,7 @@ bool Mpg123Input::seek(std::int64_t sample)
 bool Mpg123Input::setEqualizer(const std::uint8_t* bands64)
 {
     eqOn_ = bands64 != nullptr;
+    eqHeadroom_ = 1.0;
     if (eqOn_)
         std::copy(bands64, bands64 + 64, eq_);
     applyEqualizer();
@@ -450,9 +452,40 @@ void Mpg123Input::applyEqualizer()
     }
     double left[32], right[32];
     equalizerFactors(eq_, left, right);
+    const double boost = std::max(*std::max_element(left, left + 32), *std::max_element(right, right + 32));
+    eqFloor_ = boost > 1.0 ? 1.0 / boost : 1.0;
     for (int b = 0; b < 32; ++b) {
-        mpg123_eq(mh_, MPG123_LEFT, b, left[b]);
-        mpg123_eq(mh_, MPG123_RIGHT, b, right[b]);
+        mpg123_eq(mh_, MPG123_LEFT, b, left[b] * eqHeadroom_);
+        mpg123_eq(mh_, MPG123_RIGHT, b, right[b] * eqHeadroom_);
+    }
+}
+
+// libmpg123 weighs the bands inside its synthesis, which clips to 16 bits:
+// the true peak is not seen, only that a block reached the rails. Such a
+// block takes 3 dB off every band from the next frame on (never more than
+// the largest boost; the block after a change was partly decoded before it
+// and is not judged); blocks with 6 dB to spare give it back at about
+// 1 dB a second.
+void Mpg123Input::followEqPeak(const std::int16_t* out, std::size_t frames)
+{
+    if (!eqOn_ || eqFloor_ >= 1.0 || frames == 0)
+        return;
+    int peak = 0;
+    for (std::size_t i = 0; i < frames * 2; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+    if (eqSettle_) {
+        eqSettle_ = false;
+        return;
+    }
+    double gain = eqHeadroom_;
+    if (peak >= 32767)
+        gain = std::max(eqFloor_, gain * std::sqrt(0.5));
+    else if (gain < 1.0 && peak < 32767 / 2)
+        gain = std::min(1.0, gain * std::pow(10.0, 1.0 / 20.0 * static_cast<double>(frames) / static_cast<double>(rate_)));
+    if (gain != eqHeadroom_) {
+        eqSettle_ = gain < eqHeadroom_;
+        eqHeadroom_ = gain;
+        applyEqualizer();
     }
 }
 

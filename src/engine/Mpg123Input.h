@@ -66,6 +66,10 @@ private:
     // than its frame index counted, and the song ends at its length.
     std::int64_t at_ = 0;
     bool eqOn_ = false;
+    double eqHeadroom_ = 1.0; // taken off every band while boosts clip
+    double eqFloor_ = 1.0;    // no lower than the largest boost asks
+    bool eqSettle_ = false;   // the block after a cut is not judged
+    void followEqPeak(const std::int16_t* out, std::size_t frames);
     std::uint8_t eq_[64] = {};
 };
 

@@ -1,71 +1,75 @@
 #include "engine/Resampler.h"
 
+#include <soxr.h>
+
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 
 namespace orlix {
 
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-
-double sinc(double x) { return x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x); }
-
-// Kaiser window, beta 8: about 80 dB down in the stop band.
-double kaiser(double x)
+Resampler::~Resampler()
 {
-    auto i0 = [](double v) {
-        double sum = 1, term = 1;
-        for (int k = 1; k < 30; ++k) {
-            term *= (v / (2 * k)) * (v / (2 * k));
-            sum += term;
-        }
-        return sum;
-    };
-    constexpr double beta = 8.0;
-    return x >= 1 ? 0 : i0(beta * std::sqrt(1 - x * x)) / i0(beta);
-}
-} // namespace
-
-void Resampler::design()
-{
-    // Below the lower of the two Nyquist rates, with a little room.
-    const double cutoff = std::min(1.0, double(out_) / double(in_)) * 0.92;
-    half_ = static_cast<int>(std::ceil(16 / cutoff));
-    const int taps = 2 * half_;
-    table_.assign(static_cast<std::size_t>(kPhases + 1) * taps, 0.0f);
-    for (int p = 0; p <= kPhases; ++p) {
-        const double frac = double(p) / kPhases; // output time past input frame j
-        // Taps for input frames j - half_ + 1 .. j + half_.
-        for (int t = 0; t < taps; ++t) {
-            const double d = (t - half_ + 1) - frac;
-            table_[std::size_t(p) * taps + std::size_t(t)]
-                = static_cast<float>(cutoff * sinc(cutoff * d) * kaiser(std::abs(d) / (half_ + 1)));
-        }
-    }
+    if (soxr_)
+        soxr_delete(soxr_);
 }
 
 void Resampler::reset(long inRate, long outRate)
 {
-    if (inRate != in_ || outRate != out_) {
-        in_ = inRate;
-        out_ = outRate;
-        design();
-    }
-    // The look-back before the song is silence.
-    buf_.assign(static_cast<std::size_t>(half_) * 2, 0.0f);
-    base_ = 0;
-    pushed_ = 0;
-    made_ = 0;
+    if (soxr_)
+        soxr_delete(soxr_);
+    soxr_ = nullptr;
+    in_ = inRate;
+    out_ = outRate;
+    made_.clear();
+    madeAt_ = 0;
+    pushed_ = produced_ = 0;
     finished_ = false;
+    if (in_ <= 0 || out_ <= 0)
+        return;
+    // 16 bits in, 16 bits out: rounded, not dithered (as sox does when the
+    // width stays the same).
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    io.flags |= SOXR_NO_DITHER;
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    // One thread: the decoder thread is the only one that should work here.
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    soxr_ = soxr_create(static_cast<double>(in_), static_cast<double>(out_), 2, &error, &io, &quality, &runtime);
+    if (error)
+        soxr_ = nullptr;
+}
+
+// Runs `n` input frames (none: the flush at the end) through libsoxr and
+// keeps what comes out.
+void Resampler::take(const std::int16_t* in, std::size_t n)
+{
+    if (!soxr_)
+        return;
+    // Drop what has been pulled, so that made_ holds only what is waiting.
+    if (madeAt_ > 0) {
+        made_.erase(made_.begin(), made_.begin() + static_cast<std::ptrdiff_t>(madeAt_ * 2));
+        madeAt_ = 0;
+    }
+    const std::size_t room = static_cast<std::size_t>(static_cast<std::int64_t>(n) * out_ / in_) + 1024;
+    scratch_.resize(room * 2);
+    std::size_t used = 0;
+    for (;;) {
+        std::size_t idone = 0, odone = 0;
+        soxr_process(soxr_, in ? in + used * 2 : nullptr, in ? n - used : 0, &idone, scratch_.data(), room, &odone);
+        used += idone;
+        made_.insert(made_.end(), scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(odone * 2));
+        produced_ += static_cast<std::int64_t>(odone);
+        if (in ? used >= n && odone < room : odone == 0)
+            break;
+    }
 }
 
 void Resampler::push(const std::int16_t* frames, std::size_t n)
 {
-    const std::size_t at = buf_.size();
-    buf_.resize(at + n * 2);
-    for (std::size_t i = 0; i < n * 2; ++i)
-        buf_[at + i] = frames[i];
+    if (finished_ || n == 0)
+        return;
     pushed_ += static_cast<std::int64_t>(n);
+    take(frames, n);
 }
 
 void Resampler::finish()
@@ -73,53 +77,22 @@ void Resampler::finish()
     if (finished_)
         return;
     finished_ = true;
-    buf_.resize(buf_.size() + static_cast<std::size_t>(half_ + 1) * 2, 0.0f);
+    take(nullptr, 0);
+    // Exactly ceil(N * out / in) frames: what libsoxr's flush gives beyond
+    // is cut, what it falls short by is silence.
+    const std::int64_t want = in_ > 0 ? (pushed_ * out_ + in_ - 1) / in_ : 0;
+    const std::int64_t waiting = static_cast<std::int64_t>(made_.size() / 2 - madeAt_);
+    const std::int64_t handed = produced_ - waiting;
+    const std::int64_t keep = std::max<std::int64_t>(0, want - handed);
+    made_.resize((madeAt_ + static_cast<std::size_t>(keep)) * 2, 0);
 }
 
 std::size_t Resampler::pull(std::int16_t* out, std::size_t max)
 {
-    if (in_ <= 0)
-        return 0;
-    const int taps = 2 * half_;
-    // All the frames of the song: ceil(pushed * out / in).
-    const std::int64_t total = finished_ ? (pushed_ * out_ + in_ - 1) / in_ : -1;
-    const std::int64_t avail = base_ + static_cast<std::int64_t>(buf_.size() / 2) - half_; // frames held from base_ on
-    std::size_t n = 0;
-    while (n < max) {
-        if (total >= 0 && made_ >= total)
-            break;
-        // Output frame made_ lies at input time made_ * in / out = j + r / out.
-        const std::int64_t num = made_ * in_;
-        const std::int64_t j = num / out_;
-        const std::int64_t r = num % out_;
-        // Needs input frames up to j + half_.
-        if (j + half_ >= avail)
-            break;
-        const double pos = double(r) / double(out_) * kPhases;
-        const int p = static_cast<int>(pos);
-        const float w = static_cast<float>(pos - p);
-        const float* ta = &table_[std::size_t(p) * taps];
-        const float* tb = ta + taps;
-        const float* x = &buf_[std::size_t((j - base_) + 1) * 2]; // frame j - half_ + 1
-        float l = 0, rr = 0;
-        for (int t = 0; t < taps; ++t) {
-            const float c = ta[t] + (tb[t] - ta[t]) * w;
-            l += c * x[t * 2];
-            rr += c * x[t * 2 + 1];
-        }
-        out[n * 2] = static_cast<std::int16_t>(std::lrint(std::clamp(l, -32768.0f, 32767.0f)));
-        out[n * 2 + 1] = static_cast<std::int16_t>(std::lrint(std::clamp(rr, -32768.0f, 32767.0f)));
-        ++n;
-        ++made_;
-    }
-    // Drop input no later output needs (all before j - half_ of the next).
-    const std::int64_t next = made_ * in_ / out_;
-    const std::int64_t keepFrom = next - half_ + 1;
-    if (keepFrom - base_ > 4096) {
-        const std::size_t drop = static_cast<std::size_t>(keepFrom - base_);
-        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(drop * 2));
-        base_ += static_cast<std::int64_t>(drop);
-    }
+    const std::size_t n = std::min(max, made_.size() / 2 - madeAt_);
+    if (n > 0)
+        std::memcpy(out, made_.data() + madeAt_ * 2, n * 4);
+    madeAt_ += n;
     return n;
 }
 

@@ -3,16 +3,23 @@
 #include <cstdint>
 #include <vector>
 
+typedef struct soxr* soxr_t;
+
 namespace orlix {
 
-// Stereo S16 from any rate to the output's, windowed-sinc. Sample-exact in
-// place and length: output frame k is the input at time k * in / out,
-// counted in whole numbers so that nothing drifts, and a song of N frames
-// gives ceil(N * out / in) frames, its first at its first. (SDL's own
-// stream starts a few frames early and ends short, which is heard as a
+// Stereo S16 from any rate to the output's, by libsoxr at high quality.
+// Sample-exact in place and length: output frame k is the input at time
+// k * in / out (libsoxr takes its own filter delay out), and a song of N
+// frames gives ceil(N * out / in) frames, its first at its first. (SDL's
+// own stream starts a few frames early and ends short, which is heard as a
 // click at a join.)
 class Resampler {
 public:
+    Resampler() = default;
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
     // Forgets all input; the next pushed frame is at time 0.
     void reset(long inRate, long outRate);
     long inRate() const { return in_; }
@@ -23,16 +30,15 @@ public:
     std::size_t pull(std::int16_t* out, std::size_t max);
 
 private:
-    void design();
+    void take(const std::int16_t* in, std::size_t n);
 
     long in_ = 0, out_ = 0;
-    int half_ = 0;                  // taps each side, in input frames
-    static constexpr int kPhases = 512;
-    std::vector<float> table_;      // kPhases + 1 rows of 2 * half_ taps
-    std::vector<float> buf_;        // stereo input from frame base_ - half_ on
-    std::int64_t base_ = 0;         // input frame buf_ holds at index half_
-    std::int64_t pushed_ = 0;       // input frames pushed in all
-    std::int64_t made_ = 0;         // output frames made in all
+    soxr_t soxr_ = nullptr;
+    std::vector<std::int16_t> made_; // stereo frames made, not pulled yet
+    std::size_t madeAt_ = 0;         // frames of made_ pulled
+    std::vector<std::int16_t> scratch_;
+    std::int64_t pushed_ = 0;        // input frames pushed in all
+    std::int64_t produced_ = 0;      // output frames made in all
     bool finished_ = false;
 };
 

@@ -321,11 +321,10 @@ void TestControlsSound::equalizerRaisesLowTone()
     QCOMPARE(t.size(), 4);
     const double lowGain = dB(t[2].left / t[0].left);
     const double highGain = dB(t[3].left / t[1].left);
-    // +12 dB on the low bands against the rest; the engine may take the
-    // boost off everything to keep headroom, so compare the two tones.
-    QVERIFY2(std::abs((lowGain - highGain) - 12.0) < 1.5,
+    // +12 dB on the low bands: the -6 dB low tone is raised as far as full
+    // scale lets it (about 6 dB), the high tone, in untouched bands, stays.
+    QVERIFY2(lowGain > 5.0 && lowGain < 12.5 && std::abs(highGain) < 1.0,
              qPrintable(QString("low %1 dB, high %2 dB").arg(lowGain).arg(highGain)));
-    QVERIFY(lowGain > -1.0);
     QVERIFY(std::abs(dB(t[2].right / t[0].right) - lowGain) < 0.2);
 }
 

@@ -15,6 +15,7 @@ import collections
 import gzip
 import os
 import pwd
+import re
 import shutil
 import signal
 import stat
@@ -228,6 +229,9 @@ def case_arguments(folder):
             with open(os.path.join(SOURCE, "data/orlix.desktop")) as f:
                 wanted = [l.split("=", 1)[1].strip() for l in f if l.startswith("StartupWMClass=")][0]
             check(wm_class.strip().endswith(f'"{wanted}"'), f"StartupWMClass {wanted} is the window's class: {wm_class}")
+            icon = run(["xprop", "-id", o.window, "_NET_WM_ICON"], env=dict(os.environ, DISPLAY=display.name)).decode()
+            sizes = set(re.findall(r"Icon \((\d+) x \1\)", icon))
+            check({"16", "32", "48"} <= sizes, f"the window carries the program's icon (_NET_WM_ICON): {sorted(sizes)}")
             o.proc.send_signal(signal.SIGTERM)
             check(o.wait_exit() == -signal.SIGTERM, "SIGTERM ends it")
             check(read(list_txt) == entries(old, first, first, old, spaced, spaced),

@@ -5,6 +5,7 @@
 #include "EngineHarness.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace enginetest;
 
@@ -178,6 +179,81 @@ private slots:
                 last = i;
         const double expected = 2.0 * nextRef.size() / 2;
         QVERIFY2(std::abs(double(last + 1 - join) - expected) < 64, qPrintable(QString::number(last + 1 - join)));
+    }
+
+    // Pieces of one 440 Hz sine, each made from its own cut of the tone
+    // and kept in the kind of file named ("aac", "alac" in MP4; "wav").
+    QStringList sinePieces(const QString& tag, const QStringList& kinds, double pieceSeconds)
+    {
+        const QString whole = orlixtest::makeWav(dir.path(), tag + "-whole", pieceSeconds * kinds.size(), {"sine", "440"});
+        if (whole.isEmpty())
+            return {};
+        QStringList pieces;
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QString cut = dir.filePath(QString("%1-%2.wav").arg(tag).arg(i));
+            if (!orlixtest::run("sox", {whole, cut, "trim", QString("%1s").arg(std::lround(i * pieceSeconds * 44100)),
+                                        QString("%1s").arg(std::lround(pieceSeconds * 44100))}))
+                return {};
+            QString piece = cut;
+            if (kinds[i] != "wav") {
+                piece = dir.filePath(QString("%1-%2.m4a").arg(tag).arg(i));
+                const QStringList codec = kinds[i] == "aac" ? QStringList{"-c:a", "aac", "-b:a", "192k"}
+                                                            : QStringList{"-c:a", "alac"};
+                if (!orlixtest::run("ffmpeg", QStringList{"-v", "quiet", "-y", "-i", cut} + codec + QStringList{piece}))
+                    return {};
+            }
+            pieces << piece;
+        }
+        return pieces;
+    }
+
+    // Pieces of one tone in different kinds of file, AAC among them: they
+    // follow each other with no silence at the joins and no more than the
+    // tone's own length (an AAC piece ends at its counted length, not at
+    // the end of its last coded frame). Output: 44.1 kHz, 16-bit stereo.
+    void joinsAcrossFormats_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("wav, aac, alac") << QStringList{"wav", "aac", "alac"};
+        QTest::newRow("aac, aac") << QStringList{"aac", "aac"};
+    }
+    void joinsAcrossFormats()
+    {
+        QFETCH(QStringList, kinds);
+        const double pieceSeconds = 1.0;
+        const QStringList pieces = sinePieces(QString(QTest::currentDataTag()).remove(QRegularExpression("\\W")), kinds, pieceSeconds);
+        QCOMPARE(pieces.size(), kinds.size());
+        const QString out = capturePath();
+        routeOutput(out);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            Advance advance(player, out, pieces.mid(1));
+            player.InputOpen(pieces.first().toLocal8Bit());
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().count(3) >= kinds.size(), 20000);
+            QTest::qWait(150);
+            QVERIFY(advance.errors.isEmpty());
+        }
+        const Pcm cap = readCapture(out);
+        std::size_t first = 0, last = cap.size() / 2;
+        while (first < last && cap[first * 2] == 0 && cap[first * 2 + 1] == 0)
+            ++first;
+        while (last > first && cap[(last - 1) * 2] == 0 && cap[(last - 1) * 2 + 1] == 0)
+            --last;
+        // A lossy coder's padding decodes to near silence, not zeros: look
+        // for any stretch far below the tone as well as for zero runs.
+        const Pcm sound(cap.begin() + static_cast<long>(first * 2), cap.begin() + static_cast<long>(last * 2));
+        const double level = rms(sound, 0);
+        constexpr std::size_t kWindow = 256;
+        for (std::size_t at = 0; at + kWindow <= sound.size() / 2; at += kWindow / 2) {
+            const Pcm w(sound.begin() + static_cast<long>(at * 2), sound.begin() + static_cast<long>((at + kWindow) * 2));
+            QVERIFY2(db(rms(w, 0) / level) > -6.0,
+                     qPrintable(QString("%1 dB at frame %2").arg(db(rms(w, 0) / level)).arg(at)));
+        }
+        const long expected = std::lround(pieceSeconds * 44100) * kinds.size();
+        QVERIFY2(std::abs(long(last - first) - expected) < 64,
+                 qPrintable(QString("%1 frames, the tone has %2").arg(last - first).arg(expected)));
     }
 
     // Damaged songs play for their real length and run into the next one

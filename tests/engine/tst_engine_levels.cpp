@@ -108,8 +108,8 @@ private slots:
         }
     }
 
-    // Band values: 50 flat, 0 is -12 dB, 100 is +12 dB; the largest boost is
-    // taken off everything; the left block is the left channel (and a mono
+    // Band values: 50 flat, 0 is -12 dB, 100 is +12 dB (a boost with room
+    // for it is heard whole, the other bands untouched); the left block is the left channel (and a mono
     // input's only one); null is no equalizer at all.
     void equalizer_data()
     {
@@ -129,8 +129,7 @@ private slots:
         QTest::newRow("low band cut") << false << false << with({{0, 0}, {32, 0}}) << QList<double>{-12, 0, -12, 0};
         QTest::newRow("high band at 25") << false << false << with({{7, 25}, {39, 25}}) << QList<double>{0, -6, 0, -6};
         QTest::newRow("low band boosted") << false << false << with({{0, 100}, {32, 100}})
-                                          << QList<double>{0, -12, 0, -12};
-        QTest::newRow("all boosted") << false << false << QList<int>(64, 100) << QList<double>{0, 0, 0, 0};
+                                          << QList<double>{12, 0, 12, 0};
         QTest::newRow("left block only") << false << false << with({{0, 0}}) << QList<double>{-12, 0, 0, 0};
         QTest::newRow("mono uses the left block") << true << false << with({{0, 0}, {39, 0}})
                                                   << QList<double>{-12, 0, -12, 0};
@@ -171,6 +170,56 @@ private slots:
                 QVERIFY2(std::abs(measured - wantDb[i]) < 1.0,
                          qPrintable(QString("channel %1 at %2 Hz: %3 dB, want %4").arg(ch).arg(hz).arg(measured).arg(wantDb[i])));
                 ++i;
+            }
+        }
+    }
+
+    // Raising sliders makes the music louder, through libmpg123's own
+    // equalizer (MP3) and through the engine's (WAV). Where the boost would
+    // clip, the headroom follows the music's peak: louder than flat all the
+    // same, and (past the first blocks for MP3, whose decoder clips
+    // before its peak is seen) no sample at full scale.
+    // Output: 44.1 kHz, 16-bit stereo.
+    void equalizerBoosts_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("toneDb"); // each of the two tones
+        QTest::addColumn<double>("wantDb"); // louder than flat by; 0: at least 3 dB, never clipped
+        for (const char* f : {"mp3", "wav"}) {
+            QTest::addRow("%s, quiet, low band +12 dB", f) << QString(f) << -30.0 << 12.0;
+            QTest::addRow("%s, loud, all bands +12 dB", f) << QString(f) << -9.0 << 0.0;
+        }
+    }
+    void equalizerBoosts()
+    {
+        QFETCH(QString, format);
+        QFETCH(double, toneDb);
+        QFETCH(double, wantDb);
+        const QStringList synth{"sine", "200", "synth", "1", "sine", "mix", "5000"};
+        const QString name = QString("boost-%1%2").arg(format).arg(-toneDb);
+        const QString song = format == "mp3" ? orlixtest::makeMp3(dir.path(), name, 1.5, {"-b", "192"}, synth, 44100, 2, toneDb)
+                                             : orlixtest::makeWav(dir.path(), name, 1.5, synth, 44100, 2, toneDb);
+        QVERIFY(!song.isEmpty());
+        orlix::XA_EqualizerInfo eq;
+        std::memset(&eq, wantDb > 0 ? 50 : 100, sizeof eq);
+        if (wantDb > 0)
+            eq.left[0] = eq.left[1] = eq.right[0] = eq.right[1] = 100; // 200 Hz
+        const Pcm flat = play(song, false, [](TXaudioPlayer&) {});
+        const Pcm boosted = play(song, false, [&](TXaudioPlayer& p) { p.SetCodecEqualizer(&eq); });
+        QVERIFY(flat.size() > 44100 && boosted.size() > 44100);
+        // Past the first fifth of a second, away from the ends.
+        const Pcm f(flat.begin() + 8820 * 2, flat.end() - 4410 * 2), b(boosted.begin() + 8820 * 2, boosted.end() - 4410 * 2);
+        for (int ch = 0; ch < 2; ++ch) {
+            const double louder = db(toneLevel(b, ch, 200) / toneLevel(f, ch, 200));
+            if (wantDb > 0) {
+                QVERIFY2(std::abs(louder - wantDb) < 1.0, qPrintable(QString("%1 dB louder").arg(louder)));
+                const double other = db(toneLevel(b, ch, 5000) / toneLevel(f, ch, 5000));
+                QVERIFY2(std::abs(other) < 1.0, qPrintable(QString("the 5 kHz tone moved %1 dB").arg(other)));
+            } else {
+                QVERIFY2(louder >= 3.0, qPrintable(QString("%1 dB louder").arg(louder)));
+                const Pcm& whole = format == "wav" ? boosted : b;
+                const auto railed = std::count_if(whole.begin(), whole.end(), [](std::int16_t s) { return s >= 32767 || s <= -32767; });
+                QVERIFY2(railed == 0, qPrintable(QString("%1 samples at full scale").arg(railed)));
             }
         }
     }

@@ -50,6 +50,56 @@ private slots:
             sum += double(out[i * 2]) * out[i * 2];
         QVERIFY(std::abs(std::sqrt(sum / 19000) - 8000 / std::sqrt(2.0)) < 60);
     }
+
+    // The passband reaches 20 kHz whole and a tone above the output's
+    // Nyquist rate does not fold back into the audible band. Output:
+    // 44.1 kHz, 16-bit stereo.
+    void response_data()
+    {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<double>("toneHz");
+        QTest::addColumn<double>("measureHz"); // where it shows at 44.1 kHz
+        QTest::addColumn<double>("minDb");     // against the tone put in
+        QTest::addColumn<double>("maxDb");
+        QTest::newRow("20 kHz from 48 kHz") << 48000 << 20000.0 << 20000.0 << -0.1 << 0.1;
+        QTest::newRow("20 kHz from 96 kHz") << 96000 << 20000.0 << 20000.0 << -0.1 << 0.1;
+        QTest::newRow("1 kHz from 22.05 kHz") << 22050 << 1000.0 << 1000.0 << -0.1 << 0.1;
+        QTest::newRow("22.5 kHz from 96 kHz, folded") << 96000 << 22500.0 << 21600.0 << -400.0 << -90.0;
+    }
+    void response()
+    {
+        QFETCH(int, rate);
+        QFETCH(double, toneHz);
+        QFETCH(double, measureHz);
+        QFETCH(double, minDb);
+        QFETCH(double, maxDb);
+        const int frames = rate;
+        std::vector<std::int16_t> in(std::size_t(frames) * 2);
+        for (int i = 0; i < frames; ++i)
+            in[std::size_t(i) * 2] = in[std::size_t(i) * 2 + 1] = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * toneHz * i / rate)));
+        orlix::Resampler r;
+        r.reset(rate, 44100);
+        r.push(in.data(), std::size_t(frames));
+        r.finish();
+        std::vector<std::int16_t> out(std::size_t(44100 + 16) * 2);
+        const std::size_t got = r.pull(out.data(), 44100 + 16);
+        QCOMPARE(got, std::size_t(44100));
+        // The tone's level by a Goertzel sum over the middle, Blackman
+        // windowed so that the tone's own skirt does not hide a fold.
+        const std::size_t from = 4000, n = 36000;
+        double re = 0, im = 0, wsum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = double(i) / (n - 1);
+            const double w = 0.42 - 0.5 * std::cos(2 * M_PI * x) + 0.08 * std::cos(4 * M_PI * x);
+            const double ph = 2 * M_PI * measureHz * double(from + i) / 44100;
+            re += w * out[(from + i) * 2] * std::cos(ph);
+            im += w * out[(from + i) * 2] * std::sin(ph);
+            wsum += w;
+        }
+        const double amplitude = 2 * std::hypot(re, im) / wsum;
+        const double gotDb = 20 * std::log10(std::max(amplitude, 1e-12) / 16000);
+        QVERIFY2(gotDb >= minDb && gotDb <= maxDb, qPrintable(QString("%1 dB").arg(gotDb)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstEngineResampler)

@@ -75,6 +75,7 @@ public:
         pending_.clear();
         pendingAt_ = 0;
         skip_ = 0;
+        at_ = 0;
         ended_ = false;
         damaged_ = false;
     }
@@ -84,18 +85,23 @@ public:
         *end = false;
         *rateChanged = false;
         std::size_t done = 0;
-        while (done < maxFrames) {
+        while (done < maxFrames && at_ < length_) {
             if (pendingAt_ < pending_.size() / 2) {
-                const std::size_t n = std::min(maxFrames - done, pending_.size() / 2 - pendingAt_);
+                // The last frame is padded to the codec's frame size: what
+                // lies past the counted length (the edit list's) is not the song.
+                const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
+                    static_cast<std::int64_t>(std::min(maxFrames - done, pending_.size() / 2 - pendingAt_)),
+                    length_ - at_));
                 std::memcpy(out + done * 2, pending_.data() + pendingAt_ * 2, n * 4);
                 pendingAt_ += n;
                 done += n;
+                at_ += static_cast<std::int64_t>(n);
                 continue;
             }
             if (ended_ || !decodeMore())
                 break;
         }
-        *end = ended_ && pendingAt_ >= pending_.size() / 2;
+        *end = at_ >= length_ || (ended_ && pendingAt_ >= pending_.size() / 2);
         return done;
     }
 
@@ -109,7 +115,10 @@ public:
         AVStream* st = fmt_->streams[stream_];
         // From a few frames earlier: a lossy decoder needs the frame before
         // to rebuild the first one it gives out (overlapping transforms).
-        const std::int64_t from = std::max<std::int64_t>(0, sample - kPreroll);
+        // Before the start it is the first packet: an AAC song's priming,
+        // which the decoder needs and then drops by the edit list (a seek
+        // to 0 would leave it out, and the first frame would fade in).
+        const std::int64_t from = sample - kPreroll;
         const std::int64_t ts = av_rescale_q(from, AVRational{1, static_cast<int>(rate_)}, st->time_base)
                                 + std::max<std::int64_t>(st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time, 0);
         const int rc = av_seek_frame(fmt_, stream_, ts, AVSEEK_FLAG_BACKWARD);
@@ -124,6 +133,7 @@ public:
         // Decoded from the packet at or before the place: what comes before
         // it is dropped once its time stamp is known.
         target_ = sample;
+        at_ = sample;
         seeking_ = true;
         return true;
     }
@@ -188,6 +198,8 @@ private:
             return false;
         }
         codec_ = avcodec_alloc_context3(dec);
+        if (codec_)
+            codec_->pkt_timebase = st->time_base; // so that the priming skipped moves the frames' times too
         if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0
             || (rc = avcodec_open2(codec_, dec, nullptr)) < 0) {
             error_ = "cannot decode: " + avError(rc);
@@ -297,6 +309,7 @@ private:
     std::vector<std::int16_t> pending_;
     std::size_t pendingAt_ = 0;
     std::int64_t skip_ = 0, target_ = 0;
+    std::int64_t at_ = 0; // the song's sample handed out next
     bool seeking_ = false;
     bool ended_ = false;
     bool damaged_ = false;

@@ -1,0 +1,116 @@
+#include "engine/SdlOutput.h"
+
+#include <SDL.h>
+
+namespace orlix {
+
+SdlOutput::SdlOutput()
+{
+    // SDL must leave SIGINT/SIGTERM to the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // What PipeWire and PulseAudio show for the player and its stream.
+    SDL_SetHint(SDL_HINT_APP_NAME, "Orlix");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orlix");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Orlix");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "Music");
+}
+
+SdlOutput::~SdlOutput()
+{
+    close();
+    if (up_)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+}
+
+bool SdlOutput::bringUp()
+{
+    if (up_)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+        error_ = SDL_GetError();
+        return false;
+    }
+    up_ = true;
+    return true;
+}
+
+bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull pull, void* context,
+                     OutputFormat* have)
+{
+    close();
+    if (!bringUp())
+        return false;
+    SDL_AudioSpec w{}, h{};
+    w.freq = want.rate;
+    w.format = AUDIO_S16SYS;
+    w.channels = static_cast<Uint8>(want.channels);
+    w.samples = static_cast<Uint16>(want.blockFrames);
+    w.callback = pull;
+    w.userdata = context;
+    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &w, &h, 0);
+    if (device_ == 0) {
+        error_ = SDL_GetError();
+        return false;
+    }
+    if (have) {
+        *have = want;
+        have->blockFrames = h.samples;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlOutput::close()
+{
+    if (device_)
+        SDL_CloseAudioDevice(device_);
+    device_ = 0;
+}
+
+std::vector<std::string> SdlOutput::devices()
+{
+    std::vector<std::string> names;
+    if (!bringUp())
+        return names;
+    const int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+            names.emplace_back(name);
+    }
+    return names;
+}
+
+std::vector<DeviceEvent> SdlOutput::takeEvents()
+{
+    std::vector<DeviceEvent> events;
+    if (!up_)
+        return events;
+    // Only the audio device events are taken from SDL's queue; no video is
+    // up, so nothing else would be pumped.
+    SDL_Event e[16];
+    int n;
+    while ((n = SDL_PeepEvents(e, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0) {
+        for (int i = 0; i < n; ++i) {
+            if (e[i].adevice.iscapture)
+                continue;
+            DeviceEvent d;
+            if (e[i].type == SDL_AUDIODEVICEADDED) {
+                d.kind = DeviceEvent::Added;
+                if (const char* name = SDL_GetAudioDeviceName(static_cast<int>(e[i].adevice.which), 0))
+                    d.name = name;
+            } else {
+                d.kind = DeviceEvent::Removed;
+                d.wasOpen = e[i].adevice.which == device_;
+            }
+            events.push_back(std::move(d));
+        }
+    }
+    return events;
+}
+
+void SdlOutput::setStreamName(const std::string& name)
+{
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name.empty() ? "Orlix" : name.c_str());
+}
+
+} // namespace orlix
