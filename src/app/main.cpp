@@ -128,7 +128,8 @@ int main(int argc, char** argv)
     } endBySignal;
     const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
-    QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
+    // the menu entry installed (org.orlix.orlix.desktop): Wayland's app id
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orlix.orlix"));
 
     SingleInstance instance;
     switch (instance.start(commandLine.files)) {

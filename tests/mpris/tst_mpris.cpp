@@ -6,6 +6,7 @@
 #include "../player/WindowHarness.h"
 #include "Fixtures.h"
 
+#include "adding/MediaKinds.h"
 #include "app/MediaControls.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
@@ -166,12 +167,17 @@ void TstMpris::rootAndListed()
     QVERIFY(StartMediaControls());
     Client c;
     QCOMPARE(c.get(kRoot, "Identity").toString(), QString("Orlix"));
-    QCOMPARE(c.get(kRoot, "DesktopEntry").toString(), QString("orlix"));
+    QCOMPARE(c.get(kRoot, "DesktopEntry").toString(), QString("org.orlix.orlix"));
     QCOMPARE(c.get(kRoot, "CanQuit").toBool(), true);
     QCOMPARE(c.get(kRoot, "CanRaise").toBool(), true);
     QCOMPARE(c.get(kRoot, "HasTrackList").toBool(), false);
     QCOMPARE(c.get(kRoot, "SupportedUriSchemes").toStringList(), QStringList{"file"});
-    QCOMPARE(c.get(kRoot, "SupportedMimeTypes").toStringList(), QStringList{"audio/mpeg"});
+    // every kind played and the playlist files, from the one list
+    const QStringList types = c.get(kRoot, "SupportedMimeTypes").toStringList();
+    QCOMPARE(types, orlix::adding::mediaMimeTypes());
+    for (const char* type : {"audio/mpeg", "audio/mp2", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg",
+                             "audio/x-wav", "audio/x-aiff", "audio/mp4", "audio/x-mpegurl", "audio/x-scpls"})
+        QVERIFY2(types.contains(type), type);
     for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"})
         QCOMPARE(c.get(kPlayer, rate).toDouble(), 1.0);
     for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
