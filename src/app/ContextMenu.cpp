@@ -1,10 +1,12 @@
 #include "app/ContextMenu.h"
+#include "app/SongNotifications.h"
 #include "core/Volume.h"
 
 #include "about/AboutWindow.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
 #include "core/Player.h"
+#include "mpris/SongNotifier.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistExport.h"
@@ -172,6 +174,13 @@ void showMenu(QWidget* window, const QPoint& at)
         });
         a->setCheckable(true);
         a->setChecked(w->isVisible());
+    }
+    if (orlix::SongNotifier* notifier = SongNotifications()) {
+        // told on the desktop while the windows are not in front
+        QAction* a = add(&menu, QStringLiteral("Song notifications"), {},
+                         [notifier] { notifier->setEnabled(!notifier->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(notifier->enabled());
     }
     add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
     menu.addSeparator();

@@ -3,6 +3,7 @@
 #include "app/KeptSession.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/SongNotifications.h"
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
     std::unique_ptr<orlix::Session> session = StartSession(false);
     InstallContextMenus();
     StartMediaControls();
+    StartSongNotifications(session.get());
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
     QObject::connect(&instance, &SingleInstance::filesArrived, Form2, &PlayAddedSongs);

@@ -75,6 +75,7 @@ const Key kKeys[] = {
     {"replaygain/mode", Kind::Number, 0, 2},   // off, track, album
     {"replaygain/preamp", Kind::Number, -15, 15},   // dB
     {"replaygain/noclip", Kind::Flag, 0, 1},
+    {"desktop/notify", Kind::Flag, 0, 1},   // song notifications
 };
 
 const Key* find(const QString& key)
