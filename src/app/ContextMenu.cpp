@@ -1,5 +1,6 @@
 #include "app/ContextMenu.h"
 #include "app/SongNotifications.h"
+#include "app/TrayIcon.h"
 #include "core/Volume.h"
 
 #include "about/AboutWindow.h"
@@ -181,6 +182,11 @@ void showMenu(QWidget* window, const QPoint& at)
                          [notifier] { notifier->setEnabled(!notifier->enabled()); });
         a->setCheckable(true);
         a->setChecked(notifier->enabled());
+    }
+    if (TrayIcon* tray = Tray()) {
+        QAction* a = add(&menu, QStringLiteral("Tray icon"), {}, [tray] { tray->setEnabled(!tray->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(tray->enabled());
     }
     add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
     menu.addSeparator();

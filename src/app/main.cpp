@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/SongNotifications.h"
+#include "app/TrayIcon.h"
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
     InstallContextMenus();
     StartMediaControls();
     StartSongNotifications(session.get());
+    StartTrayIcon(session.get());
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
     QObject::connect(&instance, &SingleInstance::filesArrived, Form2, &PlayAddedSongs);

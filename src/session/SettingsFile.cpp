@@ -76,6 +76,7 @@ const Key kKeys[] = {
     {"replaygain/preamp", Kind::Number, -15, 15},   // dB
     {"replaygain/noclip", Kind::Flag, 0, 1},
     {"desktop/notify", Kind::Flag, 0, 1},   // song notifications
+    {"desktop/tray", Kind::Flag, 0, 1},     // the tray icon
 };
 
 const Key* find(const QString& key)
