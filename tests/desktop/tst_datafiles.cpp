@@ -114,8 +114,13 @@ void TestDataFiles::textsNameEveryKind()
 
     const QString package = readText(dataDir + "/PackageText.cmake");
     QVERIFY2(QString(package).replace(QRegularExpression("\\s+"), " ").contains(kinds), qPrintable(package));
-    QVERIFY(package.contains("M3U and PLS playlists"));
+    QVERIFY(package.contains("reads M3U and PLS playlists"));
     QVERIFY(!package.contains("MP3 files in"));
+    // Debian's tools want each line of the description within 80 columns
+    const QString description = package.section("CPACK_PACKAGE_DESCRIPTION \"", 1).section('"', 0, 0);
+    QVERIFY(description.size() > 200);
+    for (const QString& line : description.split('\n'))
+        QVERIFY2(line.size() < 80, qPrintable(line));
 
     QProcess p;
     p.start(program, {"--help"});
