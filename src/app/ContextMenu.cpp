@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -199,6 +200,16 @@ struct MenuFilter : QObject {
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Shift+F10 as the Menu key (a key no control takes reaches the
+        // window): the menu at the window's middle
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() != Qt::Key_F10 || k->modifiers() != Qt::ShiftModifier)
+                return false;
+            auto* window = static_cast<QWidget*>(watched);
+            showMenu(window, window->mapToGlobal(window->rect().center()));
+            return true;
+        }
         if (e->type() != QEvent::ContextMenu)
             return false;
         showMenu(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(e)->globalPos());
@@ -213,4 +224,5 @@ void InstallContextMenus()
     auto* filter = new MenuFilter(Form2);
     Form2->installEventFilter(filter);
     Form1->installEventFilter(filter);
+
 }

@@ -11,6 +11,7 @@
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
+#include "widgets/SkinnedAccessible.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -132,6 +133,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(true);
     // the menu entry installed (org.orlix.orlix.desktop): Wayland's app id
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orlix.orlix"));
+    InstallSkinnedAccessibility();
 
     SingleInstance instance;
     switch (instance.start(commandLine.files)) {

@@ -38,6 +38,7 @@ TForm4::TForm4(TXaudioPlayer* engine, TALProgressBar* leftBar, TALProgressBar* r
         s->setThumbStyle(TSlideBar::stStdLeftRight);
         s->setStepPage(10);
         s->setHitMargin(kSliderHitMargin);
+        s->setAccessibleName(QStringLiteral("Equalizer band %1").arg(i + 1));   // for a screen reader
         s->setPosition(50);   // not connected yet: start-up sends nothing
         sliders_[i] = s;
     }

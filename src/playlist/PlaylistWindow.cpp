@@ -358,6 +358,12 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
         orlix::toggleOrder(player_->playlist(), key == Qt::Key_S);
     else if (key == Qt::Key_Delete)
         player_->playlist()->removeSelected();
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && player_->playlist()->selected() >= 0) {
+        // as a double-click, and then heard
+        OpenSelectedSong();
+        if (player_->transport()->state() != orlix::PlayState::Playing)
+            player_->transport()->Play();
+    }
 }
 
 void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }
