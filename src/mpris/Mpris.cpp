@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -16,6 +18,9 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "mpris/MprisAdaptors.h"
+#include "tags/CoverArt.h"
+
+Q_LOGGING_CATEGORY(lcMprisCover, "orlix.mpris")
 
 namespace orlix {
 
@@ -137,6 +142,8 @@ QVariantMap Mpris::metadata() const
     // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
     m.insert(QStringLiteral("xesam:url"),
              QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    if (!artPath_.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;
 }
 
@@ -303,6 +310,34 @@ void Mpris::onSongChanged()
 {
     trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
     announce("Metadata");
+    readCover();
+}
+
+void Mpris::readCover()
+{
+    artPath_.clear();
+    artFor_ = transport_->openedPath();
+    if (artFor_.isEmpty())
+        return;
+    covers_.setMaxThreadCount(1);
+    QPointer<Mpris> self(this);
+    covers_.start([self, path = artFor_, cache = defaultCoverCache()] {
+        QString why;
+        const QString kept = coverFor(path, cache, &why);
+        // back on the GUI thread, for the song still open only
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, kept, why] {
+                if (!self || self->artFor_ != path)
+                    return;
+                if (kept.isEmpty() && why != QLatin1String("no cover"))
+                    qCWarning(lcMprisCover, "no cover shown for %s: %s", path.constData(), qPrintable(why));
+                self->artPath_ = kept;
+                if (!kept.isEmpty())
+                    self->announce("Metadata");
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Mpris::announce(const char* property)

@@ -7,6 +7,8 @@
 #include "Fixtures.h"
 
 #include "adding/MediaKinds.h"
+#include "core/Transport.h"
+#include <QImage>
 #include "app/MediaControls.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
@@ -112,6 +114,7 @@ private slots:
     void asTheButtons();
     void statusAndMetadata();
     void statusWhileOpening();
+    void coverArt();
     void seekAndPosition();
     void volumeBothWays();
     void signalsSeen();
@@ -254,6 +257,44 @@ void TstMpris::asTheButtons()
     const QString expected = buttons.contains("pause:off") ? "Stopped"
                              : buttons.contains("playing:1") ? "Playing" : "Paused";
     QCOMPARE(status, expected);
+}
+
+// mpris:artUrl names the song's cover as kept in the cover cache: an
+// embedded one, a folder.jpg beside it; none for a song without.
+void TstMpris::coverArt()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    for (const char* sub : {"embedded", "beside", "none"})
+        QVERIFY(QDir(dir.path()).mkdir(sub));
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(dir.filePath("beside/folder.jpg"), "JPEG"));
+    QVERIFY(picture.save(dir.filePath("picture.png"), "PNG"));
+    const QString wav = orlixtest::makeWav(dir.path(), "tone.wav", 1.0);
+    const QString embedded = dir.filePath("embedded/song.flac");
+    QVERIFY(orlixtest::run("flac", {"-s", "-f", "--picture=" + dir.filePath("picture.png"), "-o", embedded, wav}));
+    const QString beside = dir.filePath("beside/song.mp3"), none = dir.filePath("none/song.mp3");
+    QVERIFY(QFile::copy(second, beside) && QFile::copy(second, none));
+
+    harness::WindowSet set(QFile::encodeName(embedded) + "\r\n" + QFile::encodeName(beside) + "\r\n"
+                           + QFile::encodeName(none) + "\r\n");
+    QVERIFY(StartMediaControls());
+    Client c;
+    for (int entry = 0; entry < 3; ++entry) {
+        Form2->core->transport()->Open(entry);
+        if (entry == 2) {
+            QTest::qWait(500);   // what a reader would have found by now
+            QVERIFY(!c.metadata().contains("mpris:artUrl"));
+            continue;
+        }
+        QTRY_VERIFY(c.metadata().contains("mpris:artUrl"));
+        const QUrl art(c.metadata().value("mpris:artUrl").toString());
+        QVERIFY(art.isLocalFile());
+        QVERIFY2(art.toLocalFile().startsWith(dir.filePath("cache/orlix/covers/")), qPrintable(art.toString()));
+        QCOMPARE(QImage(art.toLocalFile()).size(), QSize(300, 300));
+    }
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 void TstMpris::statusAndMetadata()
