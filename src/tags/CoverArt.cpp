@@ -1,5 +1,8 @@
 #include "tags/CoverArt.h"
 
+#include "tags/FlacBlocks.h"
+#include "tags/Id3v2Copy.h"
+#include "tags/Mp4Atoms.h"
 #include "tags/TagStream.h"
 
 #include <QBuffer>
@@ -19,7 +22,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/vorbisfile.h>
-#include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <fcntl.h>
@@ -87,19 +89,50 @@ QByteArray pick(TagLib::ID3v2::Tag* tag)
     return chosen ? bytesOf(chosen->picture()) : QByteArray();
 }
 
+// A FLAC file's PICTURE blocks, walked here (TagLib would be handed every
+// block), among the first kMaxFlacBlocks; each parsed on its own.
+QByteArray flacPicture(int fd, qint64 at, qint64 size)
+{
+    if (readFileAt(fd, at, 4) != "fLaC")
+        return {};
+    TagLib::List<TagLib::FLAC::Picture*> pictures;
+    pictures.setAutoDelete(true);
+    qint64 pos = at + 4;
+    for (int n = 0; n < kMaxFlacBlocks && pos + 4 <= size; ++n) {
+        const QByteArray h = readFileAt(fd, pos, 4);
+        if (h.size() != 4)
+            break;
+        const bool last = uchar(h[0]) & 0x80;
+        const int type = uchar(h[0]) & 0x7f;
+        const qint64 length = (qint64(uchar(h[1])) << 16) | (qint64(uchar(h[2])) << 8) | uchar(h[3]);
+        if (pos + 4 + length > size)
+            break;
+        if (type == 6 && pictures.size() < 8) {
+            const QByteArray block = readFileAt(fd, pos + 4, length);
+            auto* picture = new TagLib::FLAC::Picture();
+            if (picture->parse(TagLib::ByteVector(block.constData(), unsigned(block.size()))))
+                pictures.append(picture);
+            else
+                delete picture;
+        }
+        pos += 4 + length;
+        if (last)
+            break;
+    }
+    return pick(pictures);
+}
+
 QByteArray embedded(const QByteArray& path)
 {
     const Opened in(path);
     if (in.fd < 0)
         return {};
     const QByteArray head = readFileAt(in.fd, 0, 27 + 255 + 8);
-    TagStream stream(in.fd, path, kReadBudget);
-    stream.addFile(0, in.size);
-    if (head.startsWith("fLaC") || (head.startsWith("ID3") && readFileAt(in.fd, 0, 4) == "fLaC")) {
-        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        return file.isValid() ? pick(file.pictureList()) : QByteArray();
-    }
+    if (head.startsWith("fLaC"))
+        return flacPicture(in.fd, 0, in.size);
     if (head.startsWith("OggS") && head.size() > 27) {
+        TagStream stream(in.fd, path, kReadBudget);
+        stream.addFile(0, in.size);
         const QByteArray packet = head.mid(27 + uchar(head[26]), 8);
         if (packet.startsWith("\x01vorbis")) {
             TagLib::Ogg::Vorbis::File file(&stream, false);
@@ -112,17 +145,29 @@ QByteArray embedded(const QByteArray& path)
         return {};
     }
     if (head.mid(4, 4) == "ftyp") {
+        // TagLib walks the atom tree by recursion: only a tree it can walk
+        if (!mp4FitsTagLib(in.fd, in.size))
+            return {};
+        TagStream stream(in.fd, path, kReadBudget);
+        stream.addFile(0, in.size);
         TagLib::MP4::File file(&stream, false);
         if (!file.isValid() || !file.tag() || !file.tag()->contains("covr"))
             return {};
         const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
         return covers.isEmpty() ? QByteArray() : bytesOf(covers.front().data());
     }
-    if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") {
-        TagLib::RIFF::WAV::File file(&stream, false);
-        return file.isValid() && file.hasID3v2Tag() ? pick(file.ID3v2Tag()) : QByteArray();
-    }
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    // An ID3v2 tag (an MP3's, or in front of FLAC): TagLib is handed its
+    // pictures alone, never the rest of the tag (chapter frames nest to the
+    // end of its stack) nor of the file. A WAV file's pictures are not read.
+    const Id3v2Copy pictures = copyId3v2Pictures(in.fd, in.size);
+    if (pictures.at < 0)
+        return {};
+    if (pictures.at == 0 && readFileAt(in.fd, pictures.end, 4) == "fLaC")
+        return flacPicture(in.fd, pictures.end, in.size);
+    TagStream stream(in.fd, path, kReadBudget);
+    stream.addBytes(pictures.tag);
+    TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
+    TagLib::MPEG::File file(&stream, frames, false);
     return file.hasID3v2Tag() ? pick(file.ID3v2Tag()) : QByteArray();
 }
 

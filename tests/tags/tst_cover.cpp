@@ -133,6 +133,7 @@ void TestCover::found_data()
     QTest::newRow("a JPEG that is not one") << "not jpeg" << "not a picture";
     QTest::newRow("folder.jpg a FIFO") << "fifo" << "not a regular file";
     QTest::newRow("folder.jpg a link to /dev/zero") << "zero" << "not a regular file";
+    QTest::newRow("an MP4 nested 100 000 deep") << "deep mp4" << "no cover";
     QTest::newRow("a cover cache that cannot be written") << "read-only cache" << "cannot make the cover cache";
 }
 
@@ -167,6 +168,16 @@ void TestCover::found()
                        "p = Picture(); p.type = 3; p.mime = 'image/png'; p.data = open(sys.argv[2], 'rb').read()\n"
                        "f = OggVorbis(sys.argv[1]); f['metadata_block_picture'] = [base64.b64encode(p.write()).decode()]; f.save()",
                        song, picture_});
+    } else if (setup == "deep mp4") {
+        // TagLib would walk it by recursion, to the end of its stack
+        song = folder + "/song.m4a";
+        const int depth = 100000;
+        QByteArray bytes("\0\0\0\x10" "ftypM4A \0\0\0\0", 16);
+        for (int i = 0; i < depth; ++i) {
+            const quint32 size = qToBigEndian(quint32(8 * (depth - i)));
+            bytes.append(reinterpret_cast<const char*>(&size), 4).append("moov");
+        }
+        made = spill(song, bytes);
     } else if (setup == "mp4") {
         song = folder + "/song.m4a";
         made = run("ffmpeg", {"-v", "error", "-y", "-i", wav_, "-i", picture_, "-map", "0", "-map", "1", "-c:a", "aac",
