@@ -84,7 +84,7 @@ void TestTray::withWatcher()
 
     // the tip follows the song
     player.transport()->Open(1);
-    QCOMPARE(tray.icon()->toolTip(), QString("Orlix: Band – Zweite"));
+    QTRY_COMPARE(tray.icon()->toolTip(), QString("Orlix: Band – Zweite"));   // once its facts are read
 
     // the menu: the transport, show/hide and quit, each doing its part
     QStringList texts;
