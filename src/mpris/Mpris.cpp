@@ -41,6 +41,8 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
     connect(core_, &Player::songChanged, this, &Mpris::onSongChanged);
     // Opened when the engine reports the song's length, or that it failed.
     connect(transport_, &Transport::songOpened, this, &Mpris::onSongOpened);
+    // the cover goes by the file alone: looked for as soon as it opens
+    connect(transport_, &Transport::songOpened, this, &Mpris::readCover);
     TXaudioPlayer* engine = transport_->engine();
     connect(engine, &TXaudioPlayer::OnNotifyInputDuration, this, &Mpris::openDone);
     connect(engine, &TXaudioPlayer::OnNotifyInputLength, this, &Mpris::openDone);
@@ -310,7 +312,6 @@ void Mpris::onSongChanged()
 {
     trackId_ = QStringLiteral("/org/orlix/track/%1").arg(++tracks_);
     announce("Metadata");
-    readCover();
 }
 
 void Mpris::readCover()

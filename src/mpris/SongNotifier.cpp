@@ -20,9 +20,12 @@ QString plain(const QString& text) { return text.toHtmlEscaped(); }
 
 SongNotifier::SongNotifier(Player* core, const QDBusConnection& bus, std::function<bool()> windowActive,
                            QObject* parent)
-    : QObject(parent), core_(core), bus_(bus), windowActive_(std::move(windowActive))
+    : QObject(parent), core_(core), bus_(bus), windowActive_(std::move(windowActive)),
+      startPath_(core->transport()->openedPath())
 {
     connect(core_, &Player::songChanged, this, &SongNotifier::songChanged);
+    // the song open at start-up, beside the window just shown, is not told
+    connect(core_->transport(), &Transport::songOpened, this, [this] { openedSince_ = true; });
 }
 
 void SongNotifier::setEnabled(bool on)
@@ -35,6 +38,8 @@ void SongNotifier::setEnabled(bool on)
 
 void SongNotifier::songChanged()
 {
+    if (!openedSince_ && core_->transport()->openedPath() == startPath_)
+        return;   // the start-up song's facts, read after the notifier started
     if (!enabled_ || !bus_.isConnected() || core_->transport()->openedPath().isEmpty()
         || (windowActive_ && windowActive_()))
         return;

@@ -40,6 +40,8 @@ private:
     bool inFlight_ = false;
     bool waiting_ = false;   // a song came while a call was out
     bool failSaid_ = false;
+    bool openedSince_ = false;   // a song opened since the notifier started
+    QByteArray startPath_;       // the song open when it started
     uint lastId_ = 0;        // the server's id of the one shown, to replace
 };
 
