@@ -13,18 +13,15 @@ set(CPACK_PACKAGE_CONTACT "Orlix developers <maintainers@orlix.example.org>" CAC
 if(CPACK_PACKAGE_CONTACT MATCHES "@localhost>$")
   set_property(CACHE CPACK_PACKAGE_CONTACT PROPERTY VALUE "Orlix developers <maintainers@orlix.example.org>")
 endif()
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned MP3 player")
-set(CPACK_PACKAGE_DESCRIPTION "Orlix plays MP3 files in five small borderless skinned windows: a player
-with picture buttons, scrolling captions, level bars and an oscilloscope
-trace, a playlist, a mixer, a sixteen-band equalizer and an about box.
-Songs follow each other without a gap; titles and artists come from their
-ID3v2 or ID3v1 tags. One player runs per session: opening more files hands
-them to it. Media keys and the desktop's media controls reach it through
-MPRIS. The playlist and the settings (volume, equalizer, window places, the
-song and the place in it) are kept between runs, saved as they change.")
+# The summary and description are written at build time with the kinds
+# played (data/PackageText.cmake.in); these stand until then.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small skinned music player")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/data/PackageText.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORLIX_HOMEPAGE}")
+if(ORLIX_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORLIX_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its display plugins at run time, so no library names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")

@@ -14,14 +14,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   # cpack builds only what it packs: the program, built just below. The
   # flags are those Debian builds its own packages with, hardened (checked
   # buffer calls, stack protector, relocations read-only from the start),
-  # leaving the optimisation to the build type and no debug data to strip.
+  # leaving the optimisation to the build type and no debug data to strip;
+  # the MP4 module is linked as the program is.
   flags() {
     DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2" \
       dpkg-buildflags --get "$1"
   }
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
         -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 fi
 cmake --build "$build" --target orlix -j"${JOBS:-$(nproc)}"
 rm -f "$build"/orlix_*.deb

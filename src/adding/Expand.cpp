@@ -1,6 +1,7 @@
 #include "adding/Expand.h"
 
 #include "adding/Files.h"
+#include "adding/MediaKinds.h"
 
 #include <QSet>
 #include <QString>
@@ -273,16 +274,26 @@ bool naturalLess(const QByteArray& a, const QByteArray& b)
     return a < b;   // equal but for case or zeros: a fixed order still
 }
 
+namespace {
+QList<QByteArray> suffixesOf(bool playlists)
+{
+    QList<QByteArray> out;
+    for (const MediaKind& kind : mediaKinds())
+        if (kind.playlist == playlists)
+            out += kind.suffixes;
+    return out;
+}
+} // namespace
+
 const QList<QByteArray>& songExtensions()
 {
-    static const QList<QByteArray> kinds{"mp3", "mp2", "mp1", "mpga", "flac", "ogg", "oga", "opus",
-                                         "wav", "aif", "aiff", "m4a", "mp4", "aac"};
+    static const QList<QByteArray> kinds = suffixesOf(false);
     return kinds;
 }
 
 const QList<QByteArray>& playlistExtensions()
 {
-    static const QList<QByteArray> kinds{"m3u", "m3u8", "pls"};
+    static const QList<QByteArray> kinds = suffixesOf(true);
     return kinds;
 }
 

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "adding/Expand.h"
+#include "adding/MediaKinds.h"
 #include "engine/Formats.h"
 
 #include "adding/Files.h"
@@ -182,10 +183,16 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine result;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral("A small skinned MP3 player."));
+    parser.setApplicationDescription(
+        QStringLiteral("A small skinned music player: it plays %1 files.").arg(orlix::adding::songKindsText()));
+    QStringList playlists;
+    for (const QByteArray& ext : orlix::adding::playlistExtensions())
+        playlists << QStringLiteral(".") + QString::fromLatin1(ext);
     parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("MP3 files or file:// URIs: added to the playlist, the first of them "
-                                                "played. A player already running takes them over."),
+                                 QStringLiteral("Songs, playlists (%1), folders or file:// URIs: added to the "
+                                                "playlist, the first of them played. A player already running "
+                                                "takes them over.")
+                                     .arg(playlists.join(QStringLiteral(", "))),
                                  QStringLiteral("[FILE|URI...]"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();

@@ -1,10 +1,13 @@
 #include "app/ContextMenu.h"
+#include "app/SongNotifications.h"
+#include "app/TrayIcon.h"
 #include "core/Volume.h"
 
 #include "about/AboutWindow.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
 #include "core/Player.h"
+#include "mpris/SongNotifier.h"
 #include "core/Playlist.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistRows.h"
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -188,6 +192,18 @@ void showMenu(QWidget* window, const QPoint& at)
         a->setChecked(Skin::current().name() == e.name);
         skinGroup->addAction(a);
     }
+    if (orlix::SongNotifier* notifier = SongNotifications()) {
+        // told on the desktop while the windows are not in front
+        QAction* a = add(&menu, QStringLiteral("Song notifications"), {},
+                         [notifier] { notifier->setEnabled(!notifier->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(notifier->enabled());
+    }
+    if (TrayIcon* tray = Tray()) {
+        QAction* a = add(&menu, QStringLiteral("Tray icon"), {}, [tray] { tray->setEnabled(!tray->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(tray->enabled());
+    }
     add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
     menu.addSeparator();
     add(&menu, QStringLiteral("Close Orlix"), {}, [] { Form2->ImgBtn1Click(); });
@@ -199,6 +215,16 @@ struct MenuFilter : QObject {
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // Shift+F10 as the Menu key (a key no control takes reaches the
+        // window): the menu at the window's middle
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() != Qt::Key_F10 || k->modifiers() != Qt::ShiftModifier)
+                return false;
+            auto* window = static_cast<QWidget*>(watched);
+            showMenu(window, window->mapToGlobal(window->rect().center()));
+            return true;
+        }
         if (e->type() != QEvent::ContextMenu)
             return false;
         showMenu(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(e)->globalPos());
@@ -213,4 +239,5 @@ void InstallContextMenus()
     auto* filter = new MenuFilter(Form2);
     Form2->installEventFilter(filter);
     Form1->installEventFilter(filter);
+
 }

@@ -3,12 +3,15 @@
 #include "app/KeptSession.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/SongNotifications.h"
+#include "app/TrayIcon.h"
 #include "app/MediaControls.h"
 #include "app/WindowSet.h"
 #include "playback/PlayerWindow.h"
 #include "session/Session.h"
 #include "session/SettingsFile.h"
 #include "tags/ReadingMark.h"
+#include "widgets/SkinnedAccessible.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -128,7 +131,9 @@ int main(int argc, char** argv)
     } endBySignal;
     const std::unique_ptr<QApplication> app = openDisplay(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
-    QGuiApplication::setDesktopFileName(QStringLiteral("orlix"));
+    // the menu entry installed (org.orlix.orlix.desktop): Wayland's app id
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orlix.orlix"));
+    InstallSkinnedAccessibility();
 
     SingleInstance instance;
     switch (instance.start(commandLine.files)) {
@@ -150,6 +155,8 @@ int main(int argc, char** argv)
     std::unique_ptr<orlix::Session> session = StartSession(false);
     InstallContextMenus();
     StartMediaControls();
+    StartSongNotifications(session.get());
+    StartTrayIcon(session.get());
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, Form2, &TForm2::CloseWithoutSlide);
     QObject::connect(&instance, &SingleInstance::filesArrived, Form2, &PlayAddedSongs);

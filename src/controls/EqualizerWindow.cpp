@@ -36,6 +36,7 @@ TForm4::TForm4(orlix::Equalizer* equalizer, TALProgressBar* leftBar, TALProgress
         s->setThumbStyle(TSlideBar::stStdLeftRight);
         s->setStepPage(10);
         s->setHitMargin(kSliderHitMargin);
+        s->setAccessibleName(QStringLiteral("Equalizer band %1").arg(i + 1));   // for a screen reader
         s->setPosition(equalizer->band(i));   // not connected yet: start-up sends nothing
         sliders_[i] = s;
     }

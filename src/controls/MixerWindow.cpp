@@ -94,6 +94,10 @@ TForm3::TForm3(orlix::Volume* volume, QWidget* owner)
     SlideBar2 = makeSlider(PlasmaForm1, L::SlideBar2, TSlideBar::orVertical, 1);
     SlideBar3 = makeSlider(PlasmaForm1, L::SlideBar3, TSlideBar::orHorizontal, 50);
     SlideBar3->setThumbStyle(TSlideBar::tsBar1);
+    // what a screen reader calls them
+    SlideBar1->setAccessibleName(QStringLiteral("Master volume"));
+    SlideBar2->setAccessibleName(QStringLiteral("PCM volume"));
+    SlideBar3->setAccessibleName(QStringLiteral("Balance"));
 
     lcd1 = new TLEDIndicator(PlasmaForm1, L::lcd1, 3);
     lcd2 = new TLEDIndicator(PlasmaForm1, L::lcd2, 3);

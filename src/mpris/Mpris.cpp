@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -16,6 +18,9 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "mpris/MprisAdaptors.h"
+#include "tags/CoverArt.h"
+
+Q_LOGGING_CATEGORY(lcMprisCover, "orlix.mpris")
 
 namespace orlix {
 
@@ -36,6 +41,8 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
     connect(core_, &Player::songChanged, this, &Mpris::onSongChanged);
     // Opened when the engine reports the song's length, or that it failed.
     connect(transport_, &Transport::songOpened, this, &Mpris::onSongOpened);
+    // the cover goes by the file alone: looked for as soon as it opens
+    connect(transport_, &Transport::songOpened, this, &Mpris::readCover);
     TXaudioPlayer* engine = transport_->engine();
     connect(engine, &TXaudioPlayer::OnNotifyInputDuration, this, &Mpris::openDone);
     connect(engine, &TXaudioPlayer::OnNotifyInputLength, this, &Mpris::openDone);
@@ -137,6 +144,8 @@ QVariantMap Mpris::metadata() const
     // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
     m.insert(QStringLiteral("xesam:url"),
              QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    if (!artPath_.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;
 }
 
@@ -304,6 +313,33 @@ void Mpris::openDone()
 }
 
 void Mpris::onSongChanged() { announce("Metadata"); }
+
+void Mpris::readCover()
+{
+    artPath_.clear();
+    artFor_ = transport_->openedPath();
+    if (artFor_.isEmpty())
+        return;
+    covers_.setMaxThreadCount(1);
+    QPointer<Mpris> self(this);
+    covers_.start([self, path = artFor_, cache = defaultCoverCache()] {
+        QString why;
+        const QString kept = coverFor(path, cache, &why);
+        // back on the GUI thread, for the song still open only
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path, kept, why] {
+                if (!self || self->artFor_ != path)
+                    return;
+                if (kept.isEmpty() && why != QLatin1String("no cover"))
+                    qCWarning(lcMprisCover, "no cover shown for %s: %s", path.constData(), qPrintable(why));
+                self->artPath_ = kept;
+                if (!kept.isEmpty())
+                    self->announce("Metadata");
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void Mpris::announce(const char* property)
 {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
@@ -85,6 +86,7 @@ private:
     qint64 lengthUs() const;
     void statusMoved();
     void onSongChanged();
+    void readCover();   // on a thread of its own; the metadata follows
     void onSongOpened();
     void openDone();
     void announce(const char* property);   // PropertiesChanged, coalesced per turn of the loop
@@ -110,6 +112,10 @@ private:
     int lastVolume_ = -1;
     QSet<QString> changed_;
     bool flushPosted_ = false;
+    // The song's cover as kept in the cover cache, once read.
+    QString artPath_;
+    QByteArray artFor_;   // the song it was asked for
+    QThreadPool covers_;  // one reader, off the GUI thread
 };
 
 }  // namespace orlix

@@ -1,4 +1,6 @@
 #pragma once
+#include "adding/MediaKinds.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -28,9 +30,10 @@ public:
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Orlix"); }
-    QString desktopEntry() const { return QStringLiteral("orlix"); }
-    QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
-    QStringList supportedMimeTypes() const { return {QStringLiteral("audio/mpeg")}; }
+    // the menu entry's name, org.orlix.orlix.desktop, without ".desktop"
+    QString desktopEntry() const { return QStringLiteral("org.orlix.orlix"); }
+    QStringList supportedUriSchemes() const { return adding::mediaUriSchemes(); }
+    QStringList supportedMimeTypes() const { return adding::mediaMimeTypes(); }
 
 public slots:
     void Quit();

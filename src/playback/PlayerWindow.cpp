@@ -106,6 +106,7 @@ void TForm2::makeDisplays()
     // The window's own keys work until the seek bar is clicked; then the
     // arrows move the thumb, as on any slider.
     slidebar1->setFocusPolicy(Qt::ClickFocus);
+    slidebar1->setAccessibleName(QStringLiteral("Position in the song"));   // for a screen reader
 
     Scope1 = new TScope(face, L::Scope1);
     Scope1->setPosition(50);
@@ -118,6 +119,7 @@ void TForm2::makeDisplays()
                                   {{QStringLiteral("player/shuffleMark_off.png"), QStringLiteral("SHUFFLE")},
                                    {QStringLiteral("player/shuffleMark_on.png"), QStringLiteral("SHUFFLE")}});
     // In the order of orlix::Repeat: off, the whole list, this song.
+    shuffleMark->setAccessibleName(QStringLiteral("Shuffle"));
     repeatMark = new TToggleMark(face, L::repeatMark,
                                  {{QStringLiteral("player/repeatMark_off.png"), QStringLiteral("REPEAT")},
                                   {QStringLiteral("player/repeatMark_all.png"), QStringLiteral("REPEAT ALL")},

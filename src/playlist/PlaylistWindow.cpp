@@ -510,6 +510,12 @@ void TForm1::listKeyDown(int key, Qt::KeyboardModifiers modifiers)
         ShowJump();
     else if (key == Qt::Key_S || key == Qt::Key_R)
         orlix::toggleOrder(playlist, key == Qt::Key_S);
+    else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && playlist->selected() >= 0) {
+        // as a double-click, and then heard
+        OpenSelectedSong();
+        if (player_->transport()->state() != orlix::PlayState::Playing)
+            player_->transport()->Play();
+    }
 }
 
 void TForm1::ImgBtn1Click() { player_->transport()->Step(-1); }

@@ -53,7 +53,7 @@ QString key(const char* window, const char* what)
 
 Session::Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent)
     : QObject(parent), player_(player), settingsPath_(settingsPath), listPath_(listPath),
-      placePath_(place::locationFor(settingsPath))
+      placePath_(place::locationFor(settingsPath)), placesKnown_(placesKnownOn(QGuiApplication::platformName()))
 {
     settingsTimer_.setSingleShot(true);
     settingsTimer_.setInterval(kDebounceMs);
@@ -68,6 +68,12 @@ Session::Session(Player* player, const QString& settingsPath, const QString& lis
 Session::~Session()
 {
     writer_.waitIdle();
+}
+
+bool Session::placesKnownOn(const QString& platformName)
+{
+    // "wayland", "wayland-egl", ...; XWayland runs as xcb and knows them
+    return !platformName.startsWith(QLatin1String("wayland"));
 }
 
 void Session::load()
@@ -96,7 +102,7 @@ void Session::apply(const QList<Window>& windows)
         screens << s->availableGeometry();
     for (const Window& w : windows_) {
         const QString x = key(w.name, "x"), y = key(w.name, "y");
-        if (kept_.contains(x) && kept_.contains(y)) {
+        if (placesKnown_ && kept_.contains(x) && kept_.contains(y)) {
             const QRect at(QPoint(int(kept_[x].toLongLong()), int(kept_[y].toLongLong())), w.widget->size());
             w.widget->move(fitOnScreens(at, screens, kGripHeight));
         }
@@ -281,8 +287,10 @@ settings::Values Session::snapshot() const
         v[QStringLiteral("equalizer/band%1").arg(i + 1)] = qint64(equalizer->band(i));
     v[QStringLiteral("equalizer/on")] = qint64(equalizer->on());
     for (const Window& w : windows_) {
-        v[key(w.name, "x")] = qint64(w.widget->x());
-        v[key(w.name, "y")] = qint64(w.widget->y());
+        if (placesKnown_) {
+            v[key(w.name, "x")] = qint64(w.widget->x());
+            v[key(w.name, "y")] = qint64(w.widget->y());
+        }
         if (w.keepShown)
             v[key(w.name, "shown")] = qint64(w.widget->isVisible());
     }

@@ -33,6 +33,14 @@ public:
     Session(Player* player, const QString& settingsPath, const QString& listPath, QObject* parent = nullptr);
     ~Session() override;
 
+    // Where the platform cannot say where a window is (a native Wayland
+    // session: every window reads 0,0 and a move is the compositor's to
+    // refuse), the kept places are neither used nor written over, so the
+    // next run on X11 finds them as they were. Taken from the application
+    // by default; tests name a platform.
+    static bool placesKnownOn(const QString& platformName);
+    void setPlatform(const QString& platformName) { placesKnown_ = placesKnownOn(platformName); }
+
     // Reads the settings; what cannot be used is said on stderr.
     void load();
     // Another player owns the files: read them, never write them.
@@ -75,6 +83,7 @@ private:
     bool writable_ = true;
     bool listWritable_ = true;
     bool closed_ = false;
+    bool placesKnown_;
     std::atomic<bool> writeFailSaid_{false}, placeFailSaid_{false};
     // When the list was last handed to the writer, and how long its last
     // write took: when the next may start (an edit on disk within a second).

@@ -76,6 +76,8 @@ const Key kKeys[] = {
     {"replaygain/preamp", Kind::Number, -15, 15},   // dB
     {"replaygain/noclip", Kind::Flag, 0, 1},
     {"skin/name", Kind::Name, 1, 64},   // letters, digits, space . _ - as a skin's file name
+    {"desktop/notify", Kind::Flag, 0, 1},   // song notifications
+    {"desktop/tray", Kind::Flag, 0, 1},     // the tray icon
 };
 
 bool plainName(const QString& text, qint64 max)

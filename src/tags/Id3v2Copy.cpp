@@ -1,4 +1,5 @@
 #include "tags/Id3v2Copy.h"
+#include "tags/CoverArt.h"
 
 #include "tags/TagStream.h"
 
@@ -187,8 +188,15 @@ void markUtf16(QByteArray& body)
 
 enum class Kind { Skip, Once, Repeated };
 
-Kind kindOf(const QByteArray& id)
+// What a copy keeps: the details' frames, or the pictures alone.
+enum class What { Details, Pictures };
+constexpr int kMaxPictures = 8;                        // APIC frames kept
+constexpr qint64 kPictureBytes = kMaxCoverBytes + 4096;  // a larger one is passed over
+
+Kind kindOf(const QByteArray& id, What what)
 {
+    if (what == What::Pictures)
+        return id == "APIC" || id == "PIC" ? Kind::Repeated : Kind::Skip;
     static const std::set<QByteArray> once{"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TDRC",
                                            "TT2", "TP1", "TAL", "TRK", "TYE"};
     if (once.count(id))
@@ -196,7 +204,7 @@ Kind kindOf(const QByteArray& id)
     return id == "TXXX" || id == "TXX" || id == "RVA2" ? Kind::Repeated : Kind::Skip;
 }
 
-QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
+QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll, What what)
 {
     const int headerSize = version == 2 ? 6 : 10;
     QByteArray out;
@@ -230,10 +238,26 @@ QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
         const qint64 bodyAt = at + headerSize;
         at = bodyAt + qint64(size);
 
-        const Kind kind = kindOf(id);
+        const Kind kind = kindOf(id, what);
         if (kind == Kind::Skip || (kind == Kind::Once && !seen.insert(id).second)
-            || (kind == Kind::Repeated && ++repeated > kMaxRepeated))
+            || (kind == Kind::Repeated && ++repeated > (what == What::Pictures ? kMaxPictures : kMaxRepeated)))
             continue;
+        if (what == What::Pictures) {
+            // whole or not at all: a picture cut short is no picture
+            if (qint64(size) > kPictureBytes)
+                continue;
+            QByteArray body = frames.read(bodyAt, size);
+            if (body.size() != qsizetype(size) || !plainBody(body, version, version == 2 ? 0 : uchar(h[9]), unsyncAll))
+                continue;
+            out += id;
+            if (version == 2)
+                out += bigEndianBytes(quint32(body.size()), 3);
+            else
+                out += (version == 4 ? syncsafeBytes(quint32(body.size())) : bigEndianBytes(quint32(body.size()), 4))
+                       + QByteArray(2, '\0');
+            out += body;
+            continue;
+        }
         const qint64 wanted = std::min<qint64>(size, kFrameBytes);
         QByteArray body = frames.read(bodyAt, wanted);
         body.append(QByteArray(qsizetype(wanted - body.size()), '\0'));   // a file cut short
@@ -261,13 +285,26 @@ QByteArray copyFrames(const Frames& frames, int version, bool unsyncAll)
 
 } // namespace
 
+namespace {
+Id3v2Copy copyAt(int fd, qint64 at, qint64 fileSize, What what);
+}
+
 Id3v2Copy copyId3v2(int fd, qint64 fileSize)
 {
     const qint64 at = findTag(fd);
-    return at < 0 ? Id3v2Copy() : copyId3v2At(fd, at, fileSize);
+    return at < 0 ? Id3v2Copy() : copyAt(fd, at, fileSize, What::Details);
 }
 
-Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize)
+Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize) { return copyAt(fd, at, fileSize, What::Details); }
+
+Id3v2Copy copyId3v2Pictures(int fd, qint64 fileSize)
+{
+    const qint64 at = findTag(fd);
+    return at < 0 ? Id3v2Copy() : copyAt(fd, at, fileSize, What::Pictures);
+}
+
+namespace {
+Id3v2Copy copyAt(int fd, qint64 at, qint64 fileSize, What what)
 {
     Id3v2Copy copy;
     const QByteArray head = readFileAt(fd, at, 10);
@@ -307,9 +344,10 @@ Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize)
         frames.memory = frames.memory.mid(qsizetype(std::min<qint64>(skip, frames.memory.size())));
     // v2.2's compression flag names no known scheme: writers set it by
     // mistake, and the frames read as usual.
-    const QByteArray body = copyFrames(frames, version, version == 4 && (flags & 0x80));
+    const QByteArray body = copyFrames(frames, version, version == 4 && (flags & 0x80), what);
     copy.tag = QByteArray("ID3", 3) + char(version) + '\0' + '\0' + syncsafeBytes(quint32(body.size())) + body;
     return copy;
 }
+} // namespace
 
 } // namespace orlix

@@ -25,4 +25,8 @@ Id3v2Copy copyId3v2(int fd, qint64 fileSize);
 // no tag header is there.
 Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize);
 
+// The same tag with its pictures alone (APIC, v2.2 PIC), each whole, the
+// first few of them, one too large for a cover passed over.
+Id3v2Copy copyId3v2Pictures(int fd, qint64 fileSize);
+
 } // namespace orlix

@@ -85,7 +85,7 @@ void TestAdding::folderBelowInNaturalOrder()
     const QByteArray music = root + "/music";
     for (const char* name : {"Track 10.mp3", "track 2.MP3", "Track 1.mp3", ".hidden.mp3", "cover.jpg",
                              "CD 10/a.mp3", "CD 2/b.Mp3", "CD 2/inner/c.mp2", ".git/x.mp3", "\xff\xfe.mp3",
-                             // every kind the engine plays, in any case
+                             // every kind the engine plays, in any case (not ADTS .aac)
                              "e.opus", "f.Ogg", "g.WAV", "h.m4a", "i.aiff", "j.aac", "k.oga", "l.aif", "m.mp4",
                              "n.txt", "CD 2/d.FLAC"})
         put(music + '/' + name);
@@ -96,7 +96,7 @@ void TestAdding::folderBelowInNaturalOrder()
     QStringList notes;
     const QVector<QByteArray> found = expandAll({music}, &notes);
     QCOMPARE(relative(found, music),
-             (QStringList{"e.opus", "f.Ogg", "g.WAV", "h.m4a", "i.aiff", "j.aac", "k.oga", "l.aif", "m.mp4",
+             (QStringList{"e.opus", "f.Ogg", "g.WAV", "h.m4a", "i.aiff", "k.oga", "l.aif", "m.mp4",
                           "Track 1.mp3", "track 2.MP3", "Track 10.mp3", QString::fromLatin1("\xff\xfe.mp3"),
                           "CD 2/b.Mp3", "CD 2/d.FLAC", "CD 2/inner/c.mp2", "CD 10/a.mp3"}));
     QVERIFY(found.contains(music + "/\xff\xfe.mp3"));   // the name's bytes, as they are

@@ -19,6 +19,7 @@ import re
 import shutil
 import signal
 import stat
+import re
 import subprocess
 import sys
 import tempfile
@@ -163,7 +164,7 @@ def case_install(folder):
     docs = {"share/man/man1/orlix.1.gz": "data/orlix.1", "share/doc/orlix/changelog.gz": "data/changelog"}
     modules = {f for f in files if f.endswith("/orlix/orlix_ffmpeg.so")}
     check(len(modules) == 1, f"the MP4 module is installed under the library folder: {sorted(modules)}")
-    expected = ({"bin/orlix", "share/applications/orlix.desktop", "share/metainfo/orlix.metainfo.xml",
+    expected = ({"bin/orlix", "share/applications/org.orlix.orlix.desktop", "share/metainfo/org.orlix.orlix.metainfo.xml",
                  "share/doc/orlix/copyright"} | icons | set(docs) | modules)
     check(files == expected, "install tree holds exactly the program, menu entry, icons, AppStream file, "
           f"manual page, copyright and changelog: {sorted(files)}")
@@ -177,10 +178,13 @@ def case_install(folder):
     for icon in sorted(icons):
         size = run(["identify", "-format", "%wx%h", os.path.join(prefix, icon)]).decode()
         check(icon.split("/")[3] == size, f"{icon} is {size}")
-    for cmd in (["desktop-file-validate", os.path.join(prefix, "share/applications/orlix.desktop")],
-                ["appstreamcli", "validate", "--no-net", os.path.join(prefix, "share/metainfo/orlix.metainfo.xml")]):
+    for cmd in (["desktop-file-validate", os.path.join(prefix, "share/applications/org.orlix.orlix.desktop")],
+                ["appstreamcli", "validate", "--pedantic", "--no-net",
+                 os.path.join(prefix, "share/metainfo/org.orlix.orlix.metainfo.xml")]):
         r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        check(r.returncode == 0, f"{cmd[0]} passes: {r.stdout.decode().strip()}")
+        # not even a pedantic note ("P: ..."), nor a hint from the menu entry's check
+        said = [l for l in r.stdout.decode().splitlines() if re.match(r"^([EWIP]: |\S+: (error|warning|hint): )", l)]
+        check(r.returncode == 0 and not said, f"{cmd[0]} passes clean: {r.stdout.decode().strip()}")
 
 
 def case_options(folder):
@@ -226,7 +230,7 @@ def case_arguments(folder):
             check(wait_for(lambda: heard_in(o.out, first_pcm), 15), "the first file given is heard")
             check(not heard_in(o.out, old_pcm), "the playlist's own first entry is not played")
             wm_class = run(["xprop", "-id", o.window, "WM_CLASS"], env=dict(os.environ, DISPLAY=display.name)).decode()
-            with open(os.path.join(SOURCE, "data/orlix.desktop")) as f:
+            with open(os.path.join(SOURCE, "data/org.orlix.orlix.desktop.in")) as f:
                 wanted = [l.split("=", 1)[1].strip() for l in f if l.startswith("StartupWMClass=")][0]
             check(wm_class.strip().endswith(f'"{wanted}"'), f"StartupWMClass {wanted} is the window's class: {wm_class}")
             icon = run(["xprop", "-id", o.window, "_NET_WM_ICON"], env=dict(os.environ, DISPLAY=display.name)).decode()

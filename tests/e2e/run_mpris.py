@@ -18,7 +18,7 @@ import run_e2e as e2e   # noqa: E402  (reads the same arguments)
 from run_e2e import check, heard, make_song, Display, Orlix   # noqa: E402
 from e2e_common import wait_for   # noqa: E402
 
-CASES = sys.argv[3:] or ["controls", "raise", "nobus"]
+CASES = sys.argv[3:] or ["controls", "raise", "nobus", "notify"]
 SERVICE = "org.mpris.MediaPlayer2.orlix"
 PATH = "/org/mpris/MediaPlayer2"
 
@@ -27,8 +27,11 @@ class BusOrlix(Orlix):
     """The program as run_e2e starts it, but on the session bus given (that
     script keeps its runs off any bus)."""
 
-    def __init__(self, display, songs, bus):
+    def __init__(self, display, songs, bus, conf=None):
         self.dir = tempfile.mkdtemp(prefix="orlix-mpris-")
+        if conf is not None:   # the settings kept beside the program
+            with open(os.path.join(self.dir, "orlix.conf"), "wb") as f:
+                f.write(conf)
         self.exe = os.path.join(self.dir, "orlix")
         shutil.copy2(e2e.ORLIX, self.exe)
         self.list_bytes = b"".join(os.fsencode(s) + b"\r\n" for s in songs)
@@ -217,6 +220,49 @@ def case_nobus(display, folder):
         check(err.count("no D-Bus session bus") == 1, "without a session bus the player runs and says so once")
     finally:
         o.finish()
+
+
+def case_notify(display, folder):
+    """Song notifications, once turned on: each song change is told to the
+    notification server (a small one of the test's, seen by dbus-monitor
+    too) and replaces the one before; turned off, nothing is sent. The song
+    opened at start-up, beside the window just shown, is not told."""
+    first, _ = tagged_song(folder, "first", 440, "Erste Stimme", "Künstler")
+    second, _ = tagged_song(folder, "second", 660, "Zweite", "Band")
+    server = subprocess.Popen([os.environ["ORLIX_NOTIFYD"]], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    monitor_log = open(os.path.join(folder, "notify-monitor.txt"), "wb")
+    monitor = subprocess.Popen(["dbus-monitor", "--session", "interface='org.freedesktop.Notifications'"],
+                               stdout=monitor_log, stderr=subprocess.DEVNULL)
+    told = []
+    try:
+        check(server.stdout.readline().strip() == b"ready", "the notification server holds its name")
+        import threading
+        threading.Thread(target=lambda: told.extend(l.decode().rstrip("\n") for l in server.stdout),
+                         daemon=True).start()
+        for on, wanted in ((b"false", []),
+                           (b"true", ["0|Zweite|Band", "101|Erste Stimme|Künstler"])):
+            del told[:]
+            o = BusOrlix(display, [first, second], os.environ["DBUS_SESSION_BUS_ADDRESS"],
+                         conf=b"[desktop]\nnotify=" + on + b"\n")
+            try:
+                check(wait_for(lambda: "orlix" in ctl("-l").split()), "playerctl lists the player")
+                for step in ("next", "previous"):
+                    ctl(step)
+                    time.sleep(0.5)
+                check(wait_for(lambda: told == wanted, 5), f"notify={on.decode()}: told {told}, wanted {wanted}")
+                o.proc.terminate()
+                o.wait_exit()
+                check("notifications" not in o.stderr(), f"nothing said on stderr: {o.stderr()[:300]!r}")
+            finally:
+                o.finish()
+    finally:
+        server.terminate()
+        server.wait()
+        monitor.terminate()
+        monitor.wait()
+        monitor_log.close()
+    log = open(os.path.join(folder, "notify-monitor.txt"), "rb").read().decode(errors="replace")
+    check(log.count("member=Notify") == 2, f"dbus-monitor saw the two Notify calls: {log.count('member=Notify')}")
 
 
 def main():

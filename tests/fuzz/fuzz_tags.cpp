@@ -1,6 +1,8 @@
-// libFuzzer target: the tag reader over arbitrary file contents. The reader
+// libFuzzer target: the tag reader and the cover picture reader over
+// arbitrary file contents. The reader
 // takes a path, so each input goes into one memory file opened by its
 // /proc/self/fd name.
+#include "tags/CoverArt.h"
 #include "tags/SongTags.h"
 
 #include <sys/mman.h>
@@ -29,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     const QByteArray caption = orlix::TagCaption(path);
     if (QString::fromUtf8(caption).toUtf8() != caption)   // always valid UTF-8
+        std::abort();
+    // a picture only within its bound, whatever a tag says it holds
+    const orlix::CoverBytes cover = orlix::readCoverBytes(path);
+    if (cover.bytes.size() > orlix::kMaxCoverBytes || (cover.bytes.isEmpty() != cover.from.isEmpty()))
         std::abort();
     return 0;
 }

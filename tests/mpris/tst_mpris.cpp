@@ -6,6 +6,9 @@
 #include "../player/WindowHarness.h"
 #include "Fixtures.h"
 
+#include "adding/MediaKinds.h"
+#include "core/Transport.h"
+#include <QImage>
 #include "app/MediaControls.h"
 #include "core/Player.h"
 #include "core/Playlist.h"
@@ -111,6 +114,7 @@ private slots:
     void asTheButtons();
     void statusAndMetadata();
     void statusWhileOpening();
+    void coverArt();
     void seekAndPosition();
     void volumeBothWays();
     void signalsSeen();
@@ -168,12 +172,17 @@ void TstMpris::rootAndListed()
     QVERIFY(StartMediaControls());
     Client c;
     QCOMPARE(c.get(kRoot, "Identity").toString(), QString("Orlix"));
-    QCOMPARE(c.get(kRoot, "DesktopEntry").toString(), QString("orlix"));
+    QCOMPARE(c.get(kRoot, "DesktopEntry").toString(), QString("org.orlix.orlix"));
     QCOMPARE(c.get(kRoot, "CanQuit").toBool(), true);
     QCOMPARE(c.get(kRoot, "CanRaise").toBool(), true);
     QCOMPARE(c.get(kRoot, "HasTrackList").toBool(), false);
     QCOMPARE(c.get(kRoot, "SupportedUriSchemes").toStringList(), QStringList{"file"});
-    QCOMPARE(c.get(kRoot, "SupportedMimeTypes").toStringList(), QStringList{"audio/mpeg"});
+    // every kind played and the playlist files, from the one list
+    const QStringList types = c.get(kRoot, "SupportedMimeTypes").toStringList();
+    QCOMPARE(types, orlix::adding::mediaMimeTypes());
+    for (const char* type : {"audio/mpeg", "audio/mp2", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg",
+                             "audio/x-wav", "audio/x-aiff", "audio/mp4", "audio/x-mpegurl", "audio/x-scpls"})
+        QVERIFY2(types.contains(type), type);
     for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"})
         QCOMPARE(c.get(kPlayer, rate).toDouble(), 1.0);
     for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
@@ -250,6 +259,44 @@ void TstMpris::asTheButtons()
     const QString expected = buttons.contains("pause:off") ? "Stopped"
                              : buttons.contains("playing:1") ? "Playing" : "Paused";
     QCOMPARE(status, expected);
+}
+
+// mpris:artUrl names the song's cover as kept in the cover cache: an
+// embedded one, a folder.jpg beside it; none for a song without.
+void TstMpris::coverArt()
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    for (const char* sub : {"embedded", "beside", "none"})
+        QVERIFY(QDir(dir.path()).mkdir(sub));
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(dir.filePath("beside/folder.jpg"), "JPEG"));
+    QVERIFY(picture.save(dir.filePath("picture.png"), "PNG"));
+    const QString wav = orlixtest::makeWav(dir.path(), "tone.wav", 1.0);
+    const QString embedded = dir.filePath("embedded/song.flac");
+    QVERIFY(orlixtest::run("flac", {"-s", "-f", "--picture=" + dir.filePath("picture.png"), "-o", embedded, wav}));
+    const QString beside = dir.filePath("beside/song.mp3"), none = dir.filePath("none/song.mp3");
+    QVERIFY(QFile::copy(second, beside) && QFile::copy(second, none));
+
+    harness::WindowSet set(QFile::encodeName(embedded) + "\r\n" + QFile::encodeName(beside) + "\r\n"
+                           + QFile::encodeName(none) + "\r\n");
+    QVERIFY(StartMediaControls());
+    Client c;
+    for (int entry = 0; entry < 3; ++entry) {
+        Form2->core->transport()->Open(entry);
+        if (entry == 2) {
+            QTest::qWait(500);   // what a reader would have found by now
+            QVERIFY(!c.metadata().contains("mpris:artUrl"));
+            continue;
+        }
+        QTRY_VERIFY(c.metadata().contains("mpris:artUrl"));
+        const QUrl art(c.metadata().value("mpris:artUrl").toString());
+        QVERIFY(art.isLocalFile());
+        QVERIFY2(art.toLocalFile().startsWith(dir.filePath("cache/orlix/covers/")), qPrintable(art.toString()));
+        QCOMPARE(QImage(art.toLocalFile()).size(), QSize(300, 300));
+    }
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 void TstMpris::statusAndMetadata()

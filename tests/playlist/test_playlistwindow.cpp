@@ -903,11 +903,11 @@ void TestPlaylistWindow::openDialogSettings()
     QVERIFY(QFileInfo(TForm1::InitialFolder()).isDir());
 
     // Songs of every kind and playlists show whatever the case of their
-    // names, beside the folders.
+    // names, beside the folders; ADTS .aac, which does not play, does not.
     QTemporaryDir folder;
-    const QStringList shown{"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+    const QStringList shown{"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.M4A",
                             "list.M3U", "list.m3u8", "list.Pls", "sub"};
-    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.aac",
+    for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "d.FLAC", "e.Opus", "f.oga", "g.AIFF", "h.M4A", "i.aac",
                              "list.M3U", "list.m3u8", "list.Pls", "notes.txt", "cover.jpg"})
         QVERIFY(QFile(folder.filePath(name)).open(QIODevice::WriteOnly));
     QVERIFY(QDir(folder.path()).mkdir("sub"));

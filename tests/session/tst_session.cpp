@@ -57,6 +57,8 @@ private slots:
     void writtenWholeAndReadBack();
     void placesComeBackOnScreen_data();
     void placesComeBackOnScreen();
+    void placesKeptOnlyWhereThePlatformKnowsThem_data();
+    void placesKeptOnlyWhereThePlatformKnowsThem();
     void resume_data();
     void resume();
     void listAndSettingsSavedAsTheyChange();
@@ -171,6 +173,66 @@ void TestSession::placesComeBackOnScreen()
     QFETCH(QList<QRect>, screens);
     QFETCH(QPoint, place);
     QCOMPARE(orlix::fitOnScreens(window, screens, 14), place);
+}
+
+// On a native Wayland session a window cannot be placed nor tell where it
+// is: the kept places are neither used nor written over; what is shown,
+// the levels and the rest are kept as on X11.
+void TestSession::placesKeptOnlyWhereThePlatformKnowsThem_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland, EGL") << "wayland-egl" << false;
+}
+
+void TestSession::placesKeptOnlyWhereThePlatformKnowsThem()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, placed);
+    const QString conf = dir.filePath("places-" + platform + ".conf");
+    Values v;
+    v["player/x"] = qint64(300);
+    v["player/y"] = qint64(200);
+    v["mixer/x"] = qint64(40);
+    v["mixer/y"] = qint64(60);
+    v["mixer/shown"] = qint64(0);
+    v["volume/master"] = qint64(40);
+    QString error;
+    QVERIFY(orlix::settings::write(conf, v, &error));
+
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    QWidget playerWindow, mixer;
+    playerWindow.resize(100, 50);
+    mixer.resize(100, 50);
+    playerWindow.move(10, 10);
+    mixer.move(10, 10);
+    orlix::Session session(&player, conf, QString());
+    session.setPlatform(platform);
+    session.load();
+    session.apply({{"player", &playerWindow, false}, {"mixer", &mixer, true}});
+    QCOMPARE(playerWindow.pos(), placed ? QPoint(300, 200) : QPoint(10, 10));
+    QCOMPARE(mixer.pos(), placed ? QPoint(40, 60) : QPoint(10, 10));
+    QCOMPARE(player.volume()->level(orlix::Volume::Master), 40);
+
+    // Where a Wayland compositor put them, the windows read 0,0.
+    playerWindow.move(0, 0);
+    mixer.move(0, 0);
+    mixer.show();
+    player.volume()->setLevel(orlix::Volume::Master, 55);
+    session.close();
+    bool writable = false;
+    QStringList complaints;
+    const Values saved = orlix::settings::read(conf, &writable, &complaints);
+    QCOMPARE(saved.value("player/x").toLongLong(), placed ? 0 : 300);
+    QCOMPARE(saved.value("player/y").toLongLong(), placed ? 0 : 200);
+    QCOMPARE(saved.value("mixer/x").toLongLong(), placed ? 0 : 40);
+    QCOMPARE(saved.value("mixer/y").toLongLong(), placed ? 0 : 60);
+    QCOMPARE(saved.value("mixer/shown").toLongLong(), 1);
+    QCOMPARE(saved.value("volume/master").toLongLong(), 55);
 }
 
 void TestSession::resume_data()

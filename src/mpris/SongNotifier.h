@@ -1,0 +1,48 @@
+#pragma once
+#include <QDBusConnection>
+#include <QObject>
+
+#include <functional>
+
+namespace orlix {
+
+class Player;
+
+// Says each new song in a desktop notification (org.freedesktop.Notifications)
+// while none of the player's windows is active: title, artist and album,
+// each replacing the one before rather than stacking. Calls never wait:
+// one is on the wire at a time, and a song that comes while it is out is
+// said once it is answered, the newest only. A server that does not
+// answer or is not there is said once on stderr (orlix.notify).
+class SongNotifier : public QObject {
+    Q_OBJECT
+public:
+    SongNotifier(Player* core, const QDBusConnection& bus, std::function<bool()> windowActive,
+                 QObject* parent = nullptr);
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+
+    // How long an answer is waited for (in the background).
+    static constexpr int kReplyMs = 3000;
+
+signals:
+    void enabledChanged(bool on);
+
+private:
+    void songChanged();
+    void send();
+
+    Player* core_;
+    QDBusConnection bus_;
+    std::function<bool()> windowActive_;
+    bool enabled_ = false;
+    bool inFlight_ = false;
+    bool waiting_ = false;   // a song came while a call was out
+    bool failSaid_ = false;
+    bool openedSince_ = false;   // a song opened since the notifier started
+    QByteArray startPath_;       // the song open when it started
+    uint lastId_ = 0;        // the server's id of the one shown, to replace
+};
+
+} // namespace orlix

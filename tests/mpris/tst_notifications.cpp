@@ -1,0 +1,164 @@
+// Song notifications on the test's own session bus (dbus-run-session),
+// against a small notification server in the test: who is told, what, and
+// that nothing waits on a server that never answers.
+#include "RecordingPlayer.h"
+#include "Fixtures.h"
+
+#include "core/Player.h"
+#include "core/Playlist.h"
+#include "core/Transport.h"
+#include "mpris/SongNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// org.freedesktop.Notifications as a desktop runs it: each Notify answered
+// with an id (the one replaced, or a new one), or, when `silent`, never.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        uint replaces;
+        QString summary, body, icon;
+        QVariantMap hints;
+    };
+    QList<Call> calls;
+    bool silent = false;
+    uint nextId = 41;
+
+public slots:
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap& hints, int timeout, const QDBusMessage& message)
+    {
+        Q_UNUSED(app);
+        Q_UNUSED(actions);
+        Q_UNUSED(timeout);
+        calls << Call{replaces, summary, body, icon, hints};
+        if (silent) {
+            message.setDelayedReply(true);   // and never sent
+            return 0;
+        }
+        return replaces ? replaces : ++nextId;
+    }
+    QStringList GetCapabilities() { return {"body"}; }
+};
+
+class TestNotifications : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void whoIsTold_data();
+    void whoIsTold();
+    void neverWaitsOnTheServer();
+
+private:
+    QTemporaryDir dir_;
+    QByteArrayList songs_;
+};
+
+void TestNotifications::initTestCase()
+{
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    QVERIFY(dir_.isValid());
+    const char* const tags[][3] = {{"First <Song>", "Artist & Co", "Album One"},
+                                   {"Second", "", ""},
+                                   {"Third", "Band", "Album Three"}};
+    for (int i = 0; i < 3; ++i) {
+        const QString mp3 = orlixtest::makeMp3(dir_.path(), QStringLiteral("song%1.mp3").arg(i), 0.5,
+                                               {"-b", "64", "--tt", tags[i][0], "--ta", tags[i][1], "--tl", tags[i][2]});
+        QVERIFY(!mp3.isEmpty());
+        songs_ << QFile::encodeName(mp3);
+    }
+}
+
+void TestNotifications::whoIsTold_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("windowActive");
+    QTest::addColumn<QStringList>("told");      // summary|body|replaces, one a song
+    QTest::newRow("off, as on a first start") << true << false << false << QStringList{};
+    QTest::newRow("a window of ours is active") << true << true << true << QStringList{};
+    QTest::newRow("hidden: each replaces the last")
+        << true << true << false
+        << QStringList{"First <Song>|Artist &amp; Co\nAlbum One|0", "Second||42", "Third|Band\nAlbum Three|42"};
+    QTest::newRow("no server on the bus") << false << true << false << QStringList{};
+}
+
+void TestNotifications::whoIsTold()
+{
+    QFETCH(bool, server);
+    QFETCH(bool, enabled);
+    QFETCH(bool, windowActive);
+    QFETCH(QStringList, told);
+    NotificationServer notifications;
+    QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "server");
+    if (server) {
+        QVERIFY(serverBus.registerObject("/org/freedesktop/Notifications", &notifications,
+                                         QDBusConnection::ExportAllSlots));
+        QVERIFY(serverBus.registerService("org.freedesktop.Notifications"));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^song notifications are not shown: "));
+    }
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    player.playlist()->append(songs_.toVector());
+    orlix::SongNotifier notifier(&player, QDBusConnection::sessionBus(), [&] { return windowActive; });
+    QCOMPARE(notifier.enabled(), false);
+    notifier.setEnabled(enabled);
+    for (int i = 0; i < 3; ++i) {
+        player.transport()->Open(i);
+        // each answered before the next song, as songs go
+        QTest::qWait(200);
+    }
+    QStringList seen;
+    for (const NotificationServer::Call& c : notifications.calls) {
+        seen << c.summary + "|" + c.body + "|" + QString::number(c.replaces);
+        QCOMPARE(c.icon, QString("orlix"));
+        QCOMPARE(c.hints.value("desktop-entry").toString(), QString("org.orlix.orlix"));
+    }
+    QCOMPARE(seen, told);
+    serverBus.unregisterService("org.freedesktop.Notifications");
+    serverBus.unregisterObject("/org/freedesktop/Notifications");
+    QDBusConnection::disconnectFromBus("server");
+}
+
+// A server that never answers: the songs go on, the frame clock runs, one
+// call is on the wire at a time, and the song said after it times out is
+// the newest one; the silence is said once.
+void TestNotifications::neverWaitsOnTheServer()
+{
+    NotificationServer notifications;
+    notifications.silent = true;
+    QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "silent");
+    QVERIFY(serverBus.registerObject("/org/freedesktop/Notifications", &notifications,
+                                     QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService("org.freedesktop.Notifications"));
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    player.playlist()->append(songs_.toVector());
+    orlix::SongNotifier notifier(&player, QDBusConnection::sessionBus(), [] { return false; });
+    notifier.setEnabled(true);
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(20);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^song notifications are not shown: "));
+    for (int i = 0; i < 3; ++i) {
+        player.transport()->Open(i);
+        QTest::qWait(100);
+    }
+    QCOMPARE(notifications.calls.size(), 1);
+    QVERIFY(ticks > 5);   // the event loop ran while the call was out
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.calls.size(), 2, orlix::SongNotifier::kReplyMs * 3);
+    QCOMPARE(notifications.calls.last().summary, QString("Third"));
+    serverBus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("silent");
+}
+
+QTEST_GUILESS_MAIN(TestNotifications)
+#include "tst_notifications.moc"
