@@ -178,6 +178,18 @@ void showMenu(QWidget* window, const QPoint& at)
         a->setCheckable(true);
         a->setChecked(w->isVisible());
     }
+    if (orlix::SongNotifier* notifier = SongNotifications()) {
+        // told on the desktop while the windows are not in front
+        QAction* a = add(&menu, QStringLiteral("Song notifications"), {},
+                         [notifier] { notifier->setEnabled(!notifier->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(notifier->enabled());
+    }
+    if (TrayIcon* tray = Tray()) {
+        QAction* a = add(&menu, QStringLiteral("Tray icon"), {}, [tray] { tray->setEnabled(!tray->enabled()); });
+        a->setCheckable(true);
+        a->setChecked(tray->enabled());
+    }
     // The skins: built in, then the user's and the installed ones, by name.
     QMenu* skins = menu.addMenu(QStringLiteral("Skins"));
     auto* skinGroup = new QActionGroup(skins);
@@ -191,18 +203,6 @@ void showMenu(QWidget* window, const QPoint& at)
         a->setCheckable(true);
         a->setChecked(Skin::current().name() == e.name);
         skinGroup->addAction(a);
-    }
-    if (orlix::SongNotifier* notifier = SongNotifications()) {
-        // told on the desktop while the windows are not in front
-        QAction* a = add(&menu, QStringLiteral("Song notifications"), {},
-                         [notifier] { notifier->setEnabled(!notifier->enabled()); });
-        a->setCheckable(true);
-        a->setChecked(notifier->enabled());
-    }
-    if (TrayIcon* tray = Tray()) {
-        QAction* a = add(&menu, QStringLiteral("Tray icon"), {}, [tray] { tray->setEnabled(!tray->enabled()); });
-        a->setCheckable(true);
-        a->setChecked(tray->enabled());
     }
     add(&menu, QStringLiteral("About Orlix"), {}, [] { Form2->ImgBtn10Click(); });
     menu.addSeparator();
