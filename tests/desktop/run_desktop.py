@@ -472,7 +472,9 @@ def case_hostile(folder):
         try:
             o.wait_window(timeout=20)
             peak = resident_peak_mib(o.proc.pid)
-            check(peak < 400, f"a 10 MB entry: the window shows, peak resident {peak:.0f} MiB")
+            # AddressSanitizer keeps up to 256 MiB of freed memory aside
+            bound = 400 + (256 if "ASAN_OPTIONS" in os.environ else 0)
+            check(peak < bound, f"a 10 MB entry: the window shows, peak resident {peak:.0f} MiB")
             o.proc.send_signal(signal.SIGTERM)
             o.wait_exit()
             with open(list_txt, "rb") as f:

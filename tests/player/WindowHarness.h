@@ -1,4 +1,6 @@
 #pragma once
+#include <QApplication>
+#include <QMessageBox>
 // Starts the window set over a recording engine with a list file of the
 // test's choosing, as the program would at start-up.
 #include "RecordingPlayer.h"
@@ -47,6 +49,11 @@ struct WindowSet {
     ~WindowSet()
     {
         DestroyWindowSet();
+        // a box the level meter opened without a window in front (no sound
+        // device here) is the user's to close: the test closes it
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w))
+                delete w;
         orlix::playlistfile::setLocation(QString());
     }
     WindowSet(const WindowSet&) = delete;
