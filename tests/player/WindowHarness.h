@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 // Starts the window set over a recording engine with a list file of the
 // test's choosing, as the program would at start-up.
 #include "RecordingPlayer.h"
@@ -51,9 +52,12 @@ struct WindowSet {
         DestroyWindowSet();
         // a box the level meter opened without a window in front (no sound
         // device here) is the user's to close: the test closes it
+        QList<QPointer<QMessageBox>> boxes;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMessageBox*>(w))
-                delete w;
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                boxes << box;
+        for (const QPointer<QMessageBox>& box : boxes)
+            delete box.data();
         orlix::playlistfile::setLocation(QString());
     }
     WindowSet(const WindowSet&) = delete;
