@@ -115,6 +115,13 @@ signals:
     // Play found no sound output to open, and none has opened since the
     // engine was made; the state stays as it was. The reason is SDL's.
     void OnNotifyOutputError(const QString& reason);
+    // While an internet stream plays: the song title the station sends
+    // (empty until it sends one), the station's name, its bit rate in
+    // kbit/s (0: not known), and how full the buffer is while it fills
+    // before sound (0..100; -1 once playing). Texts are already cleaned of
+    // control characters and bounded. A stream that fails for good says why
+    // with OnNotifyInputError, as a file does.
+    void OnNotifyStreamNews(const QString& Title, const QString& Station, quint32 Bitrate, int Buffering);
 
 protected:
     // For test doubles: no engine, no audio output.
