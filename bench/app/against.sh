@@ -36,7 +36,7 @@ measure() {
   eval "$RESET"
   dbus-run-session -- bash -c "$CMD" >/dev/null 2>&1 &
   local launcher=$! pid= i
-  for i in $(seq 100); do pid=$(pgrep -n -x "$2") && break; sleep 0.1; done
+  for i in $(seq 100); do pid=$(descendant "$launcher" "$2") && break; sleep 0.1; done
   sleep 4   # started, shown, and (for the playing variants) playing
   ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
   local a x0 b x1

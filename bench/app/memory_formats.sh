@@ -29,7 +29,7 @@ for f in "$P/music.mp3" "$work/music.flac" "$work/music.ogg"; do
     dbus-run-session -- "$peers/orlix_play.sh" "$d" 2>/dev/null &
   launcher=$!
   pid=
-  for i in $(seq 200); do pid=$(pgrep -f "^./orlix$" | head -1); [ -n "$pid" ] && break; sleep 0.05; done
+  for i in $(seq 200); do pid=$(descendant "$launcher" orlix) && break; sleep 0.05; done
   sleep 12
   ff=$(grep -c -E 'libav(codec|format|util)|libswresample' "/proc/$pid/maps" || true)
   awk -v f="$(basename "$f")" -v ff="$ff" '{ x[$1] = $2 }

@@ -12,3 +12,19 @@ prepare() {
   cmake --build "$build" --target "$@" -j1 >/dev/null
   "$peers/setup_peers.sh" >/dev/null
 }
+
+# descendant PID NAME: the process named NAME started under PID (the
+# newest such when several), so that another player running on the
+# machine at the same time (a test suite, the user's own) is never measured.
+descendant() {
+  local want=$2 queue=$1 p found=
+  while [ -n "$queue" ]; do
+    set -- $queue; queue=
+    for p; do
+      [ "$(cat /proc/"$p"/comm 2>/dev/null)" = "$want" ] && found=$p
+      queue="$queue $(pgrep -P "$p" | tr '\n' ' ')"
+    done
+    queue=$(echo $queue)
+  done
+  [ -n "$found" ] && echo "$found"
+}
