@@ -66,6 +66,27 @@ bool wholeChunks(const QByteArray& b)
     return false;
 }
 
+// The picture with only the chunks that make its pixels: notes, private
+// chunks and the like, however large, are dropped here, off the GUI thread,
+// so the windows never decode them again nor the skin hold them. The
+// chunks were found whole first.
+QByteArray pixelsOnly(const QByteArray& b)
+{
+    static const QByteArrayList kept{"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "pHYs"};
+    QByteArray out = b.left(8);
+    qsizetype at = 8;
+    while (at + 12 <= b.size()) {
+        const qsizetype size = 12 + qsizetype(be32(b.constData() + at));
+        const QByteArray type = b.mid(at + 4, 4);
+        if (!(uchar(type[0]) & 0x20) || kept.contains(type))   // upper case first: a critical chunk
+            out += b.mid(at, size);
+        if (type == "IEND")
+            break;
+        at += size;
+    }
+    return out;
+}
+
 }  // namespace
 
 const QList<QPair<QString, QSize>>& pictures()
@@ -205,7 +226,7 @@ std::optional<SkinData> load(const QString& name, const QStringList& folders, QS
             *notes << QStringLiteral("%1 cannot be decoded (%2): the built-in one shows").arg(picture, r.errorString());
             continue;
         }
-        skin.pictures.insert(picture, *f);
+        skin.pictures.insert(picture, pixelsOnly(bytes));
     }
     return skin;
 }

@@ -352,6 +352,9 @@ void TestSkinFiles::aChosenSkinIsReadOffTheWindowsThread()
     QCOMPARE(done.takeFirst(), (QVariantList{QStringLiteral("large"), true}));
     QCOMPARE(Skin::current().name(), QStringLiteral("large"));
     QCOMPARE(Skin::current().image(picture).pixelColor(0, 0), QColor(200, 0, 200));
+    // What the windows decode, and what the skin holds, is the picture
+    // without the megabytes beside it.
+    QVERIFY(Skin::current().data().pictures.value(picture).size() < 64 * 1024);
 
     // A built-in skin chosen while a user skin is read shows at once; the
     // read is dropped.
