@@ -2,7 +2,7 @@
 # Installs the Debian packages Orlix needs, only those that are missing.
 #   tools/deps.sh [run|test|deb]
 set -eu
-need=(qt6-base-dev libmpg123-dev libsdl2-dev libxcb1-dev zlib1g-dev cmake pkg-config g++
+need=(qt6-base-dev libmpg123-dev libsdl2-dev libxcb1-dev libxcb-shape0-dev zlib1g-dev cmake pkg-config g++
       libflac-dev libvorbis-dev libopusfile-dev libsndfile1-dev libtag1-dev
       libavformat-dev libavcodec-dev libswresample-dev libzip-dev libsoxr-dev)
 if [ "${1:-run}" = test ]; then

@@ -13,6 +13,7 @@
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
 #include "skinfiles/SkinCatalog.h"
+#include "skinfiles/SkinLoader.h"
 #include "widgets/Skin.h"
 
 #include <QActionGroup>
@@ -199,7 +200,7 @@ void showMenu(QWidget* window, const QPoint& at)
         for (const SkinData& s : Skin::builtIn())
             if (s.name == e.name)
                 title = s.title;
-        QAction* a = add(skins, title, {}, [name = e.name, skinFolders] { skincatalog::apply(name, skinFolders); });
+        QAction* a = add(skins, title, {}, [name = e.name, skinFolders] { SkinLoader::instance().choose(name, skinFolders); });
         a->setCheckable(true);
         a->setChecked(Skin::current().name() == e.name);
         skinGroup->addAction(a);

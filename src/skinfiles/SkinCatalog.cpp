@@ -66,6 +66,27 @@ bool wholeChunks(const QByteArray& b)
     return false;
 }
 
+// The picture with only the chunks that make its pixels: notes, private
+// chunks and the like, however large, are dropped here, off the GUI thread,
+// so the windows never decode them again nor the skin hold them. The
+// chunks were found whole first.
+QByteArray pixelsOnly(const QByteArray& b)
+{
+    static const QByteArrayList kept{"tRNS", "gAMA", "cHRM", "sRGB", "iCCP", "sBIT", "pHYs"};
+    QByteArray out = b.left(8);
+    qsizetype at = 8;
+    while (at + 12 <= b.size()) {
+        const qsizetype size = 12 + qsizetype(be32(b.constData() + at));
+        const QByteArray type = b.mid(at + 4, 4);
+        if (!(uchar(type[0]) & 0x20) || kept.contains(type))   // upper case first: a critical chunk
+            out += b.mid(at, size);
+        if (type == "IEND")
+            break;
+        at += size;
+    }
+    return out;
+}
+
 }  // namespace
 
 const QList<QPair<QString, QSize>>& pictures()
@@ -130,7 +151,8 @@ QList<Entry> list(const QStringList& folders)
     return out;
 }
 
-std::optional<SkinData> load(const QString& name, const QStringList& folders, QString* why, QStringList* notes)
+std::optional<SkinData> load(const QString& name, const QStringList& folders, QString* why, QStringList* notes,
+                             bool fine)
 {
     for (const SkinData& s : Skin::builtIn())
         if (s.name == name)
@@ -199,31 +221,41 @@ std::optional<SkinData> load(const QString& name, const QStringList& folders, QS
         }
         // Decoded to try it only at the scale the screens use now: the
         // others' chunks were checked whole above.
-        const bool inUse = picture.endsWith(QLatin1String("@2x.png")) == Skin::fine();
+        const bool inUse = picture.endsWith(QLatin1String("@2x.png")) == fine;
         if (inUse && r.read().isNull()) {
             *notes << QStringLiteral("%1 cannot be decoded (%2): the built-in one shows").arg(picture, r.errorString());
             continue;
         }
-        skin.pictures.insert(picture, *f);
+        skin.pictures.insert(picture, pixelsOnly(bytes));
     }
     return skin;
 }
 
-bool apply(const QString& name, const QStringList& folders)
+Loaded read(const QString& name, const QStringList& folders, bool fine)
 {
-    QString why;
-    QStringList notes;
-    const std::optional<SkinData> skin = load(name, folders, &why, &notes);
+    Loaded out;
+    out.skin = load(name, folders, &out.why, &out.notes, fine);
+    return out;
+}
+
+bool show(const QString& name, const Loaded& loaded)
+{
     // One line for the skin: why it was refused, or what was left out.
-    if (!skin) {
-        std::fprintf(stderr, "orlix: skin \"%s\" refused: %s\n", qPrintable(name), qPrintable(why));
+    if (!loaded.skin) {
+        std::fprintf(stderr, "orlix: skin \"%s\" refused: %s\n", qPrintable(name), qPrintable(loaded.why));
         return false;
     }
+    const QStringList& notes = loaded.notes;
     if (!notes.isEmpty())
         std::fprintf(stderr, "orlix: skin \"%s\": %s%s\n", qPrintable(name), qPrintable(notes.first()),
                      notes.size() > 1 ? qPrintable(QStringLiteral(" (and %1 more)").arg(notes.size() - 1)) : "");
-    Skin::current().set(*skin);
+    Skin::current().set(*loaded.skin);
     return true;
+}
+
+bool apply(const QString& name, const QStringList& folders)
+{
+    return show(name, read(name, folders, Skin::fine()));
 }
 
 }  // namespace skincatalog

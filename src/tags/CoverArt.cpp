@@ -4,6 +4,7 @@
 #include "tags/Id3v2Copy.h"
 #include "tags/Mp4Atoms.h"
 #include "tags/TagStream.h"
+#include "tags/WavChunks.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -122,6 +123,18 @@ QByteArray flacPicture(int fd, qint64 at, qint64 size)
     return pick(pictures);
 }
 
+// The picture of an ID3v2 copy, the tag alone handed to TagLib.
+QByteArray id3Picture(int fd, const QByteArray& path, const Id3v2Copy& pictures)
+{
+    if (pictures.at < 0)
+        return {};
+    TagStream stream(fd, path, kReadBudget);
+    stream.addBytes(pictures.tag);
+    TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
+    TagLib::MPEG::File file(&stream, frames, false);
+    return file.hasID3v2Tag() ? pick(file.ID3v2Tag()) : QByteArray();
+}
+
 QByteArray embedded(const QByteArray& path)
 {
     const Opened in(path);
@@ -156,19 +169,22 @@ QByteArray embedded(const QByteArray& path)
         const TagLib::MP4::CoverArtList covers = file.tag()->item("covr").toCoverArtList();
         return covers.isEmpty() ? QByteArray() : bytesOf(covers.front().data());
     }
-    // An ID3v2 tag (an MP3's, or in front of FLAC): TagLib is handed its
-    // pictures alone, never the rest of the tag (chapter frames nest to the
-    // end of its stack) nor of the file. A WAV file's pictures are not read.
+    // An ID3v2 tag (an MP3's, in front of FLAC, or a WAV or AIFF file's
+    // chunk): TagLib is handed its pictures alone, never the rest of the tag
+    // (chapter frames nest to the end of its stack) nor of the file.
+    const QByteArray outer = head.left(4);
+    if (outer == "RIFF" || outer == "RF64" || outer == "BW64" || outer == "FORM") {
+        const ChunkSpan chunk = id3Chunk(in.fd, in.size);
+        if (chunk.body < 0)
+            return {};
+        return id3Picture(in.fd, path, copyId3v2PicturesAt(in.fd, chunk.body, chunk.end));
+    }
     const Id3v2Copy pictures = copyId3v2Pictures(in.fd, in.size);
     if (pictures.at < 0)
         return {};
     if (pictures.at == 0 && readFileAt(in.fd, pictures.end, 4) == "fLaC")
         return flacPicture(in.fd, pictures.end, in.size);
-    TagStream stream(in.fd, path, kReadBudget);
-    stream.addBytes(pictures.tag);
-    TagLib::ID3v2::FrameFactory* frames = TagLib::ID3v2::FrameFactory::instance();
-    TagLib::MPEG::File file(&stream, frames, false);
-    return file.hasID3v2Tag() ? pick(file.ID3v2Tag()) : QByteArray();
+    return id3Picture(in.fd, path, pictures);
 }
 
 // A picture file: regular (a FIFO or a link to a device is refused before

@@ -5,8 +5,8 @@
 namespace orlix {
 
 // A song's cover picture: the one embedded in its tags (ID3v2 APIC, the
-// front cover first; FLAC PICTURE; Vorbis and Opus METADATA_BLOCK_PICTURE;
-// MP4 covr), else cover, folder or front .jpg/.jpeg/.png beside it (any
+// front cover first, also in a WAV or AIFF file's ID3 chunk; FLAC PICTURE;
+// Vorbis and Opus METADATA_BLOCK_PICTURE; MP4 covr), else cover, folder or front .jpg/.jpeg/.png beside it (any
 // case). Only regular files are read, never waiting on a FIFO, and never
 // more than a bound however large a tag or file says it is: a picture over
 // kMaxCoverBytes is refused. Blocks on the disk: call it off the GUI thread.

@@ -303,6 +303,8 @@ Id3v2Copy copyId3v2Pictures(int fd, qint64 fileSize)
     return at < 0 ? Id3v2Copy() : copyAt(fd, at, fileSize, What::Pictures);
 }
 
+Id3v2Copy copyId3v2PicturesAt(int fd, qint64 at, qint64 end) { return copyAt(fd, at, end, What::Pictures); }
+
 namespace {
 Id3v2Copy copyAt(int fd, qint64 at, qint64 fileSize, What what)
 {

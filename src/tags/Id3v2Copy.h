@@ -28,5 +28,7 @@ Id3v2Copy copyId3v2At(int fd, qint64 at, qint64 fileSize);
 // The same tag with its pictures alone (APIC, v2.2 PIC), each whole, the
 // first few of them, one too large for a cover passed over.
 Id3v2Copy copyId3v2Pictures(int fd, qint64 fileSize);
+// ... of the tag at `at` (a WAV or AIFF chunk's), read no further than `end`.
+Id3v2Copy copyId3v2PicturesAt(int fd, qint64 at, qint64 end);
 
 } // namespace orlix

@@ -52,7 +52,45 @@ quint32 infoFields(int fd, qint64 body, quint32 size)
     return quint32(std::min<qint64>(at, size));
 }
 
+quint32 bigEndian(const char* p)
+{
+    return quint32(uchar(p[0])) << 24 | quint32(uchar(p[1])) << 16 | quint32(uchar(p[2])) << 8 | quint32(uchar(p[3]));
+}
+
 } // namespace
+
+ChunkSpan id3Chunk(int fd, qint64 fileSize)
+{
+    const QByteArray head = readFileAt(fd, 0, 12);
+    if (head.size() < 12)
+        return {};
+    const QByteArray outer = head.left(4), form = head.mid(8, 4);
+    const bool riff = (outer == "RIFF" || outer == "RF64" || outer == "BW64") && form == "WAVE";
+    const bool aiff = outer == "FORM" && (form == "AIFF" || form == "AIFC");
+    if (!riff && !aiff)
+        return {};
+    // RF64's data chunk says all ones; its size is in "ds64" first.
+    qint64 dataSize = -1;
+    if (outer != "RIFF" && riff) {
+        const QByteArray ds64 = readFileAt(fd, 12, 24);
+        if (ds64.size() == 24 && ds64.startsWith("ds64"))
+            dataSize = qint64(littleEndian(ds64.constData() + 16)) | qint64(littleEndian(ds64.constData() + 20)) << 32;
+    }
+    qint64 pos = 12;
+    for (int n = 0; n < kMaxWavChunks && pos + 8 <= fileSize; ++n) {
+        const QByteArray h = readFileAt(fd, pos, 8);
+        if (h.size() < 8 || !isChunkName(h.left(4)))
+            break;
+        const quint32 size = riff ? littleEndian(h.constData() + 4) : bigEndian(h.constData() + 4);
+        const qint64 size64 = riff && h.startsWith("data") && size == 0xffffffff && dataSize >= 0 ? dataSize : size;
+        const qint64 body = pos + 8;
+        if (h.startsWith("id3 ") || h.startsWith("ID3 "))
+            return {body, std::min(fileSize, body + size64)};
+        // both pad a chunk of odd size to an even one
+        pos = body + size64 + (size64 & 1);
+    }
+    return {};
+}
 
 void addWavChunks(TagStream& stream, int fd, qint64 fileSize)
 {

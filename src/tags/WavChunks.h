@@ -15,6 +15,15 @@ class TagStream;
 // stack. Adds them all to `stream`.
 void addWavChunks(TagStream& stream, int fd, qint64 fileSize);
 
+// Where the ID3v2 chunk ("id3 " or "ID3 ") of a RIFF WAVE file (RF64 and
+// BW64 too) or of an AIFF or AIFF-C file (FORM) starts, and where it ends,
+// among its first kMaxWavChunks chunks; false when it has none or is
+// neither.
+struct ChunkSpan {
+    qint64 body = -1, end = -1;
+};
+ChunkSpan id3Chunk(int fd, qint64 fileSize);
+
 // Real files hold a handful; broadcast ones a few dozen.
 constexpr int kMaxWavChunks = 1024;
 constexpr int kMaxInfoFields = 256;

@@ -25,6 +25,7 @@ struct Target {
     xcb_gcontext_t gc = 0;
     uint8_t depth = 0;
     bool ok = false;
+    int ratio = 1;   // device pixels a layout pixel, a whole number
 };
 
 // A copy of a scrolling control's picture kept on the server.
@@ -187,18 +188,25 @@ const Target* target(QWidget* top)
 {
     State& s = state();
     QWindow* handle = top->windowHandle();
-    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0
+    // At a whole scale (2 on a HiDPI screen) every layout pixel is a square
+    // of device pixels; at 1.5 Qt's own smoothing is left to do it.
+    const qreal scale = handle ? handle->devicePixelRatio() : 0;
+    const int ratio = qRound(scale);
+    if (!handle || !handle->isExposed() || ratio < 1 || scale != ratio
         || handle->surfaceType() != QSurface::RasterSurface)
         return nullptr;
     const auto id = xcb_window_t(top->internalWinId());
     auto it = s.targets.find(id);
-    if (it != s.targets.end() && it->window == handle)
+    if (it != s.targets.end() && it->window == handle) {
+        it->ratio = ratio;   // the window may have moved to another screen
         return it->ok ? &*it : nullptr;
+    }
     if (it != s.targets.end() && it->gc)
         xcb_free_gc(s.c, it->gc);   // its window is gone; the id came back
     // Once per window: one round trip for its visual.
     Target t;
     t.window = handle;
+    t.ratio = ratio;
     if (xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(s.c, xcb_get_window_attributes(s.c, id), nullptr)) {
         t.ok = takesRgb32(s.c, a->visual, &t.depth);
@@ -241,8 +249,7 @@ bool uncovered(const QWidget* control)
 const Target* ready(QWidget* control, const QRect& area, QPoint* at)
 {
     State& s = state();
-    if (!usable() || area.isEmpty() || !control->isVisible()
-        || size_t(area.width()) * size_t(area.height()) * 4 + 64 > s.maxBytes)
+    if (!usable() || area.isEmpty() || !control->isVisible())
         return nullptr;
     // A native window between the control and its top-level window would
     // clip every put away; a window that Qt shows through OpenGL, or one
@@ -260,24 +267,55 @@ const Target* ready(QWidget* control, const QRect& area, QPoint* at)
         seen.at = control->mapTo(control->window(), QPoint());
     }
     *at = seen.at;
-    return target(control->window());
+    const Target* t = target(control->window());
+    if (t && size_t(area.width()) * size_t(area.height()) * size_t(t->ratio * t->ratio) * 4 + 64 > s.maxBytes)
+        return nullptr;
+    return t;
 }
 
-void putImage(xcb_drawable_t to, const Target* t, const uchar* bits, qsizetype stride, const QRect& area,
-              const QPoint& at)
+// Puts `area` of the picture (in the control's layout pixels) at `at` (in
+// the window's layout pixels). A picture of the window's own ratio goes as
+// it is; one drawn in layout pixels has each pixel made a square of the
+// window's ratio, as Qt shows it (no smoothing), so it looks the same
+// either way.
+void putImage(xcb_drawable_t to, const Target* t, const QImage& picture, const QRect& area, const QPoint& at)
 {
     State& s = state();
-    const size_t rowBytes = size_t(area.width()) * 4;
-    const uchar* data = bits + area.top() * stride + area.left() * 4;
-    if (stride != qsizetype(rowBytes)) {
-        s.rows.resize(size_t(area.width()) * size_t(area.height()));
-        for (int y = 0; y < area.height(); ++y)
-            std::memcpy(s.rows.data() + size_t(y) * size_t(area.width()), data + y * stride, rowBytes);
+    const int r = t->ratio;
+    const int from = qRound(picture.devicePixelRatio());   // 1 or r, checked by the callers
+    const QRect src(area.topLeft() * from, area.size() * from);
+    const int w = area.width() * r, h = area.height() * r;
+    const qsizetype stride = picture.bytesPerLine();
+    const size_t rowBytes = size_t(w) * 4;
+    const uchar* data = picture.constBits() + src.top() * stride + src.left() * 4;
+    if (from != r) {
+        s.rows.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const uint32_t*>(data + (y / r) * stride);
+            uint32_t* out = s.rows.data() + size_t(y) * size_t(w);
+            if (y % r) {
+                std::memcpy(out, out - w, rowBytes);   // the row above, again
+                continue;
+            }
+            for (int x = 0; x < w; ++x)
+                out[x] = in[x / r];
+        }
+        data = reinterpret_cast<const uchar*>(s.rows.data());
+    } else if (stride != qsizetype(rowBytes)) {
+        s.rows.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(s.rows.data() + size_t(y) * size_t(w), data + y * stride, rowBytes);
         data = reinterpret_cast<const uchar*>(s.rows.data());
     }
-    xcb_put_image(s.c, XCB_IMAGE_FORMAT_Z_PIXMAP, to, t->gc, uint16_t(area.width()), uint16_t(area.height()),
-                  int16_t(at.x()), int16_t(at.y()), 0, t->depth, uint32_t(rowBytes * size_t(area.height())),
-                  data);
+    xcb_put_image(s.c, XCB_IMAGE_FORMAT_Z_PIXMAP, to, t->gc, uint16_t(w), uint16_t(h), int16_t(at.x() * r),
+                  int16_t(at.y() * r), 0, t->depth, uint32_t(rowBytes * size_t(h)), data);
+}
+
+// A picture the window can take: in layout pixels, or in its device pixels.
+bool fits(const QImage& picture, const QWidget* control, const Target* t)
+{
+    const qreal from = picture.devicePixelRatio();
+    return (from == 1 || from == t->ratio) && picture.size() == control->size() * from;
 }
 
 // The control now shows on screen what its backing store does not.
@@ -309,29 +347,30 @@ bool put(QWidget* control, const QImage& picture, const QRect& area)
 {
     if (picture.format() != QImage::Format_RGB32)
         return false;
-    const QRect r = (area.isNull() ? picture.rect() : area) & picture.rect() & control->rect();
+    const QRect r = (area.isNull() ? control->rect() : area) & control->rect();
     QPoint at;
     const Target* t = ready(control, r, &at);
-    if (!t)
+    if (!t || !fits(picture, control, t))
         return false;
-    putImage(xcb_window_t(control->window()->internalWinId()), t, picture.constBits(), picture.bytesPerLine(),
-             r, at + r.topLeft());
+    putImage(xcb_window_t(control->window()->internalWinId()), t, picture, r, at + r.topLeft());
     drawn(control);
     return true;
 }
 
 bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh, bool continues)
 {
-    if (picture.format() != QImage::Format_RGB32 || picture.size() != control->size())
+    if (picture.format() != QImage::Format_RGB32)
         return false;
-    const QRect all = picture.rect();
+    const QRect all = control->rect();
     QPoint at;
     const Target* t = ready(control, all, &at);
-    if (!t)
+    if (!t || !fits(picture, control, t))
         return false;
     State& s = state();
     Mirror& m = s.mirrors[control];
-    if (!m.pixmap || m.size != all.size() || m.depth != t->depth) {
+    const int r = t->ratio;
+    const QSize device = all.size() * r;   // the copy is kept in device pixels
+    if (!m.pixmap || m.size != device || m.depth != t->depth) {
         if (m.pixmap)
             xcb_free_pixmap(s.c, m.pixmap);
         else
@@ -342,7 +381,7 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
                     xcb_free_pixmap(s.c, gone.pixmap);
             });
         m.pixmap = xcb_generate_id(s.c);
-        m.size = all.size();
+        m.size = device;
         m.depth = t->depth;
         xcb_create_pixmap(s.c, t->depth, m.pixmap, xcb_window_t(control->window()->internalWinId()),
                           uint16_t(m.size.width()), uint16_t(m.size.height()));
@@ -350,18 +389,18 @@ bool scroll(QWidget* control, const QImage& picture, int dx, const QRect& fresh,
     }
     // The copy on the server moves as the picture did; only what came in
     // travels, then the copy goes onto the window.
-    const int w = all.width(), h = all.height();
-    if (continues && std::abs(dx) < w) {
-        xcb_copy_area(s.c, m.pixmap, m.pixmap, t->gc, int16_t(std::max(0, -dx)), 0, int16_t(std::max(0, dx)), 0,
-                      uint16_t(w - std::abs(dx)), uint16_t(h));
+    const int w = device.width(), h = device.height(), move = dx * r;
+    if (continues && std::abs(dx) < all.width()) {
+        xcb_copy_area(s.c, m.pixmap, m.pixmap, t->gc, int16_t(std::max(0, -move)), 0, int16_t(std::max(0, move)), 0,
+                      uint16_t(w - std::abs(move)), uint16_t(h));
         const QRect in = fresh & all;
         if (!in.isEmpty())
-            putImage(m.pixmap, t, picture.constBits(), picture.bytesPerLine(), in, in.topLeft());
+            putImage(m.pixmap, t, picture, in, in.topLeft());
     } else {
-        putImage(m.pixmap, t, picture.constBits(), picture.bytesPerLine(), all, QPoint());
+        putImage(m.pixmap, t, picture, all, QPoint());
     }
-    xcb_copy_area(s.c, m.pixmap, xcb_window_t(control->window()->internalWinId()), t->gc, 0, 0, int16_t(at.x()),
-                  int16_t(at.y()), uint16_t(w), uint16_t(h));
+    xcb_copy_area(s.c, m.pixmap, xcb_window_t(control->window()->internalWinId()), t->gc, 0, 0, int16_t(at.x() * r),
+                  int16_t(at.y() * r), uint16_t(w), uint16_t(h));
     drawn(control);
     return true;
 }

@@ -14,9 +14,15 @@
 // when the X server asks for any part of the window again (uncovered,
 // restored), every control drawn this way is repainted the usual way.
 //
-// Only on X11, at a scale of 1, for a control that nothing else overlaps and
-// whose window shows. Otherwise the calls return false and the caller falls
-// back to update() or scroll(), as everywhere else.
+// Only on X11, at a whole scale (1, or 2 on a HiDPI screen), for a control
+// that nothing else overlaps and whose window shows. Otherwise the calls
+// return false and the caller falls back to update() or scroll(), as
+// everywhere else.
+//
+// A picture is the control's size, in its layout pixels (device pixel ratio
+// 1: each pixel shows as a square of the window's ratio, as Qt shows it) or
+// in the window's device pixels (its device pixel ratio the window's, e.g.
+// drawn from the twice-as-fine art). Areas and moves are in layout pixels.
 namespace DirectPaint {
 
 // Whether pictures can go straight to the screen here at all.
@@ -41,8 +47,11 @@ bool redraw(QWidget* control, QImage& face, Draw&& draw)
 {
     if (!available())
         return false;
-    if (face.size() != control->size())
-        face = QImage(control->size(), QImage::Format_RGB32);
+    const qreal ratio = control->devicePixelRatioF();
+    if (face.size() != control->size() * ratio || face.devicePixelRatio() != ratio) {
+        face = QImage(control->size() * ratio, QImage::Format_RGB32);
+        face.setDevicePixelRatio(ratio);
+    }
     QPainter p(&face);
     draw(p);
     p.end();

@@ -37,6 +37,19 @@ QPixmap Skin::twice(const QString& picture) const {
     return out;
 }
 
+QImage Skin::fineImage(const QString& picture) const {
+    const QString name = picture.chopped(4) + QStringLiteral("@2x.png");
+    QImage out;
+    if (data_.pictures.contains(picture)) {
+        if (data_.pictures.contains(name)) out = image(name);   // a skin's own only, as in twice()
+    } else {
+        const QString path = resourceOf(picture).chopped(4) + QStringLiteral("@2x.png");
+        if (QFile::exists(path)) out = skinImage(path);
+    }
+    out.setDevicePixelRatio(2);
+    return out;
+}
+
 QPixmap Skin::pixmap(const QString& picture) const {
     if (fine()) {
         const QPixmap fine = twice(picture);

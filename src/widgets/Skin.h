@@ -52,6 +52,9 @@ public:
     // where it has one (device pixel ratio 2), else the picture as named.
     QPixmap pixmap(const QString& picture) const;
     QImage image(const QString& picture) const;
+    // The skin's "<name>@2x.png" (device pixel ratio 2) where it has one to
+    // go with the picture as named, whatever the screens; else null.
+    QImage fineImage(const QString& picture) const;
     QSize size(const QString& picture) const;   // from the header alone
 
     // Shows another skin; changed() tells the widgets.

@@ -11,6 +11,7 @@
 #include "widgets/CoverWatch.h"
 #include "widgets/Docking.h"
 #include "widgets/Skin.h"
+#include "widgets/WindowShape.h"
 
 TPlasmaForm::TPlasmaForm(QWidget* window) : QWidget(window) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -48,7 +49,14 @@ void TPlasmaForm::setPicture(const QPixmap& face) {
     // A face set while the skin's was still waiting replaces that face but
     // not the skin's shape.
     if (std::exchange(pending_, false)) {
-        const QImage mask = Skin::current().image(skin_ + QStringLiteral("/mask.png"));
+        // At a scale of 2 the fine outline shapes the window where it can:
+        // the 1x one, doubled, would show the window's black beside the
+        // fine face's edge.
+        const QString name = skin_ + QStringLiteral("/mask.png");
+        fineOutline_ = window()->devicePixelRatioF() == 2 && WindowShape::available()
+                           ? Skin::current().fineImage(name)
+                           : QImage();
+        const QImage mask = fineOutline_.isNull() ? Skin::current().image(name) : WindowShape::coarse(fineOutline_);
         if (!mask.isNull())
             setOutline(QBitmap::fromImage(mask.createAlphaMask(Qt::MonoOnly | Qt::ThresholdDither)));
     }
@@ -65,6 +73,8 @@ void TPlasmaForm::setOutline(const QBitmap& mask) {
     mask_ = mask;
     if (!mask_.isNull())
         window()->setMask(mask_);
+    if (!fineOutline_.isNull())
+        WindowShape::set(window(), fineOutline_);   // once the window is made, else when it shows
 }
 
 void TPlasmaForm::paintEvent(QPaintEvent* e) {
@@ -129,5 +139,6 @@ void TPlasmaForm::showEvent(QShowEvent*) {
     decodeSkin();   // the shape must be there before the window maps
     // Some window managers drop the shape when the window is mapped again.
     if (!mask_.isNull()) window()->setMask(mask_);
+    if (!fineOutline_.isNull()) WindowShape::set(window(), fineOutline_);
     CoverWatch::instance().watch(window());
 }

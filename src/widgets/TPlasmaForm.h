@@ -1,5 +1,6 @@
 #pragma once
 #include <QBitmap>
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -39,6 +40,7 @@ private:
     QSize faceSize_;
     QPixmap face_;
     QBitmap mask_;
+    QImage fineOutline_;     // the window's shape in device pixels, where it is so shaped
     bool dragging_ = false;
     QPoint pressGlobal_, windowAtPress_;
 };

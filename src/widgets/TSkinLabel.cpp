@@ -233,10 +233,14 @@ void TSkinLabel::draw(QPainter& p) {
 }
 
 // What draw() paints, copied column by column: a caption steps many times a
-// second, and setting up a painter for it cost more than the copy.
+// second, and setting up a painter for it cost more than the copy. Drawn at
+// the glyphs' own fineness (twice the layout's pixels from the fine sheet).
 void TSkinLabel::drawFace() {
-    if (face_.size() != size())
-        face_ = QImage(size(), QImage::Format_RGB32);
+    const int r = qMax(1, qRound(rendered_.devicePixelRatio()));
+    if (face_.size() != size() * r || face_.devicePixelRatio() != r) {
+        face_ = QImage(size() * r, QImage::Format_RGB32);
+        face_.setDevicePixelRatio(r);
+    }
     if (stretch_) {
         QPainter p(&face_);
         draw(p);
@@ -244,19 +248,20 @@ void TSkinLabel::drawFace() {
     }
     const QRgb black = qRgb(0, 0, 0);
     face_.fill(black);
-    const int y = (height() - skinfont::kCellH + 1) / 2;
-    const int period = wraps() ? textWidth_ + kGap : 0;
-    const int w = width();
-    for (int r = 0; r < rendered_.height(); ++r) {
-        if (y + r < 0 || y + r >= height()) continue;
-        const QRgb* src = reinterpret_cast<const QRgb*>(rendered_.constScanLine(r));
-        QRgb* dst = reinterpret_cast<QRgb*>(face_.scanLine(y + r));
+    const int y = (height() - skinfont::kCellH + 1) / 2 * r;
+    const int period = wraps() ? (textWidth_ + kGap) * r : 0;
+    const int text = textWidth_ * r;
+    const int w = face_.width(), h = face_.height();
+    for (int row = 0; row < rendered_.height(); ++row) {
+        if (y + row < 0 || y + row >= h) continue;
+        const QRgb* src = reinterpret_cast<const QRgb*>(rendered_.constScanLine(row));
+        QRgb* dst = reinterpret_cast<QRgb*>(face_.scanLine(y + row));
         if (!period) {
             std::copy_n(src, qMin(w, rendered_.width()), dst);
             continue;
         }
-        for (int x = 0, s = offset_ % period; x < w; ++x, s = s + 1 == period ? 0 : s + 1)
-            dst[x] = s < textWidth_ ? src[s] : black;
+        for (int x = 0, s = offset_ * r % period; x < w; ++x, s = s + 1 == period ? 0 : s + 1)
+            dst[x] = s < text ? src[s] : black;
     }
 }
 

@@ -54,6 +54,7 @@ private slots:
     void whoIsTold_data();
     void whoIsTold();
     void neverWaitsOnTheServer();
+    void theCoverGoesWithTheSong();
 
 private:
     QTemporaryDir dir_;
@@ -158,6 +159,53 @@ void TestNotifications::neverWaitsOnTheServer()
     QCOMPARE(notifications.calls.last().summary, QString("Third"));
     serverBus.unregisterService("org.freedesktop.Notifications");
     QDBusConnection::disconnectFromBus("silent");
+}
+
+// A song with a cover embedded is told with the cover cache's copy of it
+// (a file the server can read), one without with none.
+void TestNotifications::theCoverGoesWithTheSong()
+{
+    QImage art(64, 48, QImage::Format_RGB32);
+    art.fill(QColor(250, 120, 10));
+    const QString png = dir_.filePath("art.png");
+    QVERIFY(art.save(png));
+    const QString withCover = orlixtest::makeMp3(dir_.path(), "covered.mp3", 0.5,
+                                                 {"-b", "64", "--tt", "Covered", "--ti", png});
+    QVERIFY(!withCover.isEmpty());
+    QDir().mkpath(dir_.filePath("bare"));
+    const QString without = orlixtest::makeMp3(dir_.filePath("bare"), "bare.mp3", 0.5, {"-b", "64", "--tt", "Bare"});
+    QVERIFY(!without.isEmpty());
+
+    NotificationServer notifications;
+    QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "covers");
+    QVERIFY(serverBus.registerObject("/org/freedesktop/Notifications", &notifications,
+                                     QDBusConnection::ExportAllSlots));
+    QVERIFY(serverBus.registerService("org.freedesktop.Notifications"));
+    RecordingPlayer engine;
+    orlix::Player player(&engine);
+    player.playlist()->append({QFile::encodeName(withCover), QFile::encodeName(without)});
+    orlix::SongNotifier notifier(&player, QDBusConnection::sessionBus(), [] { return false; });
+    const QString cache = dir_.filePath("cache");
+    notifier.setCoverCache(cache);
+    notifier.setEnabled(true);
+
+    player.transport()->Open(0);
+    QTRY_COMPARE(notifications.calls.size(), 1);
+    QCOMPARE(notifications.calls[0].summary, QString("Covered"));
+    const QUrl image(notifications.calls[0].hints.value("image-path").toString());
+    QVERIFY2(image.isLocalFile(), qPrintable(image.toString()));
+    QCOMPARE(QFileInfo(image.toLocalFile()).absolutePath(), QFileInfo(cache).absoluteFilePath());
+    const QImage shown(image.toLocalFile());
+    QCOMPARE(shown.size(), art.size());
+    QCOMPARE(shown.pixelColor(10, 10), art.pixelColor(10, 10));
+
+    player.transport()->Open(1);
+    QTRY_COMPARE(notifications.calls.size(), 2);
+    QCOMPARE(notifications.calls[1].summary, QString("Bare"));
+    QVERIFY(!notifications.calls[1].hints.contains("image-path"));
+    serverBus.unregisterService("org.freedesktop.Notifications");
+    serverBus.unregisterObject("/org/freedesktop/Notifications");
+    QDBusConnection::disconnectFromBus("covers");
 }
 
 QTEST_GUILESS_MAIN(TestNotifications)

@@ -5,10 +5,14 @@
 // the skin, and the skin shown stays.
 #include "layout/Layout.h"
 #include "skinfiles/SkinCatalog.h"
+#include "skinfiles/SkinLoader.h"
+#include "skinfiles/SkinSource.h"
 #include "skinfiles/SkinText.h"
 #include "widgets/Skin.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -56,6 +60,22 @@ QByteArray pngClaiming(quint32 w, quint32 h)
     for (int i = 0; i < 4; ++i)
         b[29 + i] = char(crc >> (24 - 8 * i));
     return b;
+}
+
+// A chunk of `size` zero bytes that a PNG may hold and a reader passes
+// over (ancillary, private), its CRC right: put after the header, the
+// picture grows without changing.
+QByteArray privateChunk(qsizetype size)
+{
+    const QByteArray body = "orLx" + QByteArray(size, '\0');
+    QByteArray chunk;
+    for (int i = 0; i < 4; ++i)
+        chunk += char(quint32(size) >> (24 - 8 * i));
+    chunk += body;
+    const quint32 crc = crc32(body);
+    for (int i = 0; i < 4; ++i)
+        chunk += char(crc >> (24 - 8 * i));
+    return chunk;
 }
 
 const QByteArray kText = "name = Test Skin\nauthor = The Tests\nlist.text = #ff8000\nlcd = #112233\n";
@@ -136,6 +156,7 @@ private slots:
     void hostileSkins();
     void skinText_data();
     void skinText();
+    void aChosenSkinIsReadOffTheWindowsThread();
 
 private:
     QTemporaryDir home_;
@@ -293,6 +314,67 @@ void TestSkinFiles::skinText()
     QCOMPARE(r.ok, ok);
     QCOMPARE(r.complaints.size(), complaints);
     QCOMPARE(r.colors.lcd, lcd);
+}
+
+// The menu's choice is read on a thread of its own: the call comes back at
+// once, the event loop turns while a large archive (all of it within the
+// bounds, so every byte is read and checked) is read, and the skin shows
+// once it is. The newest choice wins.
+void TestSkinFiles::aChosenSkinIsReadOffTheWindowsThread()
+{
+    const QByteArray padding = privateChunk(skinsource::kMaxFile - 64 * 1024);
+    QList<Member> members{{"skin.txt", kText}};
+    for (const auto& [picture, size] : skincatalog::pictures()) {
+        if (picture.endsWith(QLatin1String("@2x.png")))
+            continue;
+        if ((members.size() + 1) * padding.size() > skinsource::kMaxSkin)
+            break;
+        const QByteArray plain = png(size, QColor(200, 0, 200));
+        members.append({picture.toUtf8(), plain.left(33) + padding + plain.mid(33)});
+    }
+    QDir().mkpath(skins());
+    writeZip(skins() + QStringLiteral("/large.zip"), members);
+    writeFile(skins() + QStringLiteral("/small/skin.txt"), kText);
+    const QString picture = QString::fromUtf8(members.at(1).name);
+
+    Skin::current().set(Skin::builtIn().at(1));
+    SkinLoader loader;
+    QSignalSpy done(&loader, &SkinLoader::done);
+    loader.choose(QStringLiteral("large"), {skins()});
+    QCOMPARE(Skin::current().name(), QStringLiteral("ember"));
+    QVERIFY(loader.reading());
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(0);
+    QVERIFY(done.wait(120000));
+    QVERIFY(turns > 0);
+    QCOMPARE(done.takeFirst(), (QVariantList{QStringLiteral("large"), true}));
+    QCOMPARE(Skin::current().name(), QStringLiteral("large"));
+    QCOMPARE(Skin::current().image(picture).pixelColor(0, 0), QColor(200, 0, 200));
+    // What the windows decode, and what the skin holds, is the picture
+    // without the megabytes beside it.
+    QVERIFY(Skin::current().data().pictures.value(picture).size() < 64 * 1024);
+
+    // A built-in skin chosen while a user skin is read shows at once; the
+    // read is dropped.
+    Skin::current().set(Skin::builtIn().at(1));
+    loader.choose(QStringLiteral("large"), {skins()});
+    loader.choose(QStringLiteral("orlix"), {skins()});
+    QCOMPARE(Skin::current().name(), QStringLiteral("orlix"));
+    QTRY_VERIFY_WITH_TIMEOUT(!loader.reading(), 120000);
+    QTest::qWait(20);
+    QCOMPARE(Skin::current().name(), QStringLiteral("orlix"));
+    QCOMPARE(done.takeFirst(), (QVariantList{QStringLiteral("orlix"), true}));
+
+    // Of the skins chosen while one is read, the last is read next.
+    loader.choose(QStringLiteral("large"), {skins()});
+    loader.choose(QStringLiteral("nowhere"), {skins()});
+    loader.choose(QStringLiteral("small"), {skins()});
+    QVERIFY(done.wait(120000));
+    QCOMPARE(done.takeFirst(), (QVariantList{QStringLiteral("small"), true}));
+    QCOMPARE(Skin::current().name(), QStringLiteral("small"));
+    QVERIFY(done.isEmpty());
 }
 
 QTEST_MAIN(TestSkinFiles)

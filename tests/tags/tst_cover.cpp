@@ -81,6 +81,21 @@ QByteArray withApic(const QByteArray& mp3, const QByteArray& picture)
     return tag + frame + mp3;
 }
 
+// `file` (RIFF or FORM) with one more chunk at its end, padded to an even
+// size, its outer size mended; AIFF counts sizes big-endian.
+QByteArray withChunk(QByteArray file, const QByteArray& name, const QByteArray& body)
+{
+    const bool big = file.startsWith("FORM");
+    auto word = [big](quint32 v) {
+        const quint32 w = big ? qToBigEndian(v) : qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<const char*>(&w), 4);
+    };
+    file += name + word(quint32(body.size())) + body;
+    if (body.size() & 1)
+        file += '\0';
+    return file.left(4) + word(quint32(file.size() - 8)) + file.mid(8);
+}
+
 bool run(const QString& program, const QStringList& args)
 {
     QProcess p;
@@ -125,6 +140,9 @@ void TestCover::found_data()
     QTest::newRow("Opus METADATA_BLOCK_PICTURE") << "opus" << "";
     QTest::newRow("Vorbis METADATA_BLOCK_PICTURE") << "vorbis" << "";
     QTest::newRow("MP4 covr") << "mp4" << "";
+    QTest::newRow("WAV id3 chunk") << "wav" << "";
+    QTest::newRow("WAV ID3 chunk after an odd one") << "wav odd" << "";
+    QTest::newRow("AIFF ID3 chunk") << "aiff" << "";
     QTest::newRow("Folder.JPG beside") << "folder" << "";
     QTest::newRow("none") << "none" << "no cover";
     QTest::newRow("a 100 MB cover.jpg") << "huge file" << "larger than 16 MiB";
@@ -168,6 +186,25 @@ void TestCover::found()
                        "p = Picture(); p.type = 3; p.mime = 'image/png'; p.data = open(sys.argv[2], 'rb').read()\n"
                        "f = OggVorbis(sys.argv[1]); f['metadata_block_picture'] = [base64.b64encode(p.write()).decode()]; f.save()",
                        song, picture_});
+    } else if (setup.startsWith("wav") || setup == "aiff") {
+        // a tag with a title before its picture, as taggers write it
+        QByteArray base;
+        if (setup == "aiff") {
+            made = run("sox", {wav_, folder + "/plain.aiff"});
+            QFile f(folder + "/plain.aiff");
+            made = made && f.open(QIODevice::ReadOnly);
+            base = f.readAll();
+            song = folder + "/song.aiff";
+        } else {
+            QFile f(wav_);
+            made = f.open(QIODevice::ReadOnly);
+            base = f.readAll();
+            song = folder + "/song.wav";
+            if (setup == "wav odd")
+                base = withChunk(base, "junk", "odd");
+        }
+        const QByteArray tag = withApic({}, png(600, 400));
+        made = made && spill(song, withChunk(base, setup == "wav" ? "id3 " : "ID3 ", tag));
     } else if (setup == "deep mp4") {
         // TagLib would walk it by recursion, to the end of its stack
         song = folder + "/song.m4a";

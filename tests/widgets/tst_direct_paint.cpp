@@ -27,6 +27,26 @@ QImage painted(QWidget& top)
     return top.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// At a scale of 2: the 2 x 2 squares of `shown` that are not of one colour.
+// A caption pixel-doubled from the 1x glyphs has none; the fine sheet's
+// glyphs have edges inside them.
+int fineEdges(const QImage& shown)
+{
+    int edges = 0;
+    for (int y = 0; y + 1 < shown.height(); y += 2)
+        for (int x = 0; x + 1 < shown.width(); x += 2) {
+            const QRgb a = shown.pixel(x, y);
+            edges += shown.pixel(x + 1, y) != a || shown.pixel(x, y + 1) != a || shown.pixel(x + 1, y + 1) != a;
+        }
+    return edges;
+}
+
+QRect device(const QWidget* control)
+{
+    const qreal r = control->devicePixelRatioF();
+    return QRect(control->geometry().topLeft() * r, control->size() * r);
+}
+
 // A small window with two level bars, a scope and a scrolling caption.
 struct Face {
     QWidget top;
@@ -98,8 +118,10 @@ private slots:
         QCOMPARE(f.right->paintCount(), rightPaints);
         const QImage screen = onScreen(f.top);
         QCOMPARE(screen, painted(f.top));
-        QVERIFY(screen.pixel(f.scope->geometry().center()) != QColor(Qt::black).rgb()
-                || screen.copy(f.scope->geometry()) != QImage(f.scope->size(), QImage::Format_RGB32));
+        QVERIFY(screen.pixel(device(f.scope).center()) != QColor(Qt::black).rgb()
+                || screen.copy(device(f.scope)) != QImage(device(f.scope).size(), QImage::Format_RGB32));
+        if (f.top.devicePixelRatioF() == 2)
+            QVERIFY(fineEdges(screen.copy(device(f.caption))) > 20);
     }
 
     // The seek bar and the time captions change a few times a second while
@@ -126,6 +148,8 @@ private slots:
             QCOMPARE(barPaints.n, 0);   // none of it went through Qt's painting
             QCOMPARE(timePaints.n, 0);
             QCOMPARE(screen, painted(top));
+            if (top.devicePixelRatioF() == 2)
+                QVERIFY(fineEdges(screen.copy(device(time))) > 20);
             barPaints.n = timePaints.n = 0;   // grab() paints them
         }
     }

@@ -78,10 +78,6 @@ QImage themed(const QImage& img, const QString& name) {
 }
 
 void save(const QImage& original, const QString& plainName) {
-    // At 2x the outline masks are not needed: windows are shaped in the
-    // layout's pixels.
-    if (gScale != 1 && plainName.endsWith(QLatin1String("mask.png")))
-        return;
     const QString name = gScale == 1 ? plainName : plainName.chopped(4) + QStringLiteral("@%1x.png").arg(gScale);
     const QString path = outDir + QLatin1Char('/') + QLatin1String(theme->folder) + name;
     const QImage img = themed(original, name);
