@@ -66,7 +66,7 @@ JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Jump to a song: type words of its name"));
     view_ = new UniformRowsView(this);   // 100 000 rows shown again without laying each out
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_ = new Rows(player_->playlist(), this);
     view_->setModel(rows_);
     layout->addWidget(field_);
