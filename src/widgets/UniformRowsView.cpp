@@ -15,9 +15,31 @@ UniformRowsView::UniformRowsView(QWidget* parent) : QAbstractItemView(parent)
 
 void UniformRowsView::setModel(QAbstractItemModel* model)
 {
+    for (const QMetaObject::Connection& c : std::as_const(followed_))
+        disconnect(c);
+    followed_.clear();
     rowHeight_ = 0;
     QAbstractItemView::setModel(model);
+    // The item view leaves the rows' places to its subclass: the bar and
+    // the rows in sight follow each change here, at once (it costs nothing).
+    if (model) {
+        followed_.append(connect(model, &QAbstractItemModel::rowsRemoved, this, &UniformRowsView::rowsChanged));
+        followed_.append(connect(model, &QAbstractItemModel::rowsMoved, this, &UniformRowsView::rowsChanged));
+        followed_.append(connect(model, &QAbstractItemModel::layoutChanged, this, &UniformRowsView::rowsChanged));
+    }
     fitScrollBar();
+}
+
+void UniformRowsView::rowsChanged()
+{
+    fitScrollBar();
+    viewport()->update();
+}
+
+void UniformRowsView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    rowsChanged();
 }
 
 void UniformRowsView::reset()

@@ -37,10 +37,13 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void changeEvent(QEvent* event) override;
 
 private:
     int rows() const;
     void fitScrollBar();
+    void rowsChanged();
+    QList<QMetaObject::Connection> followed_;   // the model's, past what the item view follows
     mutable int rowHeight_ = 0;   // 0: not measured since the rows or the font changed
 };

@@ -111,6 +111,7 @@ private slots:
     void listShiftAndCtrlSelectAcrossTheScroll();
     void listScrollsToTheCurrentRow();
     void listRepaintsAChangedRow();
+    void listScrollBarFollowsTheRows();
     void uniformRowsTakeTheFirstRowsHeight();
 
     void shadowLabelShowsWholeGlyphs_data();
@@ -934,6 +935,38 @@ void TstWidgets::listRepaintsAChangedRow() {
     for (int x = 120; x < 250; ++x) lit += QColor(after.pixel(x, row43.center().y())) != QColor(Qt::black);
     QVERIFY(lit > 0);
     list->viewport()->removeEventFilter(&painted);
+}
+
+// Rows added or taken away reach the bar without a scroll or a selection:
+// the wheel and the bar go as far as the rows.
+void TstWidgets::listScrollBarFollowsTheRows() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    QScrollBar* bar = list->verticalScrollBar();
+    list->addItems(numbered(100));
+    QCoreApplication::processEvents();
+    bar->setValue(40);   // before the list is first shown
+    QCOMPARE(bar->value(), 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const int whole = list->viewport()->height() / 13;
+    QCOMPARE(bar->value(), 40);
+    QCOMPARE(list->indexAt(QPoint(5, 5)).row(), 40);
+    list->addItems(numbered(100));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 200 - whole);
+    QCOMPARE(bar->pageStep(), whole);
+    for (int i = 0; i < 190; ++i) list->removeItem(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(list->indexAt(QPoint(5, 5)).row(), 0);
+    QVERIFY(!list->indexAt(QPoint(5, 13 * 10 + 1)).isValid());
+    list->clear();
+    list->addItems(numbered(30));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 30 - whole);
 }
 
 // A plain model in the view: rows as tall as the first row asks, rows
