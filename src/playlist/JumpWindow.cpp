@@ -9,8 +9,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QVBoxLayout>
+
+#include "widgets/UniformRowsView.h"
 
 #include <numeric>
 
@@ -56,16 +57,16 @@ JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
     setStyleSheet(QStringLiteral(
         "JumpWindow { background: #1c2024; border: 1px solid #59616a; }"
         "QLineEdit { background: #0b0e10; color: #39d353; border: 1px solid #3a4148; padding: 3px; }"
-        "QListView { background: #0b0e10; color: #9fe3f2; border: 1px solid #3a4148; }"
-        "QListView::item:selected { background: #25495a; color: #e8fbff; }"));
+        "UniformRowsView { background: #0b0e10; color: #9fe3f2; border: 1px solid #3a4148; }"
+        "UniformRowsView::item:selected { background: #25495a; color: #e8fbff; }"));
     setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(4);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QStringLiteral("Jump to a song: type words of its name"));
-    view_ = new QListView(this);
-    view_->setUniformItemSizes(true);   // 100 000 rows without measuring each
+    view_ = new UniformRowsView(this);   // 100 000 rows shown again without laying each out
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
     rows_ = new Rows(player_->playlist(), this);
     view_->setModel(rows_);
     layout->addWidget(field_);
@@ -74,7 +75,7 @@ JumpWindow::JumpWindow(orlix::Player* player, QWidget* owner)
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textChanged, this, &JumpWindow::refilter);
     connect(field_, &QLineEdit::returnPressed, this, &JumpWindow::playChosen);
-    connect(view_, &QListView::activated, this, &JumpWindow::playChosen);
+    connect(view_, &QAbstractItemView::activated, this, &JumpWindow::playChosen);
     refilterSoon_.setSingleShot(true);
     refilterSoon_.setInterval(300);
     connect(&refilterSoon_, &QTimer::timeout, this, &JumpWindow::refilter);

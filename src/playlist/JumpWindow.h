@@ -9,7 +9,7 @@
 #include <thread>
 
 class QLineEdit;
-class QListView;
+class UniformRowsView;
 namespace orlix { class Facts; }
 namespace orlix {
 class Player;
@@ -35,7 +35,7 @@ public:
     void playChosen();
 
     QLineEdit* field() const { return field_; }
-    QListView* view() const { return view_; }
+    UniformRowsView* view() const { return view_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +50,7 @@ private:
     orlix::Player* player_;
     const orlix::Facts* tags_ = nullptr;
     QLineEdit* field_;
-    QListView* view_;
+    UniformRowsView* view_;
     Rows* rows_;
     QVector<QString> folded_;   // each entry without case or accents, row by row
     QHash<QByteArray, QString> foldedTags_;   // "title artist" of each entry read, folded

@@ -121,7 +121,7 @@ void TForm1::makeControls()
 
 namespace {
 // A list shorter than this shows where its selection went at once: the
-// view lays it out in well under a millisecond.
+// view takes the selection in well under a millisecond.
 constexpr int kShowAtOnce = 5000;
 } // namespace
 
@@ -346,7 +346,7 @@ void TForm1::followSelection(int index)
     if (telling_)
         return;
     // A long list is shown once for a burst of moves (songs handed over one
-    // by one, each played): each showing lays out every row of the view.
+    // by one, each played): each showing gives the view the whole selection.
     if (player_->playlist()->count() >= kShowAtOnce) {
         scrollWanted_ = scrollWanted_ || index >= 0;
         showSelectionSoon();

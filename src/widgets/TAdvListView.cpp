@@ -118,19 +118,15 @@ private:
 }  // namespace
 
 TAdvListView::TAdvListView(QWidget* parent, const QRect& place)
-    : QListView(parent), rows_(new OwnRows(this)) {
+    : UniformRowsView(parent), rows_(new OwnRows(this)) {
     setGeometry(place);
     setModel(rows_);
     setItemDelegate(new ColumnDelegate(this));
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     // A double click opens the song; editing is F2 or a slow second click.
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Whole rows, as a classic list view scrolls: no half row at the top.
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // A path longer than the column ends in an ellipsis, as in a report view.
     setTextElideMode(Qt::ElideRight);
     // Files dropped from outside are the owner's (see FileDrops); rows
@@ -250,11 +246,11 @@ void TAdvListView::keyPressEvent(QKeyEvent* e) {
     // Alt+Up/Down move the entry (the owner does it): the cursor stays on it.
     if ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down))
         return;
-    QListView::keyPressEvent(e);
+    UniformRowsView::keyPressEvent(e);
 }
 
 void TAdvListView::mouseDoubleClickEvent(QMouseEvent* e) {
-    QListView::mouseDoubleClickEvent(e);
+    UniformRowsView::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton) emit OnDblClick();
 }
 
@@ -266,12 +262,12 @@ void TAdvListView::mousePressEvent(QMouseEvent* e) {
     const bool plain = !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     pressRow_ = e->button() == Qt::LeftButton && plain && at.isValid() ? at.row() : -1;
     pressAt_ = e->position().toPoint();
-    QListView::mousePressEvent(e);
+    UniformRowsView::mousePressEvent(e);
 }
 
 void TAdvListView::mouseMoveEvent(QMouseEvent* e) {
     if (pressRow_ < 0 || !(e->buttons() & Qt::LeftButton) || editing()) {
-        QListView::mouseMoveEvent(e);
+        UniformRowsView::mouseMoveEvent(e);
         return;
     }
     const QPoint pos = e->position().toPoint();
@@ -286,7 +282,7 @@ void TAdvListView::mouseMoveEvent(QMouseEvent* e) {
 void TAdvListView::mouseReleaseEvent(QMouseEvent* e) {
     pressRow_ = -1;
     if (!dragging_) {
-        QListView::mouseReleaseEvent(e);
+        UniformRowsView::mouseReleaseEvent(e);
         return;
     }
     // The view's own release would select the row let go over.
@@ -322,7 +318,7 @@ void TAdvListView::dragTo(const QPoint& pos) {
 }
 
 void TAdvListView::paintEvent(QPaintEvent* e) {
-    QListView::paintEvent(e);
+    UniformRowsView::paintEvent(e);
     if (!dragging_ || count() == 0) return;
     const int y = gap_ < count() ? visualRect(rows_->index(gap_)).top()
                                  : visualRect(rows_->index(count() - 1)).bottom() + 1;

@@ -1,18 +1,20 @@
 #pragma once
 #include <QAbstractListModel>
 #include <QByteArray>
-#include <QListView>
 #include <QTimer>
 #include <QVector>
+
+#include "widgets/UniformRowsView.h"
 
 // The playlist control: one column, no header, whole rows selected (a click
 // one, Shift-click a range, Ctrl-click one more or less), never sorted,
 // black with aqua text, 13-pixel rows, editable in place. Dragging rows
 // shows where they would go and asks the owner to move them there.
 // Entries are byte strings (a path that is not valid UTF-8 keeps its bytes);
-// they are shown decoded as file names are. Rows are painted by the view,
-// no widget per row, so 100 000 entries scroll smoothly.
-class TAdvListView : public QListView {
+// they are shown decoded as file names are. Only the rows in sight are
+// painted and nothing is laid out, so an edit to a list of 100 000 entries
+// costs what it costs to a list of ten.
+class TAdvListView : public UniformRowsView {
     Q_OBJECT
 public:
     // Where the rows live: the view's own list, or one kept elsewhere
@@ -27,8 +29,7 @@ public:
         virtual bool setEntry(int row, const QByteArray& text) = 0;
         virtual void clearEntries() = 0;
 
-        // The view asks for each row's index at every layout: made here
-        // without the generic checks' further calls.
+        // Made here without the generic checks' further calls.
         QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
         int rowCount(const QModelIndex& parent = {}) const override;
         QVariant data(const QModelIndex& index, int role) const override;

@@ -24,6 +24,9 @@
 #include "widgets/TSkinLabel.h"
 #include "widgets/TToggleMark.h"
 #include "widgets/TTrackBar.h"
+#include "widgets/UniformRowsView.h"
+
+#include <QStringListModel>
 
 namespace layout = orlix::layout;
 
@@ -103,6 +106,13 @@ private slots:
     void listTakesAHundredThousandEntries();
     void listColumnIs250Wide();
     void listRowShowsAScreenfulAtMost();
+    void listAsksOnlyForRowsInSight();
+    void listHitTestFollowsTheScroll();
+    void listShiftAndCtrlSelectAcrossTheScroll();
+    void listScrollsToTheCurrentRow();
+    void listRepaintsAChangedRow();
+    void listScrollBarFollowsTheRows();
+    void uniformRowsTakeTheFirstRowsHeight();
 
     void shadowLabelShowsWholeGlyphs_data();
     void shadowLabelShowsWholeGlyphs();
@@ -674,6 +684,317 @@ void TstWidgets::trackBarKeys() {
     QTest::keyClick(&bar, Qt::Key_Home);
     QCOMPARE(bar.position(), 0);
     QCOMPARE(changes.count(), 5);
+}
+
+namespace {
+// Rows kept elsewhere that count how often the view asks for an index.
+class CountingRows : public TAdvListView::Rows {
+public:
+    using Rows::Rows;
+    QVector<QByteArray> items;
+    mutable int asked = 0;
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override {
+        ++asked;
+        return Rows::index(row, column, parent);
+    }
+    int entryCount() const override { return int(items.size()); }
+    QByteArray entry(int row) const override { return items.at(row); }
+    void insertEntries(int row, const QVector<QByteArray>& texts) override {
+        beginInsertRows({}, row, row + int(texts.size()) - 1);
+        for (int i = 0; i < texts.size(); ++i) items.insert(row + i, texts[i]);
+        endInsertRows();
+    }
+    void removeEntry(int row) override {
+        beginRemoveRows({}, row, row);
+        items.removeAt(row);
+        endRemoveRows();
+    }
+    bool setEntry(int row, const QByteArray& text) override {
+        items[row] = text;
+        emit dataChanged(index(row), index(row));
+        return true;
+    }
+    void clearEntries() override {
+        beginResetModel();
+        items.clear();
+        endResetModel();
+    }
+    void reorder() {   // told afresh, as a sort does
+        beginResetModel();
+        std::reverse(items.begin(), items.end());
+        endResetModel();
+    }
+};
+
+QVector<QByteArray> numbered(int n) {
+    QVector<QByteArray> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) rows.append("/music/" + QByteArray::number(i) + ".mp3");
+    return rows;
+}
+
+QPoint rowCentre(const TAdvListView* list, int row) {
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+}  // namespace
+
+// Edits shown on a long list cost what they cost on a short one: the view
+// asks for the rows in sight, never for every row.
+void TstWidgets::listAsksOnlyForRowsInSight() {
+    CountingRows rows;
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    rows.items = numbered(200000);
+    list->setRows(&rows);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QCoreApplication::processEvents();
+    rows.asked = 0;
+    list->addItems(numbered(1000));
+    QVERIFY(list->selectItem(list->count() - 1));
+    QCoreApplication::processEvents();
+    list->removeItem(100);
+    list->setItemText(5, "/x.mp3");
+    rows.reorder();
+    list->selectItem(150000);
+    list->verticalScrollBar()->setValue(1000);
+    QCoreApplication::processEvents();
+    QVERIFY2(rows.asked < 5000, qPrintable(QString::number(rows.asked)));
+    QCOMPARE(list->itemText(list->count() - 1), QByteArray("/music/0.mp3"));
+}
+
+// The row under a point and a row's place, wherever the list is scrolled;
+// nothing below the last row or beside the rows.
+void TstWidgets::listHitTestFollowsTheScroll() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems(numbered(1000));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const int width = list->viewport()->width();
+    struct Case { int top, x, y, row; } cases[] = {
+        {0, 5, 0, 0}, {0, 5, 12, 0}, {0, 5, 13, 1}, {0, width - 1, 13 * 17 + 6, 17},
+        {100, 5, 2, 100}, {100, 200, 13 * 3 + 12, 103}, {982, 5, 13 * 17 + 1, 999},
+        {982, 5, 13 * 18 + 1, -1}, {0, width, 5, -1}, {0, -1, 5, -1},
+    };
+    for (const Case& c : cases) {
+        list->verticalScrollBar()->setValue(c.top);
+        QCOMPARE(list->verticalScrollBar()->value(), c.top);
+        const QModelIndex at = list->indexAt(QPoint(c.x, c.y));
+        QCOMPARE(at.isValid() ? at.row() : -1, c.row);
+        if (c.row >= 0) {
+            const QRect r = list->visualRect(at);
+            QCOMPARE(r, QRect(0, (c.row - c.top) * 13, width, 13));
+        }
+    }
+    // The last row sits wholly in sight at the bottom of the bar.
+    QCOMPARE(list->verticalScrollBar()->maximum(), 1000 - list->viewport()->height() / 13);
+    // A click lands on the row drawn under it.
+    list->verticalScrollBar()->setValue(500);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 13 * 4 + 6));
+    QCOMPARE(list->selectedRows(), QVector<int>{504});
+    QCOMPARE(list->verticalScrollBar()->value(), 500);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 13 * 17 + 12));
+    QCOMPARE(list->selectedIndex(), 517);
+}
+
+// Shift and Ctrl, with the mouse and the keys, across rows scrolled out of
+// sight; the anchor is the row clicked last without Shift.
+void TstWidgets::listShiftAndCtrlSelectAcrossTheScroll() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems(numbered(300));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    auto range = [](int a, int b) {
+        QVector<int> r;
+        for (int i = a; i <= b; ++i) r.append(i);
+        return r;
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 2));
+    list->verticalScrollBar()->setValue(250);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(list, 260));
+    QCOMPARE(list->selectedRows(), range(2, 260));
+    QCOMPARE(list->selectedIndex(), 260);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(list, 255));
+    QCOMPARE(list->selectedRows(), range(2, 255));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 254));
+    QVector<int> without = range(2, 253);
+    without.append(255);
+    QCOMPARE(list->selectedRows(), without);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(list, 254));
+    QCOMPARE(list->selectedRows(), range(2, 255));
+    QCOMPARE(list->selectedIndex(), 254);
+
+    // Keys: Shift+Down grows the range from the row clicked, Shift+End to the
+    // last row, Ctrl+A takes all; a plain Down leaves one row.
+    list->setFocus();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCentre(list, 257));
+    QCOMPARE(list->selectedRows(), QVector<int>{257});
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(list->selectedRows(), range(257, 259));
+    QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(list->selectedRows(), range(257, 299));
+    QTest::keyClick(list, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(list->selectedRows(), range(0, 257));
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(0, 0))));
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(list->selectedRows().size(), 300);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedRows(), QVector<int>{1});
+}
+
+// The focused row is brought wholly into sight by the fewest rows, by the
+// keys and by selectItem().
+void TstWidgets::listScrollsToTheCurrentRow() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems(numbered(1000));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const int whole = list->viewport()->height() / 13;
+    QScrollBar* bar = list->verticalScrollBar();
+    auto wholly = [&](int row) { return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0))); };
+    QVERIFY(list->selectItem(500));
+    QCOMPARE(bar->value(), 500 - whole + 1);   // the last whole row
+    QVERIFY(wholly(500));
+    QVERIFY(list->selectItem(490));   // in sight already: no scroll
+    QCOMPARE(bar->value(), 500 - whole + 1);
+    QVERIFY(list->selectItem(490 - whole));
+    QCOMPARE(bar->value(), 490 - whole);   // the first row
+    QVERIFY(list->selectItem(490));
+    bar->setValue(490);
+    list->setFocus();
+    QVERIFY(list->selectItem(490 + whole - 1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->selectedIndex(), 490 + whole);
+    QCOMPARE(bar->value(), 491);   // one row on
+    QTest::keyClick(list, Qt::Key_PageDown);
+    QVERIFY(list->selectedIndex() > 490 + whole + 5);
+    QVERIFY(wholly(list->selectedIndex()));
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QCOMPARE(list->selectedIndex(), 490 + whole);
+    QVERIFY(wholly(490 + whole));
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->selectedIndex(), 999);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(wholly(999));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    // Rows added: the bar reaches them at once.
+    list->addItems(numbered(50));
+    QVERIFY(list->selectItem(1049));
+    QVERIFY(wholly(1049));
+    // The wheel scrolls whole rows: never half a row at the top.
+    QWheelEvent wheel(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    QVERIFY(bar->value() < 1050 - whole);
+    QCOMPARE(list->visualRect(list->model()->index(bar->value(), 0)).top(), 0);
+}
+
+// A row changed in sight is painted again with its new text; the others
+// keep their pixels.
+void TstWidgets::listRepaintsAChangedRow() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    list->addItems(numbered(100));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    list->verticalScrollBar()->setValue(40);
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    list->viewport()->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+    const QImage before = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    painted.region = {};
+    list->setItemText(43, "/a much longer name than before, painted again.mp3");
+    list->setItemText(90, "/out of sight.mp3");
+    QTRY_VERIFY(!painted.region.isEmpty());
+    const QRect row43 = list->visualRect(list->model()->index(43, 0));
+    QVERIFY(painted.region.contains(row43));
+    QVERIFY(!painted.region.intersects(list->visualRect(list->model()->index(46, 0))));
+    const QImage after = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto rowPixels = [](const QImage& img, const QRect& r) { return img.copy(r); };
+    QVERIFY(rowPixels(before, row43) != rowPixels(after, row43));
+    const QRect row46 = list->visualRect(list->model()->index(46, 0));
+    QCOMPARE(rowPixels(before, row46), rowPixels(after, row46));
+    // Right of the old text: drawn now.
+    int lit = 0;
+    for (int x = 120; x < 250; ++x) lit += QColor(after.pixel(x, row43.center().y())) != QColor(Qt::black);
+    QVERIFY(lit > 0);
+    list->viewport()->removeEventFilter(&painted);
+}
+
+// Rows added or taken away reach the bar without a scroll or a selection:
+// the wheel and the bar go as far as the rows.
+void TstWidgets::listScrollBarFollowsTheRows() {
+    QWidget host;
+    host.resize(320, 260);
+    auto* list = new TAdvListView(&host, QRect(0, 0, 299, 243));
+    QScrollBar* bar = list->verticalScrollBar();
+    list->addItems(numbered(100));
+    QCoreApplication::processEvents();
+    bar->setValue(40);   // before the list is first shown
+    QCOMPARE(bar->value(), 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const int whole = list->viewport()->height() / 13;
+    QCOMPARE(bar->value(), 40);
+    QCOMPARE(list->indexAt(QPoint(5, 5)).row(), 40);
+    list->addItems(numbered(100));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 200 - whole);
+    QCOMPARE(bar->pageStep(), whole);
+    for (int i = 0; i < 190; ++i) list->removeItem(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(list->indexAt(QPoint(5, 5)).row(), 0);
+    QVERIFY(!list->indexAt(QPoint(5, 13 * 10 + 1)).isValid());
+    list->clear();
+    list->addItems(numbered(30));
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->maximum(), 30 - whole);
+}
+
+// A plain model in the view: rows as tall as the first row asks, rows
+// told afresh cost nothing per row, the selection's rows painted.
+void TstWidgets::uniformRowsTakeTheFirstRowsHeight() {
+    QStringList texts;
+    for (int i = 0; i < 50; ++i) texts.append(QString("row %1").arg(i));
+    QStringListModel model(texts);
+    UniformRowsView view;
+    view.resize(200, 100);
+    view.setModel(&model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const int h = view.sizeHintForRow(0);
+    QVERIFY(h > 0);
+    QCOMPARE(view.rowHeight(), h);
+    QCOMPARE(view.visualRect(model.index(3, 0)).top(), 3 * h);
+    QFont big = view.font();
+    big.setPixelSize(40);
+    view.setFont(big);
+    QVERIFY(view.rowHeight() > h);
+    QCOMPARE(view.visualRect(model.index(1, 0)).top(), view.rowHeight());
+    model.setStringList({});
+    QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+    QVERIFY(!view.indexAt(QPoint(5, 5)).isValid());
+    model.setStringList(texts);
+    view.setCurrentIndex(model.index(49, 0));
+    QVERIFY(view.viewport()->rect().contains(view.visualRect(model.index(49, 0))));
 }
 
 // ------------------------------------------------------------ captions ---
