@@ -262,6 +262,36 @@ private slots:
         QVERIFY(holdsExactly(readCapture(file), ref));
     }
 
+    // SDL's own device loss: the disk driver writing to a full disk drops
+    // its device. The engine opens the default again (a writable file by
+    // then) and the song plays on to its end from where it was.
+    void sdlDeviceLostPlaysOnOnTheDefault()
+    {
+        if (!QFileInfo::exists("/dev/full"))
+            QSKIP("needs /dev/full to make the disk driver's writes fail");
+        const Pcm ref = wavSamples(long48);
+        const QString file = dir.filePath("after-loss.raw");
+        EngineLog log;
+        routeOutput(file);
+        {
+            TXaudioPlayer player;
+            Spies spies(&player);
+            player.InputOpen(long48.toLocal8Bit());
+            QTRY_COMPARE(spies.duration.size(), 1);
+            qputenv("SDL_DISKAUDIOFILE", "/dev/full");
+            player.SetOutputRate(48000); // opened again, onto the full disk
+            player.Play();
+            QTRY_VERIFY_WITH_TIMEOUT(!log.matching("went away").isEmpty(), 5000);
+            routeOutput(file);
+            QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
+            QTest::qWait(300); // the last block onto the disk
+        }
+        const Pcm cap = withoutSilence(readCapture(file));
+        QVERIFY2(cap.size() >= 48000 * 2, qPrintable(QString::number(cap.size())));
+        QVERIFY(cap.size() < ref.size());
+        QVERIFY(std::equal(ref.end() - 48000 * 2, ref.end(), cap.end() - 48000 * 2));
+    }
+
     // Following the songs' rates: a song at another rate opens the device
     // again at its own; one at the same rate is joined without a gap, on
     // the same opening.
