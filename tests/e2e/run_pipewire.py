@@ -4,7 +4,8 @@ wireplumber and pipewire-pulse started here on a runtime folder of their
 own, two null sinks): the menu lists the sinks, choosing one moves the
 stream onto it and keeps its name in orlix.conf; the sink unloaded while
 playing sends the stream to the system default within a second, and
-loaded again brings it back. Skipped (77) where PipeWire is not installed.
+loaded again brings it back; a sink that comes while the menu is open is
+listed there and can be chosen. Skipped (77) where PipeWire is not installed.
 
 usage: run_pipewire.py ORLIX
 """
@@ -157,6 +158,22 @@ def main():
             check(len(said) == 1, f"the fall-back is said once: {said}")
             check(wait_for(lambda: "Sound device OrlixDesk is back" in o.stderr(), 5) == True,
                   "the player itself moved back onto the sink")
+            # A sink that comes while the menu is open is listed there at
+            # once (the newest last) and can be chosen.
+            world.x("xdotool", "mousemove", "400", "60")
+            time.sleep(0.2)
+            world.x("xdotool", "click", "3")
+            time.sleep(0.6)
+            for key in TO_OUTPUT:
+                world.x("xdotool", "key", key)
+                time.sleep(0.15)
+            check(null_sink(sound, "spare") is not None, "a third sink loaded while the menu is open")
+            time.sleep(1.5)
+            for key in ("Up", "Return"):
+                world.x("xdotool", "key", key)
+                time.sleep(0.15)
+            check(wait_for(lambda: sound.sink_of_orlix() == "OrlixSpare", 10) == True,
+                  f"chosen from the menu that was open as it came, the stream is on it ({sound.sink_of_orlix()})")
         except Exception as e:
             check(False, f"the PipeWire session: {e}")
         finally:
