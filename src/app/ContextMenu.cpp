@@ -9,6 +9,7 @@
 #include "core/Player.h"
 #include "mpris/SongNotifier.h"
 #include "core/Playlist.h"
+#include "engine/XaudioPlayer.h"
 #include "playback/PlayerWindow.h"
 #include "playlist/PlaylistRows.h"
 #include "playlist/PlaylistWindow.h"
@@ -190,6 +191,30 @@ void showMenu(QWidget* window, const QPoint& at)
         QAction* a = add(&menu, QStringLiteral("Tray icon"), {}, [tray] { tray->setEnabled(!tray->enabled()); });
         a->setCheckable(true);
         a->setChecked(tray->enabled());
+    }
+    // The sound device: the system default and the devices listed, the one
+    // in use checked. The list is asked for again as the menu opens and
+    // follows devices that come and go while it is open.
+    if (TXaudioPlayer* engine = Form2->player) {
+        QMenu* output = menu.addMenu(QStringLiteral("Output device"));
+        auto* devices = new QActionGroup(output);
+        auto fill = [output, devices, engine, window] {
+            output->clear();
+            const QString inUse = engine->outputDeviceInUse();
+            const QStringList names = QStringList{QString()} + engine->outputDevices();
+            for (const QString& name : names) {
+                QString text = name.isEmpty() ? QStringLiteral("System default") : name;
+                text.replace(QLatin1Char('&'), QLatin1String("&&")).replace(QLatin1Char('\t'), QLatin1Char(' '));
+                QAction* a = output->addAction(text);
+                a->setCheckable(true);
+                a->setChecked(name == inUse);
+                devices->addAction(a);
+                QObject::connect(a, &QAction::triggered, window, [engine, name] { engine->SetOutputDevice(name); });
+            }
+        };
+        fill();
+        QObject::connect(engine, &TXaudioPlayer::OnNotifyOutputDevices, output, fill);
+        engine->askDevices();
     }
     // The skins: built in, then the user's and the installed ones, by name.
     QMenu* skins = menu.addMenu(QStringLiteral("Skins"));

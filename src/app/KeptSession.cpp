@@ -2,6 +2,7 @@
 
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
+#include "engine/XaudioPlayer.h"
 #include "playback/PlayerWindow.h"
 #include "core/PlaylistFile.h"
 #include "playlist/PlaylistRows.h"
@@ -45,6 +46,15 @@ std::unique_ptr<orlix::Session> StartSession(bool readOnly)
         missingSkin.clear();
         s->keptChanged();
     });
+    // The sound device by name (kept while it is away) and the output's rate.
+    TXaudioPlayer* engine = Form2->player;
+    session->keepName(
+        QStringLiteral("output/device"), [engine] { return engine->outputDevice().toUtf8(); },
+        [engine](const QByteArray& name) { engine->SetOutputDevice(QString::fromUtf8(name)); });
+    session->keep(
+        QStringLiteral("output/rate"), [engine] { return qint64(engine->outputRate()); },
+        [engine](qint64 rate) { engine->SetOutputRate(int(rate)); });
+    QObject::connect(engine, &TXaudioPlayer::outputChoiceChanged, session.get(), &orlix::Session::keptChanged);
     session->resume();
     return session;
 }

@@ -9,7 +9,7 @@ namespace orlix {
 // it pulls blocks from a callback on a thread of its own until closed.
 struct OutputFormat {
     enum Sample { S16 } sample = S16;
-    int rate = 44100;
+    int rate = 44100; // 0 asks for the device's own rate
     int channels = 2;
     int blockFrames = 2048;
 };
@@ -27,7 +27,8 @@ public:
     using Pull = void (*)(void* context, std::uint8_t* out, int bytes);
 
     virtual ~AudioOutput() = default;
-    // `device` empty = the system default. `have` receives what opened.
+    // `device` empty = the system default. `have` receives what opened; its
+    // rate may differ from the one asked for (the device's own is taken).
     // Playing starts at once: the pull callback decides what is heard.
     virtual bool open(const OutputFormat& want, const std::string& device, Pull pull, void* context,
                       OutputFormat* have) = 0;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace orlix {
 
@@ -40,6 +41,7 @@ Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
 
     // Without a device the engine still runs: Play tries again.
     tryDevice();
+    refreshDevices();
     playedAt_ = deviceTriedAt_ = std::chrono::steady_clock::now();
     thread_ = std::thread(&Engine::decoderMain, this);
 }
@@ -47,21 +49,192 @@ Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
 // Opens the device; the output brings up its library again after a
 // failure: a driver that failed may be there now (a sound server started
 // later).
+// The chosen device when it is listed, else (or when it will not open)
+// the system default, which is said once until the chosen one is back.
 bool Engine::openDevice()
 {
     OutputFormat want, have;
-    want.rate = kOutputRate;
+    want.rate = rateMode_ == kRateDevice ? 0
+              : rateMode_ == kRateFollow ? (input_->isOpen() ? static_cast<int>(input_->rate()) : outRate_)
+                                         : rateMode_;
     want.channels = kOutputChannels;
     want.blockFrames = kDeviceFrames;
-    if (!output_->open(want, {}, &Engine::audioCallback, this, &have)) {
+    std::string device = listed(wantDevice_) ? wantDevice_ : std::string();
+    bool ok = output_->open(want, device, &Engine::audioCallback, this, &have);
+    if (!ok && !device.empty()) {
+        qCWarning(lcEngine, "cannot open the sound device %s: %s", device.c_str(), output_->error().c_str());
+        device.clear();
+        ok = output_->open(want, device, &Engine::audioCallback, this, &have);
+    }
+    if (!ok) {
         deviceError_ = output_->error();
         return false;
     }
     if (deviceCount_.load(std::memory_order_relaxed) == 0)
         deviceCount_.store(std::max<int>(1, static_cast<int>(output_->devices().size())), std::memory_order_relaxed);
     outputOk_.store(true, std::memory_order_release);
-    peaks_.setLatencyNs(static_cast<std::int64_t>(have.blockFrames) * 1000000000LL / kOutputRate);
+    if (!wantDevice_.empty() && device.empty() && !fallbackSaid_) {
+        fallbackSaid_ = true;
+        news("Sound device " + wantDevice_ + " is not there: playing on the system default");
+    } else if (!device.empty() && fallbackSaid_) {
+        fallbackSaid_ = false;
+        news("Sound device " + device + " is back");
+    }
+    usingDevice_ = device;
+    {
+        std::lock_guard lk(devicesMutex_);
+        inUse_ = device;
+    }
+    // A rate the device runs at that is not believed is not used.
+    const int rate = have.rate >= 8000 && have.rate <= 768000 ? have.rate : want.rate > 0 ? want.rate : kOutputRate;
+    if (rate != have.rate)
+        qCWarning(lcEngine, "the sound device reports %d Hz; taken as %d Hz", have.rate, rate);
+    cbRate_.store(rate, std::memory_order_relaxed);
+    peaks_.setLatencyNs(static_cast<std::int64_t>(have.blockFrames) * 1000000000LL / rate);
+    useOutputRate(rate);
     return true;
+}
+
+// Told after the rest of the turn's reports, so that the stream line
+// written as a song starts does not cover it at once.
+void Engine::news(std::string text)
+{
+    qCInfo(lcEngine, "%s", text.c_str());
+    Notification n{Notification::OutputNews, 0, {}, std::move(text)};
+    newsbox_.push_back(std::move(n));
+}
+
+// The input sample next to be played (the place the callback has reached).
+std::int64_t Engine::playedSample() const
+{
+    std::uint64_t frames = markerBase_.load(std::memory_order_relaxed);
+    const std::uint64_t p = played_.load(std::memory_order_acquire);
+    if ((p >> 48) == (epoch_ & 0xFFFF))
+        frames = p & kFrameMask;
+    return std::min(static_cast<std::int64_t>(frames) * input_->rate() / outRate_, input_->lengthSamples());
+}
+
+// The output now runs at `rate`: what is in the ring was made for the old
+// one, so the song is decoded again from the place heard, for the new one.
+void Engine::useOutputRate(int rate)
+{
+    if (rate == outRate_)
+        return;
+    if (!input_->isOpen()) {
+        outRate_ = rate;
+        return;
+    }
+    const std::int64_t sample = playedSample();
+    const bool ended = transport_ == Transport::Ended && atEnd_;
+    outRate_ = rate;
+    lengthFrames_ = input_->lengthSamples() * outRate_ / input_->rate();
+    useRate(input_->rate());
+    if (ended)
+        return; // Play starts it again from the start
+    const std::int64_t at = restart(sample);
+    if (adopted_)
+        reportPlace(static_cast<std::uint64_t>(at * outRate_ / input_->rate()), false, false);
+}
+
+bool Engine::listed(const std::string& device) const
+{
+    if (device.empty())
+        return false;
+    std::lock_guard lk(devicesMutex_);
+    return std::find(deviceList_.begin(), deviceList_.end(), device) != deviceList_.end();
+}
+
+// Lists the devices again; a change is reported.
+void Engine::refreshDevices()
+{
+    std::vector<std::string> names = output_->devices();
+    {
+        std::lock_guard lk(devicesMutex_);
+        if (names == deviceList_)
+            return;
+        deviceList_ = std::move(names);
+    }
+    notify(Notification::Devices, 0, {});
+}
+
+std::vector<std::string> Engine::devices() const
+{
+    std::lock_guard lk(devicesMutex_);
+    return deviceList_;
+}
+
+std::string Engine::deviceInUse() const
+{
+    std::lock_guard lk(devicesMutex_);
+    return inUse_;
+}
+
+void Engine::setOutput(const std::string& device, int rate)
+{
+    post({Command::Output, device, 0, static_cast<std::uint32_t>(rate), 0, false, {}});
+}
+
+void Engine::listDevices() { post({Command::ListDevices, {}, 0, 0, 0, false, {}}); }
+
+// Another device or rate: an open output opens again with it at once, and
+// what is queued in the ring plays on there.
+void Engine::doOutput(const Command& c)
+{
+    const int rate = static_cast<int>(c.a);
+    if (c.path == wantDevice_ && rate == rateMode_)
+        return;
+    if (c.path != wantDevice_)
+        fallbackSaid_ = false;
+    wantDevice_ = c.path;
+    rateMode_ = rate;
+    if (!output_->isOpen())
+        return;
+    closeDevice();
+    deviceTriedAt_ = std::chrono::steady_clock::now();
+    tryDevice();
+}
+
+// SDL reports every device once at start-up as added. The loss of the one
+// in use: its thread hands nothing on any more, and the output opens again
+// at once on what is there (the system default, or the chosen device now
+// that it may be another), else it is tried again as for a failed open.
+// The chosen device coming back: the output moves onto it.
+void Engine::takeDeviceEvents()
+{
+    bool changed = false, lost = false, back = false;
+    for (const DeviceEvent& e : output_->takeEvents()) {
+        changed = true;
+        if (e.kind == DeviceEvent::Removed && e.wasOpen)
+            lost = true;
+        if (e.kind == DeviceEvent::Added && !wantDevice_.empty() && e.name == wantDevice_)
+            back = true;
+    }
+    if (!changed)
+        return;
+    refreshDevices();
+    const auto now = std::chrono::steady_clock::now();
+    if (lost) {
+        qCWarning(lcEngine, "the sound device in use went away");
+        closeDevice();
+        if (!usingDevice_.empty() && usingDevice_ == wantDevice_ && !listed(wantDevice_) && !fallbackSaid_) {
+            fallbackSaid_ = true;
+            news("Sound device " + wantDevice_ + " went away: playing on the system default");
+        }
+        // A device that goes away as soon as it opens is not opened again
+        // at once each time: once a second at most.
+        const bool again = now - lostAt_ < std::chrono::milliseconds(kDeviceRetryMs);
+        lostAt_ = now;
+        if (transport_ == Transport::Playing && !again) {
+            deviceTriedAt_ = now;
+            tryDevice();
+        } else {
+            deviceTriedAt_ = now;
+        }
+    } else if (back && output_->isOpen() && usingDevice_ != wantDevice_) {
+        closeDevice();
+        deviceTriedAt_ = now;
+        tryDevice();
+    }
 }
 
 // Logs a failure once, not at every retry of a device that stays away.
@@ -221,20 +394,7 @@ void Engine::decoderMain()
         }
         applyHeldSeek();
         poll();
-        // SDL reports every device once at start-up as added: only the loss
-        // of the one in use is news. Its thread hands nothing on any more:
-        // the output opens again at once (the system default may be another
-        // device now), else it is tried again as for a failed open.
-        for (const DeviceEvent& e : output_->takeEvents()) {
-            if (e.kind != DeviceEvent::Removed || !e.wasOpen)
-                continue;
-            qCWarning(lcEngine, "the sound device in use went away");
-            closeDevice();
-            if (transport_ == Transport::Playing) {
-                deviceTriedAt_ = std::chrono::steady_clock::now();
-                tryDevice();
-            }
-        }
+        takeDeviceEvents();
         const auto now = std::chrono::steady_clock::now();
         if (transport_ == Transport::Playing) {
             playedAt_ = now;
@@ -247,6 +407,8 @@ void Engine::decoderMain()
         } else if (output_->isOpen() && now - playedAt_ >= std::chrono::milliseconds(kIdleCloseMs)) {
             closeDevice();
         }
+        std::move(newsbox_.begin(), newsbox_.end(), std::back_inserter(outbox_));
+        newsbox_.clear();
         if (!outbox_.empty()) {
             if (notify_)
                 notify_(std::move(outbox_));
@@ -273,6 +435,8 @@ void Engine::handle(const Command& c)
     case Command::Equalizer: doEqualizer(c); break;
     case Command::Gain: doGain(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
+    case Command::Output: doOutput(c); break;
+    case Command::ListDevices: refreshDevices(); break;
     case Command::Quit: break;
     }
 }
@@ -302,7 +466,16 @@ void Engine::doOpen(const Command& c)
     const bool ok = input_->open(c.path);
     output_->setStreamName(streamName(c.path));
     const long rate = ok ? input_->rate() : 0;
-    lengthFrames_ = ok ? input_->lengthSamples() * kOutputRate / rate : 0;
+    // Following the songs' rates: the device opens again at this one's,
+    // once it is decoded from the start below.
+    bool reopen = false;
+    if (ok && rateMode_ == kRateFollow && rate != outRate_ && rate >= 8000 && rate <= 768000) {
+        reopen = output_->isOpen();
+        if (reopen)
+            closeDevice();
+        outRate_ = static_cast<int>(rate);
+    }
+    lengthFrames_ = ok ? input_->lengthSamples() * outRate_ / rate : 0;
     const bool rateOk = ok && useRate(rate);
     restart(0);
     queuedPath_.clear(); // also the one a join in the ring had taken
@@ -320,6 +493,10 @@ void Engine::doOpen(const Command& c)
     notify(Notification::Duration, gen_, {static_cast<int>(input_->lengthSamples() / rate),
                                           static_cast<int>(input_->lengthSamples() * 1000 / rate)});
     reportPlace(0, true, true);
+    if (reopen && transport_ == Transport::Playing) {
+        deviceTriedAt_ = std::chrono::steady_clock::now();
+        tryDevice();
+    }
     if (transport_ == Transport::Playing) {
         sendStreamInfo();
         run_.store(true, std::memory_order_release);
@@ -353,15 +530,7 @@ void Engine::doGain(const Command& c)
 }
 
 // Decodes again from the next frame to be played.
-void Engine::restartAtPlayed()
-{
-    std::uint64_t frames = markerBase_.load(std::memory_order_relaxed);
-    const std::uint64_t p = played_.load(std::memory_order_acquire);
-    if ((p >> 48) == (epoch_ & 0xFFFF))
-        frames = p & kFrameMask;
-    const std::int64_t sample = static_cast<std::int64_t>(frames) * input_->rate() / kOutputRate;
-    restart(std::min(sample, input_->lengthSamples()));
-}
+void Engine::restartAtPlayed() { restart(playedSample()); }
 
 void Engine::doPlay()
 {
@@ -380,7 +549,7 @@ void Engine::doPlay()
     }
     if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
-        reportPlace(static_cast<std::uint64_t>(restart(0) * kOutputRate / input_->rate()), true, true);
+        reportPlace(static_cast<std::uint64_t>(restart(0) * outRate_ / input_->rate()), true, true);
     }
     transport_ = Transport::Playing;
     run_.store(true, std::memory_order_release);
@@ -409,7 +578,7 @@ void Engine::doStop()
     }
     seekHeld_ = false;
     if (input_->isOpen())
-        reportPlace(static_cast<std::uint64_t>(restart(0) * kOutputRate / input_->rate()), true, true);
+        reportPlace(static_cast<std::uint64_t>(restart(0) * outRate_ / input_->rate()), true, true);
 }
 
 // The places of a fast drag that the callback has not reached yet fill the
@@ -437,7 +606,7 @@ void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
     const std::int64_t sample
         = range ? static_cast<std::int64_t>(len / range * offset + len % range * offset / range) : 0;
     const std::int64_t at = restart(sample);
-    reportPlace(static_cast<std::uint64_t>(at * kOutputRate / input_->rate()), true, false);
+    reportPlace(static_cast<std::uint64_t>(at * outRate_ / input_->rate()), true, false);
 }
 
 // Priority 0..4 to the decoder thread's nice value: 0 lowest (+10), 1 low
@@ -487,8 +656,9 @@ std::int64_t Engine::restart(std::int64_t sample)
     endMarked_ = false;
     primed_.store(false, std::memory_order_relaxed);
     endIndex_.store(~0ull, std::memory_order_relaxed);
+    joinHeld_ = false;
     if (resampling_)
-        resampler_.reset(resampler_.inRate(), kOutputRate);
+        resampler_.reset(resampler_.inRate(), outRate_);
     std::uint64_t base = 0;
     if (input_->isOpen()) {
         if (!input_->seek(sample)) {
@@ -502,7 +672,7 @@ std::int64_t Engine::restart(std::int64_t sample)
             }
             sample = 0;
         }
-        base = static_cast<std::uint64_t>(sample * kOutputRate / input_->rate());
+        base = static_cast<std::uint64_t>(sample * outRate_ / input_->rate());
     }
     outFrames_ = base;
     outLimit_ = static_cast<std::uint64_t>(std::max<std::int64_t>(lengthFrames_, 0));
@@ -587,12 +757,12 @@ bool Engine::decodeStep()
     // A stream whose rate changes midway is not one we play on.
     if (rateChanged) {
         qCWarning(lcEngine, "%s: the sample rate changes after %.2f s; the song ends there", in.path().c_str(),
-                  static_cast<double>(outFrames_) / kOutputRate);
+                  static_cast<double>(outFrames_) / outRate_);
         end = true;
-    } else if (end && outFrames_ + kOutputRate / 2 < outLimit_) {
+    } else if (end && outFrames_ + static_cast<std::uint64_t>(outRate_ / 2) < outLimit_) {
         // The file shrank since it was opened, or damage swallowed a stretch.
         qCWarning(lcEngine, "%s: the stream ends after %.2f s of %.2f s", in.path().c_str(),
-                  static_cast<double>(outFrames_) / kOutputRate, static_cast<double>(outLimit_) / kOutputRate);
+                  static_cast<double>(outFrames_) / outRate_, static_cast<double>(outLimit_) / outRate_);
     }
     if (end)
         inputEnd_ = true;
@@ -638,10 +808,11 @@ void Engine::reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePos
         lastOffset_ = offset;
         notify(Notification::Position, gen_, {static_cast<int>(offset), 400});
     }
-    const long long second = static_cast<long long>(frames / kOutputRate);
+    const auto rate = static_cast<std::uint64_t>(outRate_);
+    const long long second = static_cast<long long>(frames / rate);
     if (forceTimecode || second != lastSecond_) {
         lastSecond_ = second;
-        const int hundredths = static_cast<int>((frames % kOutputRate) * 100 / kOutputRate);
+        const int hundredths = static_cast<int>((frames % rate) * 100 / rate);
         notify(Notification::Timecode, gen_,
                {static_cast<int>(second / 3600), static_cast<int>(second % 3600 / 60),
                 static_cast<int>(second % 60), hundredths});

@@ -25,7 +25,11 @@ class FrameRing;
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused } kind;
+    enum Kind {
+        State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused,
+        Devices,    // the device list changed
+        OutputNews  // text: the output moved to another device, for the user
+    } kind;
     unsigned gen = 0;
     int v[6] = {};
     // InputError, OutputError: why, in the libraries' words; Stream: the
@@ -38,7 +42,12 @@ struct Notification {
 // counts what has been played. Commands return at once.
 class Engine {
 public:
+    // The output's rate where the device does not say its own.
     static constexpr int kOutputRate = 44100;
+    // The rate the output runs at: the device's own (the default), each
+    // song's own (the device opened again between songs of different
+    // rates), or a number of hertz.
+    static constexpr int kRateDevice = 0, kRateFollow = -1;
     static constexpr int kOutputChannels = 2;
     static void apiVersion(int* major, int* minor)
     {
@@ -84,10 +93,21 @@ public:
     void setPriority(int priority);
     // Q16 gains, taken by the next audio callback.
     void setGains(std::int32_t left, std::int32_t right);
+    // The device chosen by name (empty = the system default) and the rate.
+    // A chosen device that is not there plays on the default until it is.
+    void setOutput(const std::string& device, int rate);
+    // Asks for the device list again; a Devices report follows a change.
+    void listDevices();
+    // The devices as last listed on the decoder thread, and the one opened
+    // last (empty: the system default). Any thread; neither waits on a device.
+    std::vector<std::string> devices() const;
+    std::string deviceInUse() const;
+    // The rate the output opened at last.
+    int outputRate() const { return cbRate_.load(std::memory_order_relaxed); }
 
 private:
     struct Command {
-        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Quit } kind;
+        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Output, ListDevices, Quit } kind;
         std::string path;
         unsigned gen = 0;
         std::uint32_t a = 0, b = 0;
@@ -123,6 +143,13 @@ private:
     bool openDevice();
     bool tryDevice();
     void closeDevice();
+    void doOutput(const Command& c);
+    void takeDeviceEvents();
+    void refreshDevices();
+    bool listed(const std::string& device) const;
+    void useOutputRate(int rate);
+    std::int64_t playedSample() const;
+    void news(std::string text);
 
     static void audioCallback(void* self, std::uint8_t* stream, int len);
     void fillOutput(std::int16_t* out, int frames) noexcept;
@@ -131,11 +158,25 @@ private:
 
     Notify notify_;
     std::vector<Notification> outbox_; // decoder thread
+    std::vector<Notification> newsbox_; // decoder thread: OutputNews, after the rest
     std::unique_ptr<AudioOutput> output_; // constructor, then decoder thread
     std::atomic<bool> outputOk_{false};
     std::atomic<int> deviceCount_{0};
     std::string deviceError_;   // why the last open failed (the library's words)
     bool deviceFailing_ = false; // logged once per run of failed opens
+    // Decoder thread: the device chosen, the rate setting, the device opened
+    // last (empty: the default), and whether the fall-back was said.
+    std::string wantDevice_;
+    int rateMode_ = kRateDevice;
+    std::string usingDevice_;
+    bool fallbackSaid_ = false;
+    int outRate_ = kOutputRate; // what the ring holds
+    std::chrono::steady_clock::time_point lostAt_{};
+    // The device list and the device in use, for any thread.
+    mutable std::mutex devicesMutex_;
+    std::vector<std::string> deviceList_;
+    std::string inUse_;
+    std::atomic<int> cbRate_{kOutputRate}; // the open output's rate
     PeakTap peaks_;
     std::unique_ptr<FrameRing> ring_;
 
@@ -156,6 +197,7 @@ private:
     std::uint32_t joinEpoch_ = 0;
     std::string queuedPath_;
     unsigned queuedGen_ = 0;
+    bool joinHeld_ = false; // the queued input is at another rate: not joined
     bool adopted_ = true;     // the heard input came by open, not only by a join
     bool endingSent_ = false;
     std::uint32_t epochCount_ = 0;

@@ -12,9 +12,9 @@ using namespace enginedetail;
 // The resampler for an input at `rate`, emptied; none at the output's rate.
 bool Engine::useRate(long rate)
 {
-    resampling_ = rate != kOutputRate;
+    resampling_ = rate != outRate_;
     if (resampling_)
-        resampler_.reset(rate, kOutputRate);
+        resampler_.reset(rate, outRate_);
     return rate > 0;
 }
 
@@ -28,13 +28,14 @@ void Engine::doQueueNext(const Command& c)
         restartAtPlayed();
     queuedPath_ = c.path;
     queuedGen_ = c.gen;
+    joinHeld_ = false;
 }
 
 // At the end of the current input's decode: go on with the queued input in
 // the same ring, so that its first sample follows the last one directly.
 bool Engine::tryJoin()
 {
-    if (queuedPath_.empty() || joined_)
+    if (queuedPath_.empty() || joined_ || joinHeld_)
         return false;
     // Queued only after the tail was handed to the device: too late.
     if (endMarked_ && ring_->consumerIndex() >= endIndex_.load(std::memory_order_relaxed))
@@ -48,6 +49,14 @@ bool Engine::tryJoin()
         notify(Notification::QueueRefused, queuedGen_, {});
         return false;
     }
+    // Following the songs' rates, one at another rate is not joined: the
+    // current one ends, and the open that follows opens the device again.
+    if (rateMode_ == kRateFollow && next_->rate() != outRate_) {
+        next_->close();
+        queuedPath_ = path;
+        joinHeld_ = true;
+        return false;
+    }
     if (!useRate(next_->rate())) {
         next_->close();
         notify(Notification::QueueRefused, queuedGen_, {});
@@ -56,7 +65,7 @@ bool Engine::tryJoin()
     joined_ = true;
     joinedPath_ = path;
     nextGen_ = queuedGen_;
-    nextLengthFrames_ = next_->lengthSamples() * kOutputRate / next_->rate();
+    nextLengthFrames_ = next_->lengthSamples() * outRate_ / next_->rate();
     inputEnd_ = false;
     endMarked_ = false;
     endIndex_.store(~0ull, std::memory_order_relaxed);

@@ -114,6 +114,7 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
     // Peaks of what was just handed over, in short stretches, each stamped
     // with when it will start to sound relative to this block's start.
     const std::int64_t now = PeakTap::nowNs();
+    const std::int64_t rate = cbRate_.load(std::memory_order_relaxed);
     for (int at = 0; at < frames; at += kPeakFrames) {
         const int end = std::min(frames, at + kPeakFrames);
         std::int32_t peakL = 0, peakR = 0;
@@ -121,7 +122,7 @@ void Engine::fillOutput(std::int16_t* out, int frames) noexcept
             peakL = std::max(peakL, std::abs(static_cast<std::int32_t>(out[2 * i])));
             peakR = std::max(peakR, std::abs(static_cast<std::int32_t>(out[2 * i + 1])));
         }
-        peaks_.record(peakL, peakR, now + static_cast<std::int64_t>(at) * 1000000000LL / kOutputRate);
+        peaks_.record(peakL, peakR, now + static_cast<std::int64_t>(at) * 1000000000LL / rate);
     }
 }
 

@@ -41,19 +41,23 @@ bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull p
     if (!bringUp())
         return false;
     SDL_AudioSpec w{}, h{};
-    w.freq = want.rate;
+    w.freq = want.rate > 0 ? want.rate : preferredRate(device);
     w.format = AUDIO_S16SYS;
     w.channels = static_cast<Uint8>(want.channels);
     w.samples = static_cast<Uint16>(want.blockFrames);
     w.callback = pull;
     w.userdata = context;
-    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &w, &h, 0);
+    // A device that runs at another rate keeps it: the engine resamples
+    // once, better than SDL or a sound server would again.
+    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &w, &h,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
         error_ = SDL_GetError();
         return false;
     }
     if (have) {
         *have = want;
+        have->rate = h.freq;
         have->blockFrames = h.samples;
     }
     SDL_PauseAudioDevice(device_, 0);
@@ -65,6 +69,30 @@ void SdlOutput::close()
     if (device_)
         SDL_CloseAudioDevice(device_);
     device_ = 0;
+}
+
+// What the device says it runs at (sound servers tell their sink's rate);
+// 44.1 kHz where the driver does not say.
+int SdlOutput::preferredRate(const std::string& device)
+{
+    SDL_AudioSpec spec{};
+    if (device.empty()) {
+        char* name = nullptr;
+        if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0)
+            spec.freq = 0;
+        SDL_free(name);
+    } else {
+        const int n = SDL_GetNumAudioDevices(0);
+        for (int i = 0; i < n; ++i) {
+            const char* name = SDL_GetAudioDeviceName(i, 0);
+            if (name && device == name) {
+                if (SDL_GetAudioDeviceSpec(i, 0, &spec) != 0)
+                    spec.freq = 0;
+                break;
+            }
+        }
+    }
+    return spec.freq >= kMinRate && spec.freq <= kMaxRate ? spec.freq : 44100;
 }
 
 std::vector<std::string> SdlOutput::devices()

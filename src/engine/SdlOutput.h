@@ -21,8 +21,12 @@ public:
     std::vector<DeviceEvent> takeEvents() override;
     void setStreamName(const std::string& name) override;
 
+    // The rates a device may run at; one outside them is not believed.
+    static constexpr int kMinRate = 8000, kMaxRate = 768000;
+
 private:
     bool bringUp();
+    static int preferredRate(const std::string& device);
 
     std::uint32_t device_ = 0;
     bool up_ = false;

@@ -12,6 +12,9 @@
 
 using orlix::lcEngine;
 
+static_assert(TXaudioPlayer::kRateDevice == orlix::Engine::kRateDevice
+              && TXaudioPlayer::kRateFollow == orlix::Engine::kRateFollow);
+
 namespace {
 TXaudioPlayer::MessageHandler& messageHandler()
 {
@@ -164,6 +167,12 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
     case orlix::Notification::OutputError:
         emit OnNotifyOutputError(QString::fromStdString(n.text));
         break;
+    case orlix::Notification::Devices:
+        emit OnNotifyOutputDevices();
+        break;
+    case orlix::Notification::OutputNews:
+        emit OnNotifyOutputNews(QString::fromStdString(n.text));
+        break;
     case orlix::Notification::QueueRefused:
         break; // taken above
     }
@@ -309,6 +318,48 @@ void TXaudioPlayer::setPriority(int p)
     priority_ = p;
     if (engine_)
         engine_->setPriority(p);
+}
+
+void TXaudioPlayer::SetOutputDevice(const QString& name)
+{
+    if (name == device_)
+        return;
+    device_ = name;
+    if (engine_)
+        engine_->setOutput(device_.toStdString(), rate_);
+    emit outputChoiceChanged();
+}
+
+void TXaudioPlayer::SetOutputRate(int rate)
+{
+    if (rate != kRateFollow && rate != kRateDevice && (rate < 8000 || rate > 768000))
+        rate = kRateDevice;
+    if (rate == rate_)
+        return;
+    rate_ = rate;
+    if (engine_)
+        engine_->setOutput(device_.toStdString(), rate_);
+    emit outputChoiceChanged();
+}
+
+QStringList TXaudioPlayer::outputDevices() const
+{
+    QStringList names;
+    if (engine_)
+        for (const std::string& n : engine_->devices())
+            names << QString::fromStdString(n);
+    return names;
+}
+
+QString TXaudioPlayer::outputDeviceInUse() const
+{
+    return engine_ ? QString::fromStdString(engine_->deviceInUse()) : QString();
+}
+
+void TXaudioPlayer::askDevices()
+{
+    if (engine_)
+        engine_->listDevices();
 }
 
 int TXaudioPlayer::outputDeviceCount() const { return engine_ ? engine_->outputDeviceCount() : 0; }

@@ -64,6 +64,22 @@ public:
     void setPriority(int priority);
     int priority() const { return priority_; }
 
+    // The sound device by its name as listed (empty: the system default),
+    // kept while it is away: the system default plays meanwhile. The rate
+    // the output runs at: kRateDevice (the device's own), kRateFollow (each
+    // song's own) or a number of hertz. Neither call waits on a device.
+    static constexpr int kRateDevice = 0, kRateFollow = -1;
+    virtual void SetOutputDevice(const QString& name);
+    virtual void SetOutputRate(int rate);
+    QString outputDevice() const { return device_; }
+    int outputRate() const { return rate_; }
+    // The devices as last listed, and the one opened last (empty: the system
+    // default); askDevices() lists them again, and OnNotifyOutputDevices
+    // follows when that changed anything.
+    QStringList outputDevices() const;
+    QString outputDeviceInUse() const;
+    void askDevices();
+
     // What the wave-out mixer layer sees of the output: the number of
     // output devices the engine can play on, the channel count of the open
     // output, and its peak tap (null when no output is open).
@@ -122,6 +138,13 @@ signals:
     // control characters and bounded. A stream that fails for good says why
     // with OnNotifyInputError, as a file does.
     void OnNotifyStreamNews(const QString& Title, const QString& Station, quint32 Bitrate, int Buffering);
+    // The device list changed.
+    void OnNotifyOutputDevices();
+    // The sound moved to another device than the one chosen (it went away,
+    // it is not there) or back to it: a line for the user, once each time.
+    void OnNotifyOutputNews(const QString& Text);
+    // SetOutputDevice or SetOutputRate changed the choice.
+    void outputChoiceChanged();
 
 protected:
     // For test doubles: no engine, no audio output.
@@ -138,6 +161,8 @@ private:
 
     std::unique_ptr<orlix::Engine> engine_;
     int priority_ = 0;
+    QString device_;
+    int rate_ = kRateDevice;
     // GUI thread: the input's generation, so that reports of an input that
     // has since been replaced are dropped.
     unsigned generation_ = 0;

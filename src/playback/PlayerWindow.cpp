@@ -228,6 +228,9 @@ void TForm2::connectHandlers()
     connect(player, &TXaudioPlayer::OnNotifyInputDuration, this, &TForm2::playerNotifyInputDuration);
     connect(player, &TXaudioPlayer::OnNotifyInputStreamInfo, this, &TForm2::playerNotifyInputStreamInfo);
     connect(player, &TXaudioPlayer::OnNotifyInputFormat, this, &TForm2::playerNotifyInputFormat);
+    // The sound moved off the chosen device or back: said on the stream line.
+    connect(player, &TXaudioPlayer::OnNotifyOutputNews, this,
+            [this](const QString& text) { scrol2->setCaption(text.toLatin1()); });
     connect(transport, &orlix::Transport::songRefused, this, &TForm2::songRefused);
     // Passed over as the list plays on: the bars hold nothing of it.
     connect(transport, &orlix::Transport::songPassedOver, this, [this] {

@@ -21,7 +21,7 @@ namespace orlix::settings {
 
 namespace {
 
-enum class Kind { Number, Flag, Bytes, Name };
+enum class Kind { Number, Flag, Bytes, Name, Text, Rate };
 struct Key {
     const char* name;
     Kind kind;
@@ -78,7 +78,24 @@ const Key kKeys[] = {
     {"skin/name", Kind::Name, 1, 64},   // letters, digits, space . _ - as a skin's file name
     {"desktop/notify", Kind::Flag, 0, 1},   // song notifications
     {"desktop/tray", Kind::Flag, 0, 1},     // the tray icon
+    {"output/device", Kind::Text, 1, 256},  // the sound device's name as listed; none: the system default
+    {"output/rate", Kind::Rate, 8000, 768000},   // device, follow, or hertz
 };
+
+// Words of output/rate and what they stand for (the hertz otherwise).
+constexpr std::pair<const char*, qint64> kRateWords[] = {{"device", 0}, {"follow", -1}};
+
+// A device's name: printable, any script; control characters never.
+bool plainText(const QString& text, qint64 max)
+{
+    if (text.isEmpty() || text.size() > max || text.trimmed() != text)
+        return false;
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
+            return false;
+    return true;
+}
 
 bool plainName(const QString& text, qint64 max)
 {
@@ -229,6 +246,19 @@ bool take(const QString& key, const QString& text, Values* values)
         values->insert(key, text.toLatin1());
         return true;
     }
+    if (k->kind == Kind::Text) {
+        if (!plainText(text, k->max))
+            return false;
+        values->insert(key, text.toUtf8());
+        return true;
+    }
+    if (k->kind == Kind::Rate) {
+        for (const auto& [word, n] : kRateWords)
+            if (text == QLatin1String(word)) {
+                values->insert(key, n);
+                return true;
+            }
+    }
     if (k->kind == Kind::Bytes) {
         const QByteArray hex = text.toLatin1();
         const QByteArray raw = QByteArray::fromHex(hex);
@@ -260,6 +290,16 @@ QByteArray valueText(const QString& key, const QVariant& value)
         return value.toByteArray().toHex();
     if (k->kind == Kind::Name)
         return value.toByteArray();
+    if (k->kind == Kind::Text) {
+        // Quoted, so that a comma in the name does not make it a list.
+        QByteArray t = value.toByteArray();
+        t.replace('\\', "\\\\").replace('"', "\\\"");
+        return '"' + t + '"';
+    }
+    if (k->kind == Kind::Rate)
+        for (const auto& [word, n] : kRateWords)
+            if (value.toLongLong() == n)
+                return word;
     if (k->kind == Kind::Flag)
         return value.toLongLong() ? "true" : "false";
     return QByteArray::number(value.toLongLong());
@@ -304,7 +344,10 @@ Values read(const QString& path, bool* writable, QStringList* complaints)
         const QString key = QLatin1String(k.name);
         if (!file.contains(key))
             continue;
-        const QString text = file.value(key).toString().trimmed();
+        // A value with a comma that is not quoted reads as a list.
+        const QVariant raw = file.value(key);
+        const QString text = (raw.typeId() == QMetaType::QStringList ? raw.toStringList().join(QStringLiteral(", "))
+                                                                     : raw.toString()).trimmed();
         if (!take(key, text, &values))
             complaints->append(QStringLiteral("orlix: %1: %2 = \"%3\" is not usable; not taken")
                                    .arg(path, key, text.left(40)));

@@ -92,7 +92,7 @@ private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
     // The engine opens the output it was given on the default device at its
-    // format, names the stream after the song, and what it pulls is the song.
+    // format (at the device's own rate), names the stream after the song, and what it pulls is the song.
     void engineThroughGivenOutput()
     {
         const QString wav = orlixtest::makeWav(dir.path(), "Tone Song", 1.0, {"sine", "1000"});
@@ -105,7 +105,7 @@ private slots:
             engine.play();
             QTRY_VERIFY(out->isOpen());
             QCOMPARE(out->device, std::string());
-            QCOMPARE(out->format.rate, 44100);
+            QCOMPARE(out->format.rate, 0); // the device's own
             QCOMPARE(out->format.channels, 2);
             QCOMPARE(out->format.sample, OutputFormat::S16);
             QTRY_COMPARE(out->stream, std::string("Tone Song"));

@@ -99,6 +99,21 @@ void TestSession::eachValueIsReadOnItsOwn_data()
     QTest::newRow("a skin name of 65 letters") << QByteArray("[skin]\nname=" + QByteArray(65, 'a') + "\n")
                                                << QStringList{} << true << 1;
     QTest::newRow("a hidden skin name") << QByteArray("[skin]\nname=.hidden\n") << QStringList{} << true << 1;
+    QTest::newRow("output: a device's name as listed, commas and all; the rate by word")
+        << QByteArray("[output]\ndevice=HDA Intel PCH, ALC3232 Analog\nrate=follow\n")
+        << QStringList{"output/device=HDA Intel PCH, ALC3232 Analog", "output/rate=-1"} << true << 0;
+    QTest::newRow("output: a quoted name, the rate in hertz")
+        << QByteArray("[output]\ndevice=\"B\xc3\xbcro \\\"Lautsprecher\\\"\"\nrate=48000\n")
+        << QStringList{"output/device=B\xc3\xbcro \"Lautsprecher\"", "output/rate=48000"} << true << 0;
+    QTest::newRow("output: the device's own rate") << QByteArray("[output]\nrate=device\n")
+                                                  << QStringList{"output/rate=0"} << true << 0;
+    QTest::newRow("output: damaged values fall out each on its own")
+        << QByteArray("[output]\ndevice=" + QByteArray(257, 'x') + "\nrate=fast\n[volume]\npcm=3\n")
+        << QStringList{"volume/pcm=3"} << true << 2;
+    QTest::newRow("output: rates past what a device runs at")
+        << QByteArray("[output]\nrate=7999\ndevice=Desk\n") << QStringList{"output/device=Desk"} << true << 1;
+    QTest::newRow("output: a name with a control character")
+        << QByteArray("[output]\ndevice=\"a\\tb\"\nrate=768001\n") << QStringList{} << true << 2;
     QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
                                                  << QStringList{} << false << 1;
     QTest::newRow("unknown keys in our sections kept as they stand")
@@ -138,6 +153,8 @@ void TestSession::writtenWholeAndReadBack()
     v["playback/path"] = QByteArray("/music/a \"b\"; c=d,e\\f\xc3\xa9.mp3");
     v["playback/position"] = qint64(359999999);
     v["skin/name"] = QByteArray("ember");
+    v["output/device"] = QByteArray("Dock, \"USB\" \\ Audio \xc3\xa9; [x]=y");
+    v["output/rate"] = qint64(-1);
     const QString path = dir.filePath("new/folder/orlix.conf");
     QString error;
     QVERIFY(orlix::settings::write(path, v, &error));
