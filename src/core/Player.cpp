@@ -102,10 +102,7 @@ void Player::songOpened(const QByteArray& path)
     // Until it is read, a song is known by its file name, as one without tags.
     unread_ = SongTags();
     const QFileInfo file(QFile::decodeName(path));
-    if (isStream(std::string_view(path.constData(), size_t(path.size()))))
-        unread_.title = QString::fromUtf8(path);   // a station by its address until it says its name
-    else
-        unread_.title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
+    unread_.title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
     facts_->refresh(path);
     if (songFacts_ || stream_)
         emit songChanged();
