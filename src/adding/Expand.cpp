@@ -1,7 +1,9 @@
 #include "adding/Expand.h"
 
 #include "adding/Files.h"
+#include "adding/Locations.h"
 #include "adding/MediaKinds.h"
+#include "files/Where.h"
 
 #include <QSet>
 #include <QString>
@@ -226,6 +228,15 @@ QByteArray entryPath(QByteArrayView line, const QByteArray& folder, FileNotes* n
         if (decoded.contains('\0') || decoded.contains('\n') || decoded.contains('\r'))
             return passedOver("cannot name a file");
         return resolved(decoded, folder);
+    }
+    if (isStream(std::string_view(line.data(), size_t(line.size())))) {
+        // A station: kept as written, never looked for on the disk.
+        const QByteArray url = line.toByteArray();
+        const QString refusal = streamRefusal(url);
+        if (refusal.isEmpty())
+            return url;
+        notes->add([&] { return QStringLiteral("%1: %2 %3, passed over").arg(shown(playlist), shown(url), refusal); });
+        return {};
     }
     if (hasRemoteScheme(line))
         return passedOver("is not a local file");
@@ -493,6 +504,8 @@ QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes,
 
 bool needsExpanding(const QByteArray& path)
 {
+    if (isStream(std::string_view(path.constData(), size_t(path.size()))))
+        return false;   // an address, whatever it ends in
     if (isPlaylistName(path))
         return true;
     struct stat st;
@@ -508,6 +521,11 @@ void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, c
             return;
         if (room && room->cut)
             return;
+        if (isStream(std::string_view(path.constData(), size_t(path.size())))) {
+            if (!room || room->take(path))
+                sink({path});
+            continue;
+        }
         struct stat st;
         const bool there = ::stat(path.constData(), &st) == 0;
         if (there && S_ISDIR(st.st_mode)) {

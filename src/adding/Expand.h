@@ -53,8 +53,10 @@ inline constexpr qint64 kMaxPlaylistFileSize = 16 * 1024 * 1024;
 // The entries of an .m3u/.m3u8/.pls file: relative paths taken from the
 // file's folder, file:// URIs decoded; a name with backslashes or one not
 // in UTF-8 (Windows-1252) that is not here as written stands for the file
-// read as Windows would name it, when that is here; comments, remote URLs and lines that
-// cannot be paths are passed over (said in *notes, a few a file). A file
+// read as Windows would name it, when that is here; http:// and https://
+// addresses (a station list) are entries as written; comments, other remote
+// URLs and lines that cannot be paths are passed over (said in *notes, a few
+// a file). A file
 // that is not a readable regular file of sensible size adds nothing and is
 // said. Nothing is kept for a line but its entry, so the memory goes by
 // the entries taken, however many lines there are; at most *room.
@@ -62,7 +64,8 @@ QVector<QByteArray> readPlaylistFile(const QByteArray& path, QStringList* notes,
 
 // What the paths add, in order: a folder its songs, a playlist file its
 // entries (a playlist named inside one is added as an entry, once, not
-// read), anything else itself; at most *room (if given) in all.
+// read), anything else itself (an internet stream's address with no look
+// at the disk); at most *room (if given) in all.
 void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes,
             Room* room = nullptr);
 

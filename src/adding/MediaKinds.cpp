@@ -35,7 +35,7 @@ QStringList mediaMimeTypes()
     return out;
 }
 
-QStringList mediaUriSchemes() { return {QStringLiteral("file")}; }
+QStringList mediaUriSchemes() { return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")}; }
 
 QString songKindsText()
 {

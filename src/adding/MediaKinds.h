@@ -22,7 +22,7 @@ const QList<MediaKind>& mediaKinds();
 
 // Every MIME type of every kind, songs first, each once.
 QStringList mediaMimeTypes();
-// The URI schemes an entry may be given in.
+// The URI schemes an entry may be given in: local files and internet streams.
 QStringList mediaUriSchemes();
 // The songs' kinds for a sentence: "MP3, MP2, FLAC, ..., and AAC or ALAC in MP4".
 QString songKindsText();

@@ -1,12 +1,14 @@
 #include "app/CommandLine.h"
 
 #include "adding/Expand.h"
+#include "adding/Locations.h"
 #include "adding/MediaKinds.h"
 #include "engine/Formats.h"
 
 #include "adding/Files.h"
 
 #include "core/PlaylistFile.h"
+#include "files/Where.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -124,6 +126,8 @@ QByteArray currentFolder()
 
 QString SongPathRefusal(const QByteArray& path)
 {
+    if (orlix::isStream(std::string_view(path.constData(), size_t(path.size()))))
+        return orlix::adding::streamRefusal(path);   // an address: nothing on the disk to look at
     if (path.isEmpty())
         return QStringLiteral("no such file");
     if (!path.startsWith('/'))
@@ -148,6 +152,10 @@ QString SongPathRefusal(const QByteArray& path)
 QByteArray SongPathFromArgument(const QByteArray& argument, QString* refusal)
 {
     refusal->clear();
+    if (orlix::isStream(std::string_view(argument.constData(), size_t(argument.size())))) {
+        *refusal = orlix::adding::streamRefusal(argument);
+        return refusal->isEmpty() ? argument : QByteArray();
+    }
     QByteArray path = argument;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (argument.left(5).compare("file:", Qt::CaseInsensitive) == 0) {
@@ -189,11 +197,12 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     for (const QByteArray& ext : orlix::adding::playlistExtensions())
         playlists << QStringLiteral(".") + QString::fromLatin1(ext);
     parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Songs, playlists (%1), folders or file:// URIs: added to the "
+                                 QStringLiteral("Songs, playlists (%1), folders, file:// URIs or http(s):// "
+                                                "addresses of internet streams: added to the "
                                                 "playlist, the first of them played. A player already running "
                                                 "takes them over.")
                                      .arg(playlists.join(QStringLiteral(", "))),
-                                 QStringLiteral("[FILE|URI...]"));
+                                 QStringLiteral("[FILE|URI|URL...]"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     addQtOptions(&parser);
@@ -224,7 +233,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         QByteArray path = SongPathFromArgument(name, &refusal);
         // A song is told by its content, here and now, so that the reason
         // reaches the one who typed the name rather than the running player.
-        if (!path.isEmpty() && !orlix::adding::isPlaylistName(path)) {
+        if (!path.isEmpty() && !orlix::isStream(std::string_view(path.constData(), size_t(path.size())))
+            && !orlix::adding::isPlaylistName(path)) {
             struct stat st;
             std::string why;
             if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0

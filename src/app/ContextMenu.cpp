@@ -4,6 +4,7 @@
 #include "core/Volume.h"
 
 #include "about/AboutWindow.h"
+#include "adding/Locations.h"
 #include "controls/EqualizerWindow.h"
 #include "controls/MixerWindow.h"
 #include "core/Player.h"
@@ -16,11 +17,13 @@
 #include "skinfiles/SkinCatalog.h"
 #include "skinfiles/SkinLoader.h"
 #include "widgets/Skin.h"
+#include "widgets/TSkinLabel.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QKeyEvent>
 
@@ -47,6 +50,33 @@ void addFolder(QWidget* parent)
                                                              QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty())
         Form1->AddSongs({QFile::encodeName(folder)});
+}
+
+// An internet stream by its address: added and played, as a URL on the
+// command line. A wrong address is said in the playlist's caption.
+void addLocation(QWidget* parent)
+{
+    if (parent->findChild<QInputDialog*>(QStringLiteral("location")))
+        return;   // asked already
+    auto* ask = new QInputDialog(parent);
+    ask->setObjectName(QStringLiteral("location"));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(QStringLiteral("Add a location"));
+    ask->setLabelText(QStringLiteral("Address of an internet stream (http:// or https://):"));
+    ask->setInputMode(QInputDialog::TextInput);
+    QObject::connect(ask, &QDialog::finished, ask, &QObject::deleteLater);
+    QObject::connect(ask, &QInputDialog::textValueSelected, parent, [](const QString& text) {
+        const QByteArray url = orlix::adding::locationFromText(text);
+        if (url.isEmpty() || !Form1)
+            return;
+        const QString refusal = orlix::adding::streamRefusal(url);
+        if (!refusal.isEmpty()) {
+            Form1->sad->setCaption("NOT ADDED - " + refusal.toUpper().toUtf8());
+            return;
+        }
+        Form1->AddSongs({url}, true);
+    });
+    ask->open();
 }
 
 void saveList(QWidget* parent)
@@ -77,6 +107,7 @@ void showMenu(QWidget* window, const QPoint& at)
     };
     add(&menu, QStringLiteral("Add songs…"), {}, [] { Form1->ImgBtn6Click(); });
     add(&menu, QStringLiteral("Add a folder…"), {}, [window] { addFolder(window); });
+    add(&menu, QStringLiteral("Add a location…"), QKeySequence(Qt::CTRL | Qt::Key_L), [window] { addLocation(window); });
     add(&menu, QStringLiteral("Save the list…"), {}, [window] { saveList(window); });
     if (Form1->adding())
         add(&menu, QStringLiteral("Stop adding"), QKeySequence(Qt::Key_Escape), [] { Form1->CancelAdding(); });
@@ -245,6 +276,10 @@ struct MenuFilter : QObject {
         // window): the menu at the window's middle
         if (e->type() == QEvent::KeyPress) {
             const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_L && k->modifiers() == Qt::ControlModifier) {
+                addLocation(static_cast<QWidget*>(watched));
+                return true;
+            }
             if (k->key() != Qt::Key_F10 || k->modifiers() != Qt::ShiftModifier)
                 return false;
             auto* window = static_cast<QWidget*>(watched);

@@ -48,9 +48,28 @@ public:
     // about the song before.
     quint64 songSerial() const { return serial_; }
 
+    // The entry last opened is an internet stream; what its station said
+    // last while it plays (engine's OnNotifyStreamNews). Its song() is
+    // the station's title split at " - " (artist, then title, as stations
+    // send it) with the station's name as the album.
+    bool songIsStream() const { return stream_; }
+    struct StreamNews {
+        QString title, station;
+        quint32 bitrate = 0;
+        int buffering = -1;   // 0..100 while the buffer fills; -1 once playing
+    };
+    const StreamNews& streamNews() const { return news_; }
+    // The stream in the song caption ("BUFFERING 40%" while it fills, else
+    // the title sent, else the station, else its address) and in the stream
+    // line (the station and its bit rate).
+    QByteArray streamCaption() const;
+    QByteArray streamLine() const;
+
 signals:
     // The song opened, or new facts of it, are known.
     void songChanged();
+    // A stream's news changed (its buffering included).
+    void streamNewsChanged();
 
 private:
     void songOpened(const QByteArray& path);
@@ -69,6 +88,10 @@ private:
     quint64 serial_ = 0;
     FactsPtr songFacts_;
     SongTags unread_;
+    bool stream_ = false;
+    StreamNews news_;
+    SongTags streamTags_;
+    void takeStreamNews(const QString& title, const QString& station, quint32 bitrate, int buffering);
 };
 
 } // namespace orlix

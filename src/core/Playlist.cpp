@@ -1,5 +1,7 @@
 #include "core/Playlist.h"
 
+#include "files/Where.h"
+
 #include "adding/Expand.h"
 #include "core/DropRows.h"
 #include "core/ListBounds.h"
@@ -566,6 +568,8 @@ QVector<int> missingRows(const QVector<QByteArray>& entries)
 {
     QVector<int> rows;
     for (int i = 0; i < entries.size(); ++i) {
+        if (isStream(std::string_view(entries[i].constData(), size_t(entries[i].size()))))
+            continue;   // a station is no file that can go missing
         struct stat st;
         if (::stat(entries[i].constData(), &st) != 0 || !S_ISREG(st.st_mode))
             rows.append(i);

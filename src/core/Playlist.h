@@ -147,7 +147,7 @@ QVector<int> sortedOrder(const QVector<QByteArray>& entries, SortKey key, const 
 // without one last, equal ones in the order they had.
 QVector<int> sortedByText(const QVector<QString>& texts, const QVector<int>& rows = {});
 QVector<int> duplicateRows(const QVector<QByteArray>& entries);   // every repeat after the first
-QVector<int> missingRows(const QVector<QByteArray>& entries);     // entries naming no file
+QVector<int> missingRows(const QVector<QByteArray>& entries);     // entries naming no file (a stream never)
 
 // The keys' and menus' switch: shuffle on/off, or repeat off -> all -> one.
 void toggleOrder(Playlist* list, bool shuffle);

@@ -2,11 +2,17 @@
 
 #include "core/Transport.h"
 #include "engine/XaudioPlayer.h"
+#include "files/Where.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace orlix {
+
+namespace {
+// A station plays on as it comes: there is nowhere to seek to.
+bool live(const QByteArray& path) { return isStream(std::string_view(path.constData(), size_t(path.size()))); }
+} // namespace
 
 Position::Position(TXaudioPlayer* engine, Transport* transport, QObject* parent)
     : QObject(parent), engine_(engine), transport_(transport)
@@ -33,7 +39,7 @@ qint64 Position::positionMs() const
 bool Position::seekTo(qint64 ms)
 {
     transport_->catchUp();   // a seek is in the song heard now
-    if (lengthMs_ <= 0 || lengthMs_ > std::numeric_limits<quint32>::max())
+    if (live(transport_->openedPath()) || lengthMs_ <= 0 || lengthMs_ > std::numeric_limits<quint32>::max())
         return false;
     ms = std::clamp<qint64>(ms, 0, lengthMs_);
     baseMs_ = ms;
@@ -57,6 +63,8 @@ bool Position::seekBy(qint64 deltaMs)
 void Position::seekFraction(quint32 offset, quint32 range)
 {
     transport_->catchUp();
+    if (live(transport_->openedPath()))
+        return;
     jumpPending_ = true;
     if (range > 0 && lengthMs_ > 0) {
         baseMs_ = qint64(double(std::min(offset, range)) / range * lengthMs_);

@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "engine/XaudioPlayer.h"
+#include "files/Where.h"
 #include "tags/ReadingMark.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ void Transport::requeue()
     requeuePending_ = false;
     if (!queueAsked_ || state_ == PlayState::Stopped || engine_->queuedInputHeard())
         return;
-    const int next = list_->following();
+    const int next = followingInPlay();
     if (next == queuedIndex_ && list_->at(next) == queued_)
         return;
     queueAfter(-1);
@@ -109,7 +110,7 @@ void Transport::queueNext()
 // Queues the entry after `index` (-1: the one after the current entry).
 void Transport::queueAfter(int index)
 {
-    const int next = notSkipped(index < 0 ? list_->following() : list_->after(index));
+    const int next = notSkipped(index < 0 ? followingInPlay() : list_->after(index));
     queueAsked_ = true;
     const bool hadOne = !queued_.isEmpty();
     queuedIndex_ = next;
@@ -127,7 +128,18 @@ int Transport::followingEntry()
     queuedIndex_ = -1;
     queued_.clear();
     queueAsked_ = false;
-    return valid ? queued : notSkipped(list_->following());
+    return valid ? queued : notSkipped(followingInPlay());
+}
+
+// What plays after the current entry. A station never ends by itself: one
+// that ended has dropped us for good (the engine has tried again already),
+// so "repeat this song" does not dial it once more but goes on down the list.
+int Transport::followingInPlay() const
+{
+    if (list_->repeat() == Repeat::One && list_->current() >= 0
+        && isStream(std::string_view(opened_.constData(), size_t(opened_.size()))))
+        return list_->neighbour(+1);
+    return list_->following();
 }
 
 // The entry at index, or the first after it in play order that is not
@@ -195,7 +207,9 @@ void Transport::Pause()
 
 QByteArray cannotPlayText(const QByteArray& path, const QString& reason)
 {
-    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": " + path.mid(path.lastIndexOf('/') + 1);
+    // a station by its whole address: its last part may be empty
+    const bool station = isStream(std::string_view(path.constData(), size_t(path.size())));
+    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": " + (station ? path : path.mid(path.lastIndexOf('/') + 1));
 }
 
 void Transport::PlayPause()

@@ -83,6 +83,7 @@ private:
     void queueNext();
     void queueAfter(int index);
     int followingEntry();
+    int followingInPlay() const;
     int notSkipped(int index) const;
     void followEdit(int first, int shift, int gone);
     void requeue();

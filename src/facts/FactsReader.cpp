@@ -42,6 +42,8 @@ FactsPtr FactsReader::State::factsOf(const QByteArray& path)
     // The stat that tells the version is the thread's too: on a hung mount
     // it waits here, not in the windows.
     if (const auto it = kept.constFind(path); it != kept.constEnd()) {
+        if ((*it)->stream)
+            return *it;   // an address does not change
         const FileVersion now = fileVersion(path);
         if (now == (*it)->version && now.size >= 0)
             return *it;

@@ -1,5 +1,6 @@
 #include "facts/SongFacts.h"
 
+#include "files/Where.h"
 #include "tags/ReadingMark.h"
 
 #include <stdexcept>
@@ -20,6 +21,14 @@ FileVersion fileVersion(const QByteArray& path)
 FactsPtr readFacts(const QByteArray& path)
 {
     auto f = std::make_shared<SongFacts>();
+    if (isStream(std::string_view(path.constData(), size_t(path.size())))) {
+        // Not a name on the disk: a stat or an open would look for a
+        // relative "http:" folder. What plays is told once it plays.
+        f->stream = true;
+        f->openable = true;
+        f->tags.title = QString::fromUtf8(path);
+        return f;
+    }
     f->version = fileVersion(path);
     f->skipped = readingmark::skipped(path);
     if (!f->skipped) {

@@ -29,6 +29,9 @@ struct SongFacts {
     TAudioInfo info;
     // Reading it stopped the player once: nothing of it is read but its name.
     bool skipped = false;
+    // An internet stream: known by its address alone (its title is the
+    // address), nothing read from the disk or the network.
+    bool stream = false;
     // Whether a decoder can be asked for it, and if not why, in a few plain
     // words ("no such file", "not an audio file", ...).
     bool openable = false;
@@ -46,7 +49,8 @@ using FactsPtr = std::shared_ptr<const SongFacts>;
 FileVersion fileVersion(const QByteArray& path);
 
 // Reads the facts of the file at path (bytes as in the playlist) as it is
-// now; opens only regular files, so a FIFO or device never blocks.
+// now; opens only regular files, so a FIFO or device never blocks. An
+// internet stream's address gives its record at once, without any read.
 FactsPtr readFacts(const QByteArray& path);
 
 } // namespace orlix

@@ -17,6 +17,7 @@
 #include "core/Position.h"
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
+#include "files/Where.h"
 #include "mpris/MprisAdaptors.h"
 #include "tags/CoverArt.h"
 
@@ -46,6 +47,11 @@ Mpris::Mpris(Player* core, MprisHooks hooks, QObject* parent)
     TXaudioPlayer* engine = transport_->engine();
     connect(engine, &TXaudioPlayer::OnNotifyInputDuration, this, &Mpris::openDone);
     connect(engine, &TXaudioPlayer::OnNotifyInputLength, this, &Mpris::openDone);
+    // A station has no length: it is open once its sound starts.
+    connect(engine, &TXaudioPlayer::OnNotifyStreamNews, this, [this](const QString&, const QString&, quint32, int buffering) {
+        if (buffering < 0 && core_->songIsStream())
+            openDone();
+    });
     connect(engine, &TXaudioPlayer::OnNotifyInputError, this, [this](const QByteArray& path) {
         if (path == transport_->openedPath())   // not one passed over since
             openDone();
@@ -141,9 +147,12 @@ QVariantMap Mpris::metadata() const
     if (tags.year > 0)
         m.insert(QStringLiteral("xesam:contentCreated"),
                  QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
-    // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
-    m.insert(QStringLiteral("xesam:url"),
-             QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    // The path's own bytes, percent-encoded, so a name that is not UTF-8
+    // survives; a station's address as it is.
+    if (core_->songIsStream())
+        m.insert(QStringLiteral("xesam:url"), QString::fromUtf8(path));
+    else
+        m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     if (!artPath_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;
@@ -263,8 +272,13 @@ void Mpris::setPosition(const QString& trackId, qint64 positionUs)
 QString Mpris::openUri(const QString& uri)
 {
     const QUrl url(uri, QUrl::StrictMode);
+    if (isStream(uri.toStdString())) {
+        // A station's address as it was given; the same checks as the command line's.
+        const QString refusal = hooks_.appendAndPlay ? hooks_.appendAndPlay(uri.toUtf8()) : QString();
+        return refusal.isEmpty() ? QString() : QStringLiteral("Cannot open %1: %2").arg(uri, refusal);
+    }
     if (!url.isValid() || url.scheme() != QLatin1String("file") || !(url.host().isEmpty() || url.host() == "localhost"))
-        return QStringLiteral("Only file URIs of local files can be opened: %1").arg(uri);
+        return QStringLiteral("Only file URIs of local files and http(s) addresses can be opened: %1").arg(uri);
     const QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     const QString refusal = hooks_.appendAndPlay ? hooks_.appendAndPlay(path) : QString();
     return refusal.isEmpty() ? QString() : QStringLiteral("Cannot open %1: %2").arg(uri, refusal);
@@ -318,8 +332,8 @@ void Mpris::readCover()
 {
     artPath_.clear();
     artFor_ = transport_->openedPath();
-    if (artFor_.isEmpty())
-        return;
+    if (artFor_.isEmpty() || core_->songIsStream())
+        return;   // a station has no file to look beside
     covers_.setMaxThreadCount(1);
     QPointer<Mpris> self(this);
     covers_.start([self, path = artFor_, cache = defaultCoverCache()] {

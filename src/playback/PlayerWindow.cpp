@@ -232,6 +232,11 @@ void TForm2::connectHandlers()
     connect(player, &TXaudioPlayer::OnNotifyOutputNews, this,
             [this](const QString& text) { scrol2->setCaption(text.toLatin1()); });
     connect(transport, &orlix::Transport::songRefused, this, &TForm2::songRefused);
+    connect(transport, &orlix::Transport::songOpened, this, &TForm2::showStreamFace);
+    connect(core, &orlix::Player::streamNewsChanged, this, [this] {
+        scrol1->setCaption(core->streamCaption());
+        scrol2->setCaption(core->streamLine());
+    });
     // Passed over as the list plays on: the bars hold nothing of it.
     connect(transport, &orlix::Transport::songPassedOver, this, [this] {
         left->setPosition(0);
@@ -327,8 +332,24 @@ void TForm2::playerNotifyPlayerState(orlix::EngineState State)
     }
 }
 
+// A station has no length and no place to seek to: the length line says
+// it is live, the seek bar stays at its start and takes no clicks, and the
+// stream line names the station rather than the decoder's format.
+void TForm2::showStreamFace()
+{
+    const bool live = core->songIsStream();
+    slidebar1->setEnabled(!live);
+    if (!live)
+        return;
+    slidebar1->setPosition(0);
+    total->setCaption("Total length : LIVE");
+    scrol2->setCaption(core->streamLine());
+}
+
 void TForm2::playerNotifyInputPosition(quint32 Offset, quint32)
 {
+    if (core->songIsStream())
+        return;
     slidebar1->setPosition(int(std::min<quint32>(Offset, INT_MAX)));
 }
 
@@ -339,6 +360,8 @@ void TForm2::playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seco
 
 void TForm2::playerNotifyInputDuration(quint32 Duration)
 {
+    if (core->songIsStream())
+        return;
     total->setCaption("Total length : "
                       + clockText(Duration / 3600, (Duration % 3600) / 60, Duration % 60));
 }
@@ -346,6 +369,8 @@ void TForm2::playerNotifyInputDuration(quint32 Duration)
 void TForm2::playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
                                          quint16 Frequency, quint8)
 {
+    if (core->songIsStream())
+        return;
     scrol2->setCaption(QString::asprintf("Mpeg %u Layer %u - %u KBps %u Hz", unsigned(Level),
                                             unsigned(Layer), unsigned(Bitrate), unsigned(Frequency))
                            .toLatin1());
@@ -370,6 +395,8 @@ void TForm2::songRefused(const QByteArray& path, const QString& reason)
 void TForm2::playerNotifyInputFormat(const QString& Format, quint32 Bitrate, quint32 Frequency,
                                      quint8 Channels)
 {
+    if (core->songIsStream())
+        return;
     const QString channels = Channels == 1   ? QStringLiteral("MONO")
                              : Channels == 2 ? QStringLiteral("STEREO")
                                              : QStringLiteral("%1 CHANNELS").arg(Channels);

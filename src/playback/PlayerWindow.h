@@ -83,6 +83,7 @@ public slots:
     void playerNotifyInputTimecode(quint8 Hours, quint8 Minutes, quint8 Seconds, quint8 Fractions);
     void playerNotifyInputDuration(quint32 Duration);
     void songRefused(const QByteArray& path, const QString& reason);
+    void showStreamFace();
     void playerNotifyInputFormat(const QString& Format, quint32 Bitrate, quint32 Frequency, quint8 Channels);
     void playerNotifyInputStreamInfo(quint8 Level, quint8 Layer, quint16 Bitrate,
                                      quint16 Frequency, quint8 Mode);

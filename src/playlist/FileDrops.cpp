@@ -1,6 +1,8 @@
 #include "playlist/FileDrops.h"
 
 #include "adding/Expand.h"
+#include "adding/Locations.h"
+#include "files/Where.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,11 +21,27 @@ FileDrops::FileDrops(QWidget* target, Add add) : QObject(target), add_(std::move
 QVector<QByteArray> FileDrops::songsIn(const QMimeData* mime)
 {
     QVector<QByteArray> paths;
-    if (!mime || !mime->hasUrls())
+    if (!mime)
         return paths;
+    // A station's address dragged from a browser's address bar or a page:
+    // as a link, or as plain text when the source gives no link.
+    auto station = [](const QByteArray& address) {
+        return orlix::isStream(std::string_view(address.constData(), size_t(address.size())))
+               && orlix::adding::streamRefusal(address).isEmpty();
+    };
+    if (!mime->hasUrls()) {
+        const QByteArray text = orlix::adding::locationFromText(mime->text());
+        if (station(text))
+            paths.append(text);
+        return paths;
+    }
     for (const QUrl& url : mime->urls()) {
-        if (!url.isLocalFile())
+        if (!url.isLocalFile()) {
+            const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
+            if (station(address))
+                paths.append(address);
             continue;
+        }
         const QByteArray path = QFile::encodeName(url.toLocalFile());
         if (orlix::adding::isPlayableName(path) || orlix::adding::isPlaylistName(path)
             || QFileInfo(url.toLocalFile()).isDir())

@@ -9,8 +9,10 @@ class QMimeData;
 class QWidget;
 
 // Files dragged from a file manager onto a widget: songs, folders (the songs
-// below them) and playlist files. The drag is taken when any of them adds
-// something, and what was dropped goes to `add` as local paths in bytes.
+// below them) and playlist files; and http(s) addresses of internet streams
+// (links, or a line of text). The drag is taken when any of them adds
+// something, and what was dropped goes to `add` as local paths in bytes
+// (an address as its bytes).
 class FileDrops : public QObject {
 public:
     using Add = std::function<void(const QVector<QByteArray>&)>;

@@ -1,5 +1,7 @@
 #include "playlist/PlaylistRows.h"
 
+#include "files/Where.h"
+
 #include "core/Playlist.h"
 #include "core/Facts.h"
 #include "tags/ReadingMark.h"
@@ -86,7 +88,10 @@ QVariant PlaylistRows::data(const QModelIndex& index, int role) const
             wanted_.append(e);
         }
     }
-    if (text.isEmpty())
+    // A station has no file name: its address (its last part may be empty).
+    if (text.isEmpty() && orlix::isStream(std::string_view(e.constData(), size_t(e.size()))))
+        text = QString::fromUtf8(e.left(4 * kMaxShownChars + 4));
+    else if (text.isEmpty())
         text = QFile::decodeName(e.mid(e.lastIndexOf('/') + 1).left(4 * kMaxShownChars + 4));
     return shownText(text);
 }

@@ -27,6 +27,10 @@ void TForm1::ShowSongInfo()
     const QByteArray entry = player_->playlist()->at(i);
     if (player_->transport()->openFailed())
         return;   // the caption says why it does not play
+    if (player_->songIsStream()) {
+        songCaption_->setCaption(player_->streamCaption());   // what the station says
+        return;
+    }
     if (player_->songSkipped()) {
         songCaption_->setCaption(orlix::readingmark::kSkippedCaption);
         return;

@@ -61,6 +61,7 @@ private slots:
     void playlistFiles_data();
     void playlistFiles();
     void playlistsInsidePlaylistsAreEntriesOnce();
+    void stationsAreEntriesAsGiven();
     void playlistNamesFromWindows_data();
     void playlistNamesFromWindows();
     void jobHandsBatchesAndStops();
@@ -124,10 +125,23 @@ void TestAdding::playlistFiles_data()
     QTest::newRow("m3u8 with a byte-order mark and CR-only lines")
         << QByteArray("list.m3u8") << QByteArray("\xEF\xBB\xBF#EXTM3U\rone.mp3\rtwo.mp3") << QStringList{"@/one.mp3", "@/two.mp3"}
         << 0;
-    QTest::newRow("remote and foreign entries are passed over")
+    QTest::newRow("foreign entries are passed over, stations kept")
         << QByteArray("web.m3u")
-        << QByteArray("http://radio.example/stream\nfile://otherhost/x.mp3\nlocal.mp3\n" + QByteArray(100000, 'x') + "\n")
-        << QStringList{"@/local.mp3"} << 3;
+        << QByteArray("http://radio.example/stream\nmms://radio.example/x\nfile://otherhost/x.mp3\nlocal.mp3\n"
+                      + QByteArray(100000, 'x') + "\n")
+        << QStringList{"http://radio.example/stream", "@/local.mp3"} << 3;
+    // A station's own list: its addresses as written (never a path beside
+    // the list, never fetched while adding), what cannot be fetched said.
+    QTest::newRow("a station list (pls)")
+        << QByteArray("station.pls")
+        << QByteArray("[playlist]\nNumberOfEntries=5\nFile1=http://ice1.example:8000/live.mp3\nTitle1=Radio\n"
+                      "File2=  HTTPS://ice2.example/live?type=.pls  \nFile3=icyx://ice3.example/\n"
+                      "File4=http:///nohost\nFile5=http://ice5.example/a b\n")
+        << QStringList{"http://ice1.example:8000/live.mp3", "HTTPS://ice2.example/live?type=.pls"} << 3;
+    QTest::newRow("a station list (m3u8)")
+        << QByteArray("station.m3u8")
+        << QByteArray("#EXTM3U\n#EXTINF:-1,Radio\nhttps://ice.example/stream.m3u\nfile:///abs/local.mp3\n")
+        << QStringList{"https://ice.example/stream.m3u", "/abs/local.mp3"} << 0;
     QTest::newRow("file URIs hiding a NUL or a line end")
         << QByteArray("escaped.m3u") << QByteArray("file:///x/a%00b.mp3\nfile:///x/a%0Ab.mp3\nok.mp3\n")
         << QStringList{"@/ok.mp3"} << 2;
@@ -176,6 +190,24 @@ void TestAdding::playlistsInsidePlaylistsAreEntriesOnce()
     QStringList notes;
     const QVector<QByteArray> found = expandAll({folder + "/self.m3u"}, &notes);
     QCOMPARE(relative(found, folder), (QStringList{"a.mp3", "self.m3u", "other.pls", "b.mp3"}));
+}
+
+// An address given on its own (the command line, a drop) is an entry: not
+// looked for on the disk, not read as a playlist whatever it ends in, even
+// where a folder of that name is there.
+void TestAdding::stationsAreEntriesAsGiven()
+{
+    const QByteArray folder = root + "/cwd";
+    put(folder + "/http:/radio.example/songs/a.mp3");
+    put(folder + "/http:/radio.example/list.pls", "[playlist]\nFile1=never.mp3\n");
+    QVERIFY(QDir::setCurrent(QFile::decodeName(folder)));
+    const QVector<QByteArray> given{"http://radio.example/songs", "http://radio.example/list.pls"};
+    for (const QByteArray& url : given)
+        QVERIFY2(!needsExpanding(url), url.constData());
+    QStringList notes;
+    QCOMPARE(expandAll(given, &notes), given);
+    QCOMPARE(notes, QStringList{});
+    QVERIFY(QDir::setCurrent(QDir::rootPath()));
 }
 
 // A list written on Windows: backslashes and Windows-1252 names stand for
@@ -355,7 +387,7 @@ void TestAdding::playlistOfEmptyLinesIsCheap_data()
     QTest::newRow("LF") << QByteArray("\n") << 0;
     QTest::newRow("CR LF") << QByteArray("\r\n") << 0;
     QTest::newRow("blanks") << QByteArray(" \t\n") << 0;
-    QTest::newRow("remote") << QByteArray("http://a\n") << 11;   // ten said, then the count
+    QTest::newRow("remote") << QByteArray("mms://a\n") << 11;   // ten said, then the count
 }
 
 void TestAdding::playlistOfEmptyLinesIsCheap()

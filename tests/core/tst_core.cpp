@@ -76,6 +76,7 @@ private slots:
     void sortByTextCollates();
     void repeat_data();
     void repeat();
+    void stationNeverEndsByItself();
     void skippedSongsOnlyByHand();
     void volume_data();
     void volume();
@@ -802,6 +803,21 @@ void TestCore::repeat()
     }
     QCOMPARE(playThrough(c, int(opened.size())), opened);
     QCOMPARE(stateName(c.transport->state()), state);
+}
+
+// A station that ends has dropped us for good: "repeat this song" goes on
+// down the list rather than dial it again (a file is heard again).
+void TestCore::stationNeverEndsByItself()
+{
+    Core c;
+    c.list->append({"/m/a.mp3", "http://radio.example/live", "/m/c.mp3", "/m/d.mp3"});
+    c.list->setRepeat(orlix::Repeat::One);
+    c.transport->Open(1);
+    c.transport->Play();
+    c.engine.calls.clear();
+    QCOMPARE(playThrough(c, 2), (QList<int>{2, 2}));
+    QVERIFY2(!c.engine.calls.join(" ").contains("radio.example"), qPrintable(c.engine.calls.join(" | ")));
+    QCOMPARE(stateName(c.transport->state()), QString("playing"));
 }
 
 // Actions: "m 40" sets the master level (p PCM, b balance), "mute"/"unmute",

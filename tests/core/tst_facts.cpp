@@ -8,6 +8,7 @@
 #include "core/Playlist.h"
 #include "core/Transport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -72,6 +73,7 @@ private slots:
     void oncePerFileVersion();
     void recordFollowsEdits();
     void openingASongReadsNothingOnItsThread();
+    void stationsAreNotRead();
 
 private:
     QTemporaryDir dir;
@@ -237,6 +239,33 @@ void TestFacts::openingASongReadsNothingOnItsThread()
     QCOMPARE(c.player.song().title, QString("Opened Song"));
     QVERIFY(c.player.songFormat() == AudioFormat::Mpeg);
     QVERIFY(c.player.songInfo());
+}
+
+
+// A station's record is its address: nothing is looked at on the disk,
+// even where a relative path of that name holds a song.
+void TestFacts::stationsAreNotRead()
+{
+    const QString here = dir.path() + "/cwd";
+    QVERIFY(QDir().mkpath(here + "/http:/radio.example"));
+    const QString song = orlixtest::makeMp3(dir.path(), "under-a-station", 1, {"-b", "128", "--tt", "Not This"});
+    QVERIFY(QFile::copy(song, here + "/http:/radio.example/live.mp3"));
+    QVERIFY(QDir::setCurrent(here));
+    const QByteArray url = "http://radio.example/live.mp3";
+    {
+        Core c;
+        c.list->append({url});
+        QVERIFY(c.read({url}));
+        const orlix::Entry e = c.list->record(0);
+        QVERIFY(e.facts);
+        QVERIFY(e.facts->stream);
+        QVERIFY(e.facts->openable);
+        QCOMPARE(int(e.facts->format), int(AudioFormat::Unknown));
+        QCOMPARE(e.facts->tags.title, QString::fromUtf8(url));
+        QVERIFY(!e.facts->infoRead);
+        QVERIFY(!e.facts->tags.titleFromTag);
+    }
+    QVERIFY(QDir::setCurrent(QDir::rootPath()));
 }
 
 QTEST_GUILESS_MAIN(TestFacts)

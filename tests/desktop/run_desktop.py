@@ -218,7 +218,7 @@ def case_arguments(folder):
     fifo = os.path.join(songs, "fifo.mp3")
     os.mkfifo(fifo)
     exe, list_txt = program_copy(folder, [old])
-    refused = ["missing.mp3", fifo, "/dev/null", "http://example.com/x.mp3"]
+    refused = ["missing.mp3", fifo, "/dev/null", "ftp://example.com/x.mp3"]
     refused += [f"/nonexistent/many/{i:05d}.mp3" for i in range(3000)]
     uri = "file://" + spaced.replace(" ", "%20")
     # relative to the working folder; a folder (its songs, in natural order)

@@ -60,7 +60,17 @@ void TestCommandLine::argument_data()
     QTest::newRow("line feed") << QByteArray("line\nfeed.mp3") << QByteArray() << lineBreak;
     QTest::newRow("carriage return") << QByteArray("car\rriage.mp3") << QByteArray() << lineBreak;
     QTest::newRow("URI, escaped line feed") << "file://" + dir + "/line%0Afeed.mp3" << QByteArray() << lineBreak;
-    QTest::newRow("http") << QByteArray("http://example.com/song.mp3") << QByteArray("") << QStringLiteral("not a local file");
+    // An internet stream's address as given; only http and https are fetched.
+    QTest::newRow("http") << QByteArray("http://example.com/song.mp3") << QByteArray("http://example.com/song.mp3") << "";
+    QTest::newRow("https, any case") << QByteArray("HTTPS://Example.com:8443/live?a=1") << QByteArray("HTTPS://Example.com:8443/live?a=1") << "";
+    QTest::newRow("an address ending like a playlist") << QByteArray("http://example.com/listen.pls")
+                                                       << QByteArray("http://example.com/listen.pls") << "";
+    QTest::newRow("ftp") << QByteArray("ftp://example.com/song.mp3") << QByteArray("") << QStringLiteral("not a local file");
+    QTest::newRow("http without a host") << QByteArray("http:///song.mp3") << QByteArray("") << QStringLiteral("not a valid address");
+    QTest::newRow("http with a space") << QByteArray("http://example.com/a b.mp3") << QByteArray("")
+                                       << QStringLiteral("the address holds a space or a control character");
+    QTest::newRow("http with a line feed") << QByteArray("http://example.com/a\nb") << QByteArray("")
+                                           << QStringLiteral("the address holds a space or a control character");
     QTest::newRow("missing") << QByteArray("nothing.mp3") << QByteArray("") << QStringLiteral("no such file");
     QTest::newRow("empty") << QByteArray("") << QByteArray("") << QStringLiteral("no such file");
     QTest::newRow("folder: its songs are added") << QByteArray("folder") << QByteArray("folder") << QStringLiteral("");
@@ -76,7 +86,7 @@ void TestCommandLine::argument()
     QFETCH(QString, refusal);
     QString why;
     const QByteArray got = SongPathFromArgument(argument, &why);
-    QCOMPARE(got, path.isEmpty() ? QByteArray() : QFile::encodeName(dir_.path()) + '/' + path);
+    QCOMPARE(got, path.isEmpty() ? QByteArray() : path.contains("://") ? path : QFile::encodeName(dir_.path()) + '/' + path);
     QCOMPARE(why, refusal);
 }
 
@@ -91,6 +101,10 @@ void TestCommandLine::bytesSurviveTheParser()
     const CommandLine c = ParseCommandLine({"orlix", ArgumentFromBytes(odd)});
     QCOMPARE(c.files, QVector<QByteArray>{QFile::encodeName(dir_.path()) + '/' + odd});
     QCOMPARE(SongPathRefusal("song.mp3"), QStringLiteral("not an absolute path"));
+    // a second launch hands addresses over as they are
+    QCOMPARE(SongPathRefusal("http://radio.example/live"), QString());
+    const CommandLine stations = ParseCommandLine({"orlix", "http://radio.example/live", "https://radio.example/x.pls"});
+    QCOMPARE(stations.files, (QVector<QByteArray>{"http://radio.example/live", "https://radio.example/x.pls"}));
     QCOMPARE(SongPathRefusal(""), QStringLiteral("no such file"));
 }
 

@@ -1,6 +1,9 @@
 // libFuzzer target: playlist files (.m3u and .pls) over arbitrary contents.
-// Every entry read must be an absolute path of one line without NUL bytes.
+// Every entry read must be an absolute path of one line without NUL bytes,
+// or the address of a station that can be fetched as it is.
 #include "adding/Expand.h"
+#include "adding/Locations.h"
+#include "files/Where.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -30,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::close(fd);
     QStringList notes;
     for (const QByteArray& e : orlix::adding::readPlaylistFile(path, &notes))
-        if (!e.startsWith('/') || e.contains('\0') || e.contains('\n') || e.contains('\r'))
+        if (orlix::isStream(std::string_view(e.constData(), size_t(e.size())))) {
+            if (!orlix::adding::streamRefusal(e).isEmpty())
+                std::abort();
+        } else if (!e.startsWith('/') || e.contains('\0') || e.contains('\n') || e.contains('\r')) {
             std::abort();
+        }
     return 0;
 }

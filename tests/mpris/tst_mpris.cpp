@@ -120,6 +120,7 @@ private slots:
     void signalsSeen();
     void badCalls();
     void openUri();
+    void stationTitles();
     void volumeCurve();
     void shuffleAndLoopBothWays();
     void raiseAndQuit();
@@ -176,7 +177,7 @@ void TstMpris::rootAndListed()
     QCOMPARE(c.get(kRoot, "CanQuit").toBool(), true);
     QCOMPARE(c.get(kRoot, "CanRaise").toBool(), true);
     QCOMPARE(c.get(kRoot, "HasTrackList").toBool(), false);
-    QCOMPARE(c.get(kRoot, "SupportedUriSchemes").toStringList(), QStringList{"file"});
+    QCOMPARE(c.get(kRoot, "SupportedUriSchemes").toStringList(), (QStringList{"file", "http", "https"}));
     // every kind played and the playlist files, from the one list
     const QStringList types = c.get(kRoot, "SupportedMimeTypes").toStringList();
     QCOMPARE(types, orlix::adding::mediaMimeTypes());
@@ -689,7 +690,8 @@ void TstMpris::openUri()
     const QString folder = "file://" + QString::fromLatin1(QFile::encodeName(songs.path()).toPercentEncoding("/"));
     for (const QString& bad : {folder + "/missing.mp3", folder + "/a%0Ab.mp3", QString("file:///dev/null")})
         QVERIFY2(c.call(kPlayer, "OpenUri", {bad}).type() == QDBusMessage::ErrorMessage, qPrintable(bad));
-    for (const char* bad : {"http://example.com/a.mp3", "file:relative.mp3", "file://otherhost/a.mp3", "", "not a uri"})
+    for (const char* bad : {"ftp://example.com/a.mp3", "http://", "https://exa mple.com/live", "file:relative.mp3",
+                            "file://otherhost/a.mp3", "", "not a uri"})
         QVERIFY2(c.call(kPlayer, "OpenUri", {QString(bad)}).type() == QDBusMessage::ErrorMessage, bad);
     QCOMPARE(Form1->list->count(), 4);
     // A folder adds the songs below it, and the first of them plays.
@@ -697,6 +699,65 @@ void TstMpris::openUri()
     QTRY_VERIFY(!Form1->adding());
     QVERIFY(Form1->list->count() > 4);
     QCOMPARE(Form1->list->selectedIndex(), 4);
+}
+
+// A station's address opens as it was given; what the station sends is the
+// track: "Artist - Title" split, its name as the album, each change told.
+void TstMpris::stationTitles()
+{
+    harness::WindowSet set(list());
+    QVERIFY(StartMediaControls());
+    Client c;
+    SignalLog log(c.bus);
+    const QString url = "https://radio.example:8443/live?x=1";
+    set.engine->take();
+    QCOMPARE(c.call(kPlayer, "OpenUri", {url}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(Form1->list->count(), 4);
+    QCOMPARE(Form1->list->itemText(3), url.toUtf8());
+    const QStringList calls = set.engine->take();
+    QVERIFY2(calls.contains("InputOpen " + url) && calls.contains("Play"), qPrintable(calls.join(" | ")));
+    QVariantMap m = c.metadata();
+    QCOMPARE(m.value("xesam:url").toString(), url);
+    QCOMPARE(m.value("xesam:title").toString(), url);   // until the station names itself
+    QVERIFY(!m.contains("mpris:length"));
+
+    emit set.engine->OnNotifyStreamNews("", "", 0, 30);   // filling: nothing new to tell
+    emit set.engine->OnNotifyStreamNews("", "Radio Example", 128, -1);
+    QTRY_VERIFY(!log.changes.isEmpty() && log.changes.last().contains("Metadata"));
+    m = c.metadata();
+    QCOMPARE(m.value("xesam:title").toString(), QString("Radio Example"));
+    QCOMPARE(m.value("xesam:album").toString(), QString("Radio Example"));
+    QCOMPARE(c.get(kPlayer, "PlaybackStatus").toString(), QString("Playing"));
+
+    const struct {
+        const char* sent;
+        QString title;
+        QStringList artist;
+    } titles[] = {
+        {"The Band - A Song - Live", "A Song - Live", {"The Band"}},
+        {"Only a title", "Only a title", {}},
+        {" - Untitled", " - Untitled", {}},   // no artist before the dash: the text as sent
+    };
+    for (const auto& t : titles) {
+        log.changes.clear();
+        emit set.engine->OnNotifyStreamNews(QString::fromUtf8(t.sent), "Radio Example", 128, -1);
+        QTRY_VERIFY2(!log.changes.isEmpty(), t.sent);
+        const QVariantMap told = qdbus_cast<QVariantMap>(log.changes.last().value("Metadata"));
+        QCOMPARE(told.value("xesam:title").toString(), t.title);
+        QCOMPARE(told.value("xesam:artist").toStringList(), t.artist);
+        QCOMPARE(told.value("xesam:album").toString(), QString("Radio Example"));
+        QCOMPARE(c.metadata().value("xesam:title").toString(), t.title);
+        QCOMPARE(Form2->scrol1->caption(), QByteArray(t.sent));
+    }
+    // the same news again, or a new bit rate only, is no new track
+    log.changes.clear();
+    emit set.engine->OnNotifyStreamNews(" - Untitled", "Radio Example", 96, -1);
+    QTest::qWait(50);
+    for (const QVariantMap& ch : log.changes)
+        QVERIFY(!ch.contains("Metadata"));
+    // nowhere to seek in a station
+    c.call(kPlayer, "Seek", {qlonglong(5000000)});
+    QVERIFY(!set.engine->take().join(" ").contains("InputSeek"));
 }
 
 void TstMpris::raiseAndQuit()

@@ -33,6 +33,7 @@ private slots:
     void stateReports();
     void reportDoesNotSeek();
     void userMoveSeeks();
+    void streamFace();
     void endOfSong_data();
     void endOfSong();
     void nextAndPrevious();
@@ -290,6 +291,47 @@ void TestPlayerWindow::userMoveSeeks()
 
 // The advance counts from the entry that played, wherever the selection
 // went meanwhile; the selection follows the song opened.
+// A station: no length and nowhere to seek; the captions say what the
+// station says, "BUFFERING" while it fills. A file after it seeks again.
+void TestPlayerWindow::streamFace()
+{
+    harness::WindowSet set("/m/a.mp3\r\nhttp://radio.example/\r\n");
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    Form2->core->transport()->OpenAndPlay(1);
+    QCOMPARE(Form2->total->caption(), QByteArray("Total length : LIVE"));
+    QVERIFY(!Form2->slidebar1->isEnabled());
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("INTERNET STREAM"));
+    emit set.engine->OnNotifyStreamNews("", "", 0, 40);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("BUFFERING 40%"));
+    emit set.engine->OnNotifyStreamNews("", "Radio Ünï", 0, -1);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("Radio Ünï"));
+    emit set.engine->OnNotifyStreamNews("Artist - Song", "Radio Ünï", 128, -1);
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("Artist - Song"));
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Radio Ünï - 128 KBPS"));
+    // the decoder's reports of a file's length, place and format are not
+    // the station's
+    emit set.engine->OnNotifyInputStreamInfo(1, 3, 128, 44100, 0);
+    emit set.engine->OnNotifyInputDuration(3600);
+    emit set.engine->OnNotifyInputPosition(200, 400);
+    QCOMPARE(Form2->scrol2->caption(), QByteArray("Radio Ünï - 128 KBPS"));
+    QCOMPARE(Form2->total->caption(), QByteArray("Total length : LIVE"));
+    QCOMPARE(Form2->slidebar1->position(), 0);
+    // neither a key nor the bar seeks
+    set.engine->take();
+    QTest::keyClick(Form2, Qt::Key_Right);
+    TTrackBar* bar = Form2->slidebar1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    QVERIFY2(!set.engine->calls.join(" ").contains("InputSeek"), qPrintable(set.engine->calls.join(" | ")));
+    // a failed station is named by its whole address
+    emit set.engine->OnNotifyInputError("http://radio.example/", "the server does not answer");
+    QCOMPARE(Form2->scrol1->caption(), QByteArray("CANNOT PLAY - THE SERVER DOES NOT ANSWER: http://radio.example/"));
+    Form2->core->transport()->OpenAndPlay(0);
+    QVERIFY(Form2->slidebar1->isEnabled());
+    emit set.engine->OnNotifyInputDuration(61);
+    QCOMPARE(Form2->total->caption(), QByteArray("Total length : 00:01:01"));
+}
+
 void TestPlayerWindow::endOfSong_data()
 {
     QTest::addColumn<QByteArray>("list");

@@ -153,7 +153,8 @@ void TestPlaylistFile::readsWhatItWrote()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.txt");
-    const Entries entries{"/music/a.mp3", "", "/m\xe9sica/\xff.mp3", QByteArray(5000, 'z'), "/music/a.mp3"};
+    const Entries entries{"/music/a.mp3", "", "/m\xe9sica/\xff.mp3", QByteArray(5000, 'z'), "/music/a.mp3",
+                          "http://radio.example:8000/live?a=1&b=%20", "HTTPS://Radio.Example/"};   // stations as given
     QVERIFY(pf::write(path, entries));
     QCOMPARE(slurp(path), pf::serialize(entries));
     Entries back;

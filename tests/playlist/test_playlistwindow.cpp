@@ -30,6 +30,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QMenu>
 #include <QDialogButtonBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -93,6 +95,7 @@ private slots:
     void dragMovesTheSelection();
     void dropsFromAFileManager_data();
     void dropsFromAFileManager();
+    void stationsDroppedOrTyped();
     void entriesShownAsAndKept();
     void sortByTags_data();
     void sortByTags();
@@ -595,7 +598,7 @@ void TestPlaylistWindow::dropsFromAFileManager()
         if (!n.contains('/') || n.endsWith('/'))
             urls << QUrl::fromLocalFile(dir.filePath(n.endsWith('/') ? n.chopped(1) : n));
     }
-    urls << QUrl("http://example.com/far.mp3");
+    urls << QUrl("ftp://example.com/far.mp3");   // no stream: never fetched
     QWidget* target = onPlayer ? static_cast<QWidget*>(Form2) : Form1->list->viewport();
     QCOMPARE(drop(target, urls), taken);
     QTRY_VERIFY(!Form1->adding());
@@ -603,6 +606,67 @@ void TestPlaylistWindow::dropsFromAFileManager()
     for (const QByteArray& e : Form1->list->items())
         now << QDir(dir.path()).relativeFilePath(QFile::decodeName(e));
     QCOMPARE(now, added);
+}
+
+// A station's address comes in as a link or a line of text dropped, or
+// typed after "Add a location..." (the menu or Ctrl+L): added as given,
+// and played when typed. Other schemes and broken addresses add nothing.
+void TestPlaylistWindow::stationsDroppedOrTyped()
+{
+    harness::WindowSet set("/m/a.mp3\r\n");
+    InstallContextMenus();
+    orlix::Playlist* list = Form2->core->playlist();
+    QVERIFY(drop(Form1->list->viewport(), {QUrl("http://radio.example/a%20b"), QUrl("ftp://radio.example/x")}));
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "http://radio.example/a%20b"}));
+    QVERIFY(!drop(Form2, {QUrl("rtsp://radio.example/x")}));
+    auto dropText = [](QWidget* target, const QString& text) {
+        QMimeData mime;
+        mime.setText(text);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+    QVERIFY(dropText(Form2, "  HTTPS://Radio.Example:8000/live\n"));
+    QVERIFY(!dropText(Form2, "radio.example/live"));
+    QVERIFY(!dropText(Form2, "http://radio.example/with space"));
+    QCOMPARE(list->entries(), (QVector<QByteArray>{"/m/a.mp3", "http://radio.example/a%20b", "HTTPS://Radio.Example:8000/live"}));
+
+    // typed: after the menu's entry, and after Ctrl+L on either window
+    auto typeIn = [](const QString& text) {
+        QInputDialog* ask = nullptr;
+        QTRY_VERIFY((ask = Form2->findChild<QInputDialog*>("location")) || (ask = Form1->findChild<QInputDialog*>("location")));
+        QCOMPARE(ask->windowTitle(), QString("Add a location"));
+        ask->setTextValue(text);
+        ask->accept();
+        QTRY_VERIFY(!Form2->findChild<QInputDialog*>("location") && !Form1->findChild<QInputDialog*>("location"));
+    };
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* a : menu->actions())
+            if (a->text() == QString("Add a location…")) {
+                QCOMPARE(a->shortcut(), QKeySequence("Ctrl+L"));
+                a->trigger();
+            }
+        menu->close();
+    });
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), Form2->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(Form2, &e);
+    set.engine->take();
+    typeIn(" http://radio.example:8000/stream.pls ");
+    QCOMPARE(list->at(3), QByteArray("http://radio.example:8000/stream.pls"));   // an address, not a playlist read
+    QCOMPARE(list->current(), 3);
+    QCOMPARE(set.engine->take(), (QStringList{"InputOpen http://radio.example:8000/stream.pls", "Play"}));
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        typeIn("file:///m/a.mp3");
+        QCOMPARE(list->count(), 4);
+        QCOMPARE(Form1->sad->caption(), QByteArray("NOT ADDED - ONLY HTTP:// AND HTTPS:// ADDRESSES ARE PLAYED"));
+    }
 }
 
 // Entries shown as their paths (as at a first start), their file names or
@@ -880,12 +944,13 @@ void TestPlaylistWindow::removeMissingOffTheWindowsThread()
     QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
     const QByteArray kept[] = {QFile::encodeName(tagged), QFile::encodeName(untagged)};
     harness::WindowSet set(kept[0] + "\r\n/m/gone.mp3\r\n" + fifo + "\r\n" + QFile::encodeName(dir.path()) + "\r\n"
-                           + kept[1] + "\r\n");
+                           + kept[1] + "\r\nhttp://radio.example/live\r\n");
     orlix::Playlist* list = Form2->core->playlist();
     Form1->RemoveMissing();
-    QCOMPARE(list->count(), 5);   // nothing looked at here
+    QCOMPARE(list->count(), 6);   // nothing looked at here
     list->append({"/m/also-gone.mp3"});
-    QTRY_COMPARE(list->entries(), (QVector<QByteArray>{kept[0], kept[1]}));
+    // a station is no file, and never missing
+    QTRY_COMPARE(list->entries(), (QVector<QByteArray>{kept[0], kept[1], "http://radio.example/live"}));
 }
 
 void TestPlaylistWindow::openDialogSettings()
@@ -962,7 +1027,7 @@ void TestPlaylistWindow::addFoldersInTheBackground()
     QVERIFY(Form1->sad->caption().startsWith("Adding songs..."));
     QTRY_VERIFY(!Form1->adding());
     QCOMPARE(Form1->list->items(), (Entries{"/m/first.mp3", root + "/disc 2/b.mp3", root + "/disc 2/c.mp3",
-                                           root + "/disc 10/a.mp3", root + "/disc 2/c.mp3"}));
+                                           root + "/disc 10/a.mp3", root + "/disc 2/c.mp3", "http://radio.example/x"}));
     QCOMPARE(set.engine->take(), (QStringList{"InputOpen " + QString::fromUtf8(root) + "/disc 2/b.mp3", "Play"}));
     QCOMPARE(Form1->sad->caption(), root + "/disc 2/b.mp3");   // the song's caption again
 
