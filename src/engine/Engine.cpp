@@ -30,8 +30,9 @@ std::string streamName(const std::string& path)
 }
 } // namespace
 
-Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
+Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output, OutputChoice format)
     : notify_(std::move(notify)), output_(output ? std::move(output) : std::make_unique<SdlOutput>()),
+      choice_(format),
       ring_(std::make_unique<FrameRing>(kRingFrames)),
       input_(std::make_unique<Input>()), next_(std::make_unique<Input>())
 {
@@ -49,18 +50,27 @@ Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
 // later).
 bool Engine::openDevice()
 {
-    OutputFormat want, have;
+    OutputFormat want;
     want.rate = kOutputRate;
     want.channels = kOutputChannels;
     want.blockFrames = kDeviceFrames;
-    if (!output_->open(want, {}, &Engine::audioCallback, this, &have)) {
+    switch (choice_) {
+    case OutputChoice::Auto:
+        want.sample = OutputFormat::F32;
+        want.deviceChooses = true;
+        break;
+    case OutputChoice::F32: want.sample = OutputFormat::F32; break;
+    case OutputChoice::S32: want.sample = OutputFormat::S32; break;
+    case OutputChoice::S16: want.sample = OutputFormat::S16; break;
+    }
+    if (!output_->open(want, {}, &Engine::audioCallback, this, &opened_)) {
         deviceError_ = output_->error();
         return false;
     }
     if (deviceCount_.load(std::memory_order_relaxed) == 0)
         deviceCount_.store(std::max<int>(1, static_cast<int>(output_->devices().size())), std::memory_order_relaxed);
     outputOk_.store(true, std::memory_order_release);
-    peaks_.setLatencyNs(static_cast<std::int64_t>(have.blockFrames) * 1000000000LL / kOutputRate);
+    peaks_.setLatencyNs(static_cast<std::int64_t>(opened_.blockFrames) * 1000000000LL / kOutputRate);
     return true;
 }
 
@@ -149,6 +159,11 @@ void Engine::setGains(std::int32_t left, std::int32_t right)
 {
     gainL_.store(left, std::memory_order_relaxed);
     gainR_.store(right, std::memory_order_relaxed);
+}
+
+void Engine::setOutputFormat(OutputChoice format)
+{
+    post({Command::Format, {}, 0, static_cast<std::uint32_t>(format), 0, false, {}});
 }
 
 void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
@@ -273,6 +288,15 @@ void Engine::handle(const Command& c)
     case Command::Equalizer: doEqualizer(c); break;
     case Command::Gain: doGain(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
+    case Command::Format:
+        if (static_cast<OutputChoice>(c.a) == choice_)
+            break;
+        choice_ = static_cast<OutputChoice>(c.a);
+        if (output_->isOpen()) {
+            closeDevice();
+            tryDevice();
+        }
+        break;
     case Command::Quit: break;
     }
 }

@@ -21,11 +21,12 @@ namespace orlix::settings {
 
 namespace {
 
-enum class Kind { Number, Flag, Bytes, Name };
+enum class Kind { Number, Flag, Bytes, Name, Word };
 struct Key {
     const char* name;
     Kind kind;
     qint64 min, max;
+    const char* words = nullptr; // Word: the values it takes, space-separated
 };
 
 // Window places are X coordinates (16 bits); the song's place is at most
@@ -78,6 +79,7 @@ const Key kKeys[] = {
     {"skin/name", Kind::Name, 1, 64},   // letters, digits, space . _ - as a skin's file name
     {"desktop/notify", Kind::Flag, 0, 1},   // song notifications
     {"desktop/tray", Kind::Flag, 0, 1},     // the tray icon
+    {"output/format", Kind::Word, 0, 0, "auto f32 s32 s16"},   // the output's samples
 };
 
 bool plainName(const QString& text, qint64 max)
@@ -223,6 +225,12 @@ bool take(const QString& key, const QString& text, Values* values)
     const Key* k = find(key);
     if (!k)
         return false;
+    if (k->kind == Kind::Word) {
+        if (!QString::fromLatin1(k->words).split(QLatin1Char(' ')).contains(text))
+            return false;
+        values->insert(key, text.toLatin1());
+        return true;
+    }
     if (k->kind == Kind::Name) {
         if (!plainName(text, k->max))
             return false;
@@ -258,7 +266,7 @@ QByteArray valueText(const QString& key, const QVariant& value)
         return value.toByteArray();   // unknown: as it stood
     if (k->kind == Kind::Bytes)
         return value.toByteArray().toHex();
-    if (k->kind == Kind::Name)
+    if (k->kind == Kind::Name || k->kind == Kind::Word)
         return value.toByteArray();
     if (k->kind == Kind::Flag)
         return value.toLongLong() ? "true" : "false";

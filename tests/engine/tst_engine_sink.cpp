@@ -1,6 +1,6 @@
 // The engine's sound output: the engine plays through the output it is
 // given, and the SDL output hands SDL's device what its pull callback fills.
-// Output format wanted here: 44.1 kHz, 16-bit stereo.
+// Output format wanted here: 44.1 kHz, 16-bit stereo (unless a case says another).
 #include "EngineHarness.h"
 #include "engine/Engine.h"
 #include "engine/SdlOutput.h"
@@ -100,7 +100,7 @@ private slots:
         auto owned = std::make_unique<PulledOutput>();
         PulledOutput* out = owned.get();
         {
-            Engine engine({}, std::move(owned));
+            Engine engine({}, std::move(owned), OutputChoice::S16);
             engine.open(wav.toStdString(), 1);
             engine.play();
             QTRY_VERIFY(out->isOpen());
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!wav.isEmpty());
         auto owned = std::make_unique<PulledOutput>();
         PulledOutput* out = owned.get();
-        Engine engine({}, std::move(owned));
+        Engine engine({}, std::move(owned), OutputChoice::S16);
         engine.open(wav.toStdString(), 1);
         engine.play();
         QTRY_VERIFY(out->isOpen());
@@ -157,7 +157,7 @@ private slots:
     void sdlOutputWritesWhatIsPulled()
     {
         const QString file = dir.filePath("sdl.raw");
-        routeOutput(file, false);
+        routeOutput(orlix::OutputChoice::S16, file, false);
         struct Counter {
             std::atomic<int> calls{0};
             std::atomic<std::int16_t> next{0};
@@ -198,7 +198,7 @@ private slots:
     // listed devices open by name.
     void devicesByName()
     {
-        routeOutput({});
+        routeOutput(orlix::OutputChoice::S16, {});
         SdlOutput output;
         const auto silent = [](void*, std::uint8_t* out, int bytes) { std::memset(out, 0, static_cast<std::size_t>(bytes)); };
         OutputFormat want;
