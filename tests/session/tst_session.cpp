@@ -99,6 +99,10 @@ void TestSession::eachValueIsReadOnItsOwn_data()
     QTest::newRow("a skin name of 65 letters") << QByteArray("[skin]\nname=" + QByteArray(65, 'a') + "\n")
                                                << QStringList{} << true << 1;
     QTest::newRow("a hidden skin name") << QByteArray("[skin]\nname=.hidden\n") << QStringList{} << true << 1;
+    QTest::newRow("the output's format") << QByteArray("[output]\nformat=s32\n") << QStringList{"output/format=s32"}
+                                         << true << 0;
+    QTest::newRow("a damaged output format falls back on its own")
+        << QByteArray("[output]\nformat=f64\n[volume]\npcm=3\n") << QStringList{"volume/pcm=3"} << true << 1;
     QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
                                                  << QStringList{} << false << 1;
     QTest::newRow("unknown keys in our sections kept as they stand")
