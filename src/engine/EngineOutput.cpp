@@ -48,25 +48,27 @@ inline std::int16_t clampS16(float y) noexcept
 void Engine::writeOut(const float* in, std::uint8_t* out, int frames) noexcept
 {
     const std::size_t n = static_cast<std::size_t>(frames) * kOutputChannels;
+    // A NaN from a damaged stream is silence.
+    const auto clean = [](float x) { return x == x ? x : 0.0f; };
     switch (opened_.sample) {
     case OutputFormat::F32: {
         float v[kPeakFrames * kOutputChannels];
         for (std::size_t i = 0; i < n; ++i)
-            v[i] = std::clamp(in[i], -1.0f, 1.0f);
+            v[i] = std::clamp(clean(in[i]), -1.0f, 1.0f);
         std::memcpy(out, v, n * sizeof(float));
         break;
     }
     case OutputFormat::S32: {
         std::int32_t v[kPeakFrames * kOutputChannels];
         for (std::size_t i = 0; i < n; ++i)
-            v[i] = toS32(in[i]);
+            v[i] = toS32(clean(in[i]));
         std::memcpy(out, v, n * sizeof(std::int32_t));
         break;
     }
     case OutputFormat::S16: {
         std::int16_t v[kPeakFrames * kOutputChannels];
         for (std::size_t i = 0; i < n; ++i) {
-            const float y = in[i] * 32768.0f;
+            const float y = clean(in[i]) * 32768.0f;
             const float r = std::nearbyint(y);
             if (r == y) {
                 v[i] = clampS16(r);

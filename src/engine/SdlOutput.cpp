@@ -83,8 +83,9 @@ bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull p
         && (!ourSample(h.format, &got) || (got == OutputFormat::F32 && want.sample != OutputFormat::F32)
             || (got == OutputFormat::S32 && want.sample == OutputFormat::S16))) {
         SDL_CloseAudioDevice(device_);
-        got = SDL_AUDIO_BITSIZE(h.format) >= 32 && want.sample != OutputFormat::S16 ? OutputFormat::S32
-                                                                                      : OutputFormat::S16;
+        got = SDL_AUDIO_BITSIZE(h.format) < 32 || want.sample == OutputFormat::S16 ? OutputFormat::S16
+              : SDL_AUDIO_ISFLOAT(h.format) && want.sample == OutputFormat::F32    ? OutputFormat::F32
+                                                                                   : OutputFormat::S32;
         w.format = sdlFormat(got);
         device_ = SDL_OpenAudioDevice(name, 0, &w, &h, 0);
     }

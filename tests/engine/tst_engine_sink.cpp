@@ -211,6 +211,45 @@ private slots:
         }
         QVERIFY(output.open(want, {}, silent, nullptr, nullptr));
     }
+
+    // Let choose, the device answers with the widest of ours it takes (SDL's
+    // disk driver takes any: float); told one, that one is opened, and the
+    // disk file holds blocks of its width.
+    void sampleFormatNegotiated_data()
+    {
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<bool>("deviceChooses");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("auto") << int(OutputFormat::F32) << true << int(OutputFormat::F32) << 4;
+        QTest::newRow("s32") << int(OutputFormat::S32) << false << int(OutputFormat::S32) << 4;
+        QTest::newRow("s16") << int(OutputFormat::S16) << false << int(OutputFormat::S16) << 2;
+    }
+    void sampleFormatNegotiated()
+    {
+        QFETCH(int, sample);
+        QFETCH(bool, deviceChooses);
+        QFETCH(int, opened);
+        QFETCH(int, bytes);
+        const QString file = dir.filePath(QStringLiteral("format-%1.raw").arg(QTest::currentDataTag()));
+        routeOutput(orlix::OutputChoice::Auto, file, false);
+        std::atomic<int> lastBytes{0};
+        const auto pull = [](void* c, std::uint8_t* out, int n) {
+            std::memset(out, 0, static_cast<std::size_t>(n));
+            static_cast<std::atomic<int>*>(c)->store(n);
+        };
+        {
+            SdlOutput output;
+            OutputFormat want, have;
+            want.sample = OutputFormat::Sample(sample);
+            want.deviceChooses = deviceChooses;
+            want.blockFrames = 512;
+            QVERIFY2(output.open(want, {}, pull, &lastBytes, &have), output.error().c_str());
+            QCOMPARE(int(have.sample), opened);
+            QTRY_VERIFY(lastBytes.load() > 0);
+            QCOMPARE(lastBytes.load(), 512 * 2 * bytes);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(EngineSinkTest)
