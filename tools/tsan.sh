@@ -12,6 +12,7 @@ tests="tst_engine_output tst_engine_levels tst_engine_control tst_engine_gapless
        tst_session"
 # shellcheck disable=SC2086
 cmake --build build-tsan -j"${JOBS:-$(nproc)}" --target orlix_ffmpeg $tests
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
+# The tests make their songs with sox and friends: a fork that execs at once.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/tools/tsan.supp"
 cd build-tsan
 ctest --output-on-failure -j2 --timeout 1800 -R '^(engine_|tst_core$|tst_equalizer$|tst_facts$|tst_session$)'

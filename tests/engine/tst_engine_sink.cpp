@@ -188,10 +188,20 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             QCOMPARE(counter.calls.load(), calls);
         }
-        const Pcm written = readCapture(file);
-        QVERIFY(written.size() >= 4 * 512 * 2);
-        for (std::size_t i = 0; i < written.size(); ++i)
-            QCOMPARE(written[i], static_cast<std::int16_t>(i));
+        // On a slow run (under ThreadSanitizer) SDL's thread may hand on
+        // silent blocks in place of those pulled while the device starts
+        // and stops: whole blocks at either end, every one between in order.
+        Pcm written = readCapture(file);
+        while (written.size() > 4 * 512 * 2 && std::all_of(written.end() - 512 * 2, written.end(), [](std::int16_t v) { return v == 0; }))
+            written.resize(written.size() - 512 * 2);
+        std::size_t lead = 0;
+        while (lead < written.size() && written[lead] == 0 && written.size() - lead > 4 * 512 * 2)
+            lead += 512 * 2;
+        QVERIFY(written.size() - lead >= 4 * 512 * 2);
+        const std::int16_t first = written[lead];
+        QCOMPARE(first % (512 * 2), 0);
+        for (std::size_t i = lead; i < written.size(); ++i)
+            QCOMPARE(written[i], static_cast<std::int16_t>(first + (i - lead)));
     }
 
     // A device that does not exist is refused with the library's reason; the
