@@ -18,3 +18,5 @@ done
 # The whole suite once more, built with the address, leak and
 # undefined-behaviour sanitizers.
 tools/sanitize.sh
+# The engine, core and session tests once more, under ThreadSanitizer.
+tools/tsan.sh

@@ -66,7 +66,7 @@ int inputBench(const char* file)
         return 0;
     }
     t.restart();
-    std::vector<std::int16_t> buf(2 * 4096);
+    std::vector<float> buf(2 * 4096);
     long long frames = 0;
     for (bool end = false, changed = false; !end && !changed;)
         frames += (long long)in.read(buf.data(), 4096, &end, &changed);

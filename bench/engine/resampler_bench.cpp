@@ -25,6 +25,30 @@ Pcm tone(int rate, double hz, int frames, double amplitude = 16000)
     return p;
 }
 
+// The engine's resampler works in float (full scale 1.0), the old one in
+// 16 bits: the float one's output is rounded to 16 bits as the device would.
+struct FloatResampler {
+    orlix::Resampler r;
+    std::vector<float> in, out;
+    void reset(long from, long to) { r.reset(from, to); }
+    void push(const std::int16_t* p, std::size_t n)
+    {
+        in.resize(n * 2);
+        for (std::size_t i = 0; i < n * 2; ++i)
+            in[i] = p[i] / 32768.0f;
+        r.push(in.data(), n);
+    }
+    void finish() { r.finish(); }
+    std::size_t pull(std::int16_t* p, std::size_t max)
+    {
+        out.resize(max * 2);
+        const std::size_t n = r.pull(out.data(), max);
+        for (std::size_t i = 0; i < n * 2; ++i)
+            p[i] = static_cast<std::int16_t>(std::lrint(std::fmax(-32768.0f, std::fmin(32767.0f, out[i] * 32768.0f))));
+        return n;
+    }
+};
+
 template <class R> Pcm run(R& r, const Pcm& in, long from, long to)
 {
     r.reset(from, to);
@@ -112,7 +136,7 @@ int main()
         double worst[3] = {0, 0, 0};
         for (double hz : {20.0, 100.0, 1000.0, 10000.0, 15000.0, 18000.0, 20000.0}) {
             const Pcm in = tone(pr[0], hz, pr[0]);
-            orlix::Resampler s;
+            FloatResampler s;
             orlix::KaiserResampler k;
             const double d[3] = {level(run(s, in, pr[0], pr[1]), pr[1], hz), level(run(k, in, pr[0], pr[1]), pr[1], hz),
                                  level(withSox(in, pr[0], pr[1]), pr[1], hz)};
@@ -124,7 +148,7 @@ int main()
     }
     {
         const Pcm in = tone(96000, 22500, 96000);
-        orlix::Resampler s;
+        FloatResampler s;
         orlix::KaiserResampler k;
         std::printf("alias 96 -> 44.1 %10.1f %10.1f %10.1f  (dB at 21.6 kHz)\n", level(run(s, in, 96000, 44100), 44100, 21600),
                     level(run(k, in, 96000, 44100), 44100, 21600), level(withSox(in, 96000, 44100), 44100, 21600));
@@ -142,7 +166,7 @@ int main()
             x = std::int16_t(u(rng));
         double best[2] = {1e9, 1e9};
         for (int round = 0; round < 3; ++round) {
-            orlix::Resampler s;
+            FloatResampler s;
             orlix::KaiserResampler k;
             auto t0 = std::chrono::steady_clock::now();
             run(s, in, rate, 44100);

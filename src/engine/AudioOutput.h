@@ -8,7 +8,11 @@ namespace orlix {
 // The sound device, seen by the engine: opened with a format on a device,
 // it pulls blocks from a callback on a thread of its own until closed.
 struct OutputFormat {
-    enum Sample { S16 } sample = S16;
+    enum Sample { S16, S32, F32 } sample = S16;
+    // The device may answer with the widest of the three it takes (F32,
+    // S32, S16 in that order), `sample` being the widest wanted; else the
+    // library converts to `sample` whatever the device takes.
+    bool deviceChooses = false;
     int rate = 44100; // 0 asks for the device's own rate
     int channels = 2;
     int blockFrames = 2048;
@@ -22,13 +26,14 @@ struct DeviceEvent {
 
 class AudioOutput {
 public:
-    // Fills `bytes` bytes of `out` in the opened format; called on the
+    // Fills `bytes` bytes of `out` in the opened format (native byte order); called on the
     // output's own thread, so it must not block.
     using Pull = void (*)(void* context, std::uint8_t* out, int bytes);
 
     virtual ~AudioOutput() = default;
-    // `device` empty = the system default. `have` receives what opened; its
-    // rate may differ from the one asked for (the device's own is taken).
+    // `device` empty = the system default. `have` receives what opened
+    // before the first pull; its rate may differ from the one asked for
+    // (the device's own is taken).
     // Playing starts at once: the pull callback decides what is heard.
     virtual bool open(const OutputFormat& want, const std::string& device, Pull pull, void* context,
                       OutputFormat* have) = 0;
@@ -44,5 +49,10 @@ public:
     // The name sound servers show for the stream; taken at the next open.
     virtual void setStreamName(const std::string& name) = 0;
 };
+
+inline int bytesPerSample(OutputFormat::Sample s) { return s == OutputFormat::S16 ? 2 : 4; }
+
+// The sample format chosen for the output: `auto` lets the device choose.
+enum class OutputChoice { Auto, F32, S32, S16 };
 
 } // namespace orlix

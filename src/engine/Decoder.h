@@ -20,8 +20,8 @@ struct StreamInfo {
     int bits = 0;       // bits per sample of lossless formats, else 0
 };
 
-// One kind of audio file, decoded to interleaved stereo S16 at the file's
-// own rate (mono doubled, more channels mixed down). The length and every
+// One kind of audio file, decoded to interleaved stereo float (full scale
+// 1.0; integer samples of up to 24 bits exactly) at the file's own rate (mono doubled, more channels mixed down). The length and every
 // sample place count after the gapless trims (encoder delay and padding,
 // Opus pre-skip), so that songs cut from one recording join sample-exactly.
 class Decoder {
@@ -68,7 +68,7 @@ public:
     // (a chained stream, say): the engine ends the song there.
     // Damage is logged (orlix.engine) and decoding goes on behind it where
     // the library can; it ends the input only where it makes no headway.
-    virtual std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) = 0;
+    virtual std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged) = 0;
     // Sample-exact. On failure, error() says why.
     virtual bool seek(std::int64_t sample) = 0;
 

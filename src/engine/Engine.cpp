@@ -31,8 +31,9 @@ std::string streamName(const std::string& path)
 }
 } // namespace
 
-Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
+Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output, OutputChoice format)
     : notify_(std::move(notify)), output_(output ? std::move(output) : std::make_unique<SdlOutput>()),
+      choice_(format),
       ring_(std::make_unique<FrameRing>(kRingFrames)),
       input_(std::make_unique<Input>()), next_(std::make_unique<Input>())
 {
@@ -53,18 +54,27 @@ Engine::Engine(Notify notify, std::unique_ptr<AudioOutput> output)
 // the system default, which is said once until the chosen one is back.
 bool Engine::openDevice()
 {
-    OutputFormat want, have;
+    OutputFormat want;
     want.rate = rateMode_ == kRateDevice ? 0
               : rateMode_ == kRateFollow ? (input_->isOpen() ? static_cast<int>(input_->rate()) : outRate_)
                                          : rateMode_;
     want.channels = kOutputChannels;
     want.blockFrames = kDeviceFrames;
+    switch (choice_) {
+    case OutputChoice::Auto:
+        want.sample = OutputFormat::F32;
+        want.deviceChooses = true;
+        break;
+    case OutputChoice::F32: want.sample = OutputFormat::F32; break;
+    case OutputChoice::S32: want.sample = OutputFormat::S32; break;
+    case OutputChoice::S16: want.sample = OutputFormat::S16; break;
+    }
     std::string device = listed(wantDevice_) ? wantDevice_ : std::string();
-    bool ok = output_->open(want, device, &Engine::audioCallback, this, &have);
+    bool ok = output_->open(want, device, &Engine::audioCallback, this, &opened_);
     if (!ok && !device.empty()) {
         qCWarning(lcEngine, "cannot open the sound device %s: %s", device.c_str(), output_->error().c_str());
         device.clear();
-        ok = output_->open(want, device, &Engine::audioCallback, this, &have);
+        ok = output_->open(want, device, &Engine::audioCallback, this, &opened_);
     }
     if (!ok) {
         deviceError_ = output_->error();
@@ -86,11 +96,11 @@ bool Engine::openDevice()
         inUse_ = device;
     }
     // A rate the device runs at that is not believed is not used.
-    const int rate = have.rate >= 8000 && have.rate <= 768000 ? have.rate : want.rate > 0 ? want.rate : kOutputRate;
-    if (rate != have.rate)
-        qCWarning(lcEngine, "the sound device reports %d Hz; taken as %d Hz", have.rate, rate);
+    const int rate = opened_.rate >= 8000 && opened_.rate <= 768000 ? opened_.rate : want.rate > 0 ? want.rate : kOutputRate;
+    if (rate != opened_.rate)
+        qCWarning(lcEngine, "the sound device reports %d Hz; taken as %d Hz", opened_.rate, rate);
     cbRate_.store(rate, std::memory_order_relaxed);
-    peaks_.setLatencyNs(static_cast<std::int64_t>(have.blockFrames) * 1000000000LL / rate);
+    peaks_.setLatencyNs(static_cast<std::int64_t>(opened_.blockFrames) * 1000000000LL / rate);
     useOutputRate(rate);
     return true;
 }
@@ -324,6 +334,11 @@ void Engine::setGains(std::int32_t left, std::int32_t right)
     gainR_.store(right, std::memory_order_relaxed);
 }
 
+void Engine::setOutputFormat(OutputChoice format)
+{
+    post({Command::Format, {}, 0, static_cast<std::uint32_t>(format), 0, false, {}});
+}
+
 void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
 {
     Notification n{k, gen, {}, {}};
@@ -437,6 +452,15 @@ void Engine::handle(const Command& c)
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
     case Command::Output: doOutput(c); break;
     case Command::ListDevices: refreshDevices(); break;
+    case Command::Format:
+        if (static_cast<OutputChoice>(c.a) == choice_)
+            break;
+        choice_ = static_cast<OutputChoice>(c.a);
+        if (output_->isOpen()) {
+            closeDevice();
+            tryDevice();
+        }
+        break;
     case Command::Quit: break;
     }
 }

@@ -58,7 +58,8 @@ public:
     // Called on the decoder thread with what one turn of its loop has to
     // tell, in order (one hand-over per turn, not one per report).
     using Notify = std::function<void(std::vector<Notification>&&)>;
-    explicit Engine(Notify notify, std::unique_ptr<AudioOutput> output = nullptr);
+    explicit Engine(Notify notify, std::unique_ptr<AudioOutput> output = nullptr,
+                    OutputChoice format = OutputChoice::Auto);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -104,10 +105,12 @@ public:
     std::string deviceInUse() const;
     // The rate the output opened at last.
     int outputRate() const { return cbRate_.load(std::memory_order_relaxed); }
+    // The output's sample format; an open output opens again in it.
+    void setOutputFormat(OutputChoice format);
 
 private:
     struct Command {
-        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Output, ListDevices, Quit } kind;
+        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Output, ListDevices, Format, Quit } kind;
         std::string path;
         unsigned gen = 0;
         std::uint32_t a = 0, b = 0;
@@ -152,7 +155,8 @@ private:
     void news(std::string text);
 
     static void audioCallback(void* self, std::uint8_t* stream, int len);
-    void fillOutput(std::int16_t* out, int frames) noexcept;
+    void fillOutput(std::uint8_t* out, int frames) noexcept;
+    void writeOut(const float* in, std::uint8_t* out, int frames) noexcept;
     void applyMarker() noexcept;
     void armJoin() noexcept;
 
@@ -162,6 +166,10 @@ private:
     std::unique_ptr<AudioOutput> output_; // constructor, then decoder thread
     std::atomic<bool> outputOk_{false};
     std::atomic<int> deviceCount_{0};
+    OutputChoice choice_ = OutputChoice::Auto; // decoder thread
+    // What the output opened with: written by its open before the first
+    // pull, read by the callback.
+    OutputFormat opened_;
     std::string deviceError_;   // why the last open failed (the library's words)
     bool deviceFailing_ = false; // logged once per run of failed opens
     // Decoder thread: the device chosen, the rate setting, the device opened
@@ -217,8 +225,8 @@ private:
     bool endMarked_ = false;
     bool streamInfoSent_ = false;
     std::uint64_t primedAt_ = 0;
-    std::vector<std::int16_t> decodeBuf_;
-    std::vector<std::int16_t> pending_;
+    std::vector<float> decodeBuf_;
+    std::vector<float> pending_;
     std::size_t pendingPos_ = 0, pendingFrames_ = 0;
     bool seekHeld_ = false; // the newest seek, waiting for room in the ring
     std::uint32_t heldOffset_ = 0, heldRange_ = 0;
@@ -262,6 +270,7 @@ private:
     std::uint64_t cbJoinAt_ = 0;
     std::uint32_t cbJoinEpoch_ = 0;
     bool cbJoinPublish_ = false;
+    std::uint32_t cbNoise_ = 0x9E3779B9u; // the dither's random numbers
 };
 
 } // namespace orlix

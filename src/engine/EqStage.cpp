@@ -35,17 +35,12 @@ void design(const double factors[32], float taps[EqStage::kHalf + 1])
     }
 }
 
-std::int16_t toS16(float v)
-{
-    return static_cast<std::int16_t>(std::lrint(std::clamp(v, -32768.0f, 32767.0f)));
-}
-
 // Back to unity after a loud passage at this pace (per frame at 44.1 kHz:
 // about 3 dB a second).
 constexpr double kReleaseDbPerFrame = 3.0 / 44100;
 // The loudest a boosted peak is let out, a little under full scale so that
 // it is not taken for a clipped one.
-constexpr double kCeiling = 32000.0;
+constexpr double kCeiling = 32000.0 / 32768.0;
 } // namespace
 
 void EqStage::setBands(const std::uint8_t* bands64)
@@ -74,7 +69,7 @@ void EqStage::reset()
     finished_ = false;
 }
 
-void EqStage::push(const std::int16_t* in, std::size_t frames)
+void EqStage::push(const float* in, std::size_t frames)
 {
     if (buf_.empty())
         reset();
@@ -84,10 +79,7 @@ void EqStage::push(const std::int16_t* in, std::size_t frames)
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(drop * 2));
         head_ -= drop;
     }
-    const std::size_t at = buf_.size();
-    buf_.resize(at + frames * 2);
-    for (std::size_t i = 0; i < frames * 2; ++i)
-        buf_[at + i] = in[i];
+    buf_.insert(buf_.end(), in, in + frames * 2);
 }
 
 void EqStage::finish()
@@ -108,7 +100,7 @@ std::size_t EqStage::pending() const
     return finished_ ? tail_ : buf_.size() / 2 - head_;
 }
 
-std::size_t EqStage::pull(std::int16_t* out, std::size_t max)
+std::size_t EqStage::pull(float* out, std::size_t max)
 {
     if (buf_.empty())
         return 0;
@@ -136,7 +128,7 @@ std::size_t EqStage::pull(std::int16_t* out, std::size_t max)
         headroom_ = followPeak(headroom_, peak / kCeiling, kReleaseDbPerFrame * static_cast<double>(n));
     const float g = static_cast<float>(headroom_);
     for (std::size_t i = 0; i < n * 2; ++i)
-        out[i] = toS16(block_[i] * g);
+        out[i] = block_[i] * g;
     head_ += n;
     if (finished_)
         tail_ -= n;

@@ -26,12 +26,12 @@ public:
     // Forgets the history: the next sample pushed is a song's first (or the
     // first after a jump).
     void reset();
-    // Stereo S16 frames in.
-    void push(const std::int16_t* in, std::size_t frames);
+    // Stereo float frames in.
+    void push(const float* in, std::size_t frames);
     // No more input: the last kHalf frames can come out.
     void finish();
     // Filtered frames out, up to max; returns how many.
-    std::size_t pull(std::int16_t* out, std::size_t max);
+    std::size_t pull(float* out, std::size_t max);
     // Frames pushed but not pulled yet.
     std::size_t pending() const;
     // The headroom gain now (1 = none).

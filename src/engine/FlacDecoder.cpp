@@ -81,7 +81,7 @@ struct FlacDecoder::Impl {
     StereoMix mix;
     // Decoded frames not yet read, and silence owed before them (a frame
     // that was lost).
-    std::vector<std::int16_t> pending;
+    std::vector<float> pending;
     std::size_t pendingPos = 0; // frames
     std::int64_t silence = 0;
     std::int64_t next = 0; // the stream's sample the next frame should start at
@@ -182,21 +182,20 @@ void FlacDecoder::Impl::take(const FLAC__Frame* f, const FLAC__int32* const buf[
         : bits;
     const std::size_t at = pending.size();
     pending.resize(at + static_cast<std::size_t>(n - skip) * 2);
-    std::int16_t* out = pending.data() + at;
+    float* out = pending.data() + at;
     if (channels == 1) {
         for (std::int64_t i = skip; i < n; ++i, out += 2)
-            out[0] = out[1] = intToS16(buf[0][i], b);
+            out[0] = out[1] = intToSample(buf[0][i], b);
     } else if (channels == 2) {
         for (std::int64_t i = skip; i < n; ++i, out += 2) {
-            out[0] = intToS16(buf[0][i], b);
-            out[1] = intToS16(buf[1][i], b);
+            out[0] = intToSample(buf[0][i], b);
+            out[1] = intToSample(buf[1][i], b);
         }
     } else {
-        const double full = std::ldexp(1.0, b - 1);
         float frame[8];
         for (std::int64_t i = skip; i < n; ++i, out += 2) {
             for (int c = 0; c < channels; ++c)
-                frame[c] = static_cast<float>(buf[c][i] / full);
+                frame[c] = intToSample(buf[c][i], b);
             mix.mix(frame, out);
         }
     }
@@ -395,7 +394,7 @@ bool FlacDecoder::openSource()
     return true;
 }
 
-std::size_t FlacDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t FlacDecoder::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -409,7 +408,7 @@ std::size_t FlacDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
         if (d.silence > 0) {
             const auto k = static_cast<std::size_t>(
                 std::min<std::int64_t>(d.silence, static_cast<std::int64_t>(maxFrames - done)));
-            std::fill(out + done * 2, out + (done + k) * 2, std::int16_t{0});
+            std::fill(out + done * 2, out + (done + k) * 2, 0.0f);
             d.silence -= static_cast<std::int64_t>(k);
             done += k;
             continue;

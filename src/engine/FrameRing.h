@@ -7,13 +7,13 @@
 
 namespace orlix {
 
-// Single-producer/single-consumer ring of interleaved stereo S16 frames.
+// Single-producer/single-consumer ring of interleaved stereo float frames.
 // Indices count frames from the start and never wrap, so the consumer can
 // jump its read index forward to drop stale audio without the producer's help.
 class FrameRing {
 public:
     explicit FrameRing(std::size_t framesPow2)
-        : cap_(framesPow2), mask_(framesPow2 - 1), data_(new std::int16_t[framesPow2 * 2]())
+        : cap_(framesPow2), mask_(framesPow2 - 1), data_(new float[framesPow2 * 2]())
     {
     }
 
@@ -26,7 +26,7 @@ public:
         return cap_ - static_cast<std::size_t>(write_.load(std::memory_order_relaxed)
                                                - read_.load(std::memory_order_acquire));
     }
-    std::size_t push(const std::int16_t* src, std::size_t frames)
+    std::size_t push(const float* src, std::size_t frames)
     {
         frames = std::min(frames, freeFrames());
         std::uint64_t w = write_.load(std::memory_order_relaxed);
@@ -34,7 +34,7 @@ public:
         while (done < frames) {
             const std::size_t at = static_cast<std::size_t>(w + done) & mask_;
             const std::size_t n = std::min(frames - done, cap_ - at);
-            std::memcpy(data_.get() + at * 2, src + done * 2, n * 4);
+            std::memcpy(data_.get() + at * 2, src + done * 2, n * 2 * sizeof(float));
             done += n;
         }
         write_.store(w + frames, std::memory_order_release);
@@ -52,7 +52,7 @@ public:
                                          - read_.load(std::memory_order_relaxed));
     }
     // The frames at the read index as up to two contiguous spans.
-    const std::int16_t* at(std::uint64_t index, std::size_t* contiguous) const
+    const float* at(std::uint64_t index, std::size_t* contiguous) const
     {
         const std::size_t pos = static_cast<std::size_t>(index) & mask_;
         *contiguous = cap_ - pos;
@@ -63,7 +63,7 @@ public:
 private:
     const std::size_t cap_;
     const std::size_t mask_;
-    std::unique_ptr<std::int16_t[]> data_;
+    std::unique_ptr<float[]> data_;
     alignas(64) std::atomic<std::uint64_t> write_{0};
     alignas(64) std::atomic<std::uint64_t> read_{0};
 };

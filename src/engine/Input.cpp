@@ -74,7 +74,7 @@ void Input::setGainSetting(const GainSetting& setting)
     readGain();
 }
 
-std::size_t Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t Input::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -107,11 +107,11 @@ std::size_t Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, boo
         got = stage_.pull(out, maxFrames);
         *end = decodedAll_ && stage_.pending() == 0;
     }
+    // Unity is no stage at all: the samples stay as decoded.
     if (gain_ != kUnityGain) {
-        for (std::size_t i = 0; i < got * 2; ++i) {
-            const std::int64_t v = (static_cast<std::int64_t>(out[i]) * gain_) >> 16;
-            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
-        }
+        const float g = static_cast<float>(gain_) / static_cast<float>(kUnityGain);
+        for (std::size_t i = 0; i < got * 2; ++i)
+            out[i] *= g;
     }
     return got;
 }

@@ -35,7 +35,7 @@ public:
     std::int64_t lengthSamples() const { return dec_ ? dec_->lengthSamples() : 0; }
     const StreamInfo& info() const { return dec_ ? dec_->info() : none_; }
 
-    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged);
+    std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged);
     bool seek(std::int64_t sample);
 
     // Null resets the equalizer (bit-identical to none).
@@ -56,7 +56,7 @@ private:
     std::array<std::uint8_t, 64> eq_{};
     EqStage stage_;
     bool decodedAll_ = false;
-    std::vector<std::int16_t> scratch_;
+    std::vector<float> scratch_;
     void readGain();
     GainSetting gainSetting_;
     std::int32_t gain_ = 65536;

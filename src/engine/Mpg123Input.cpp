@@ -348,7 +348,7 @@ std::int64_t Mpg123Input::audioEnd()
     return end;
 }
 
-std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t Mpg123Input::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -357,7 +357,8 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
         return 0;
     }
     size_t done = 0;
-    const int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(out), maxFrames * 4, &done);
+    pcm_.resize(maxFrames * 2);
+    const int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(pcm_.data()), maxFrames * 4, &done);
     if (rc == MPG123_NEW_FORMAT) {
         long rate = 0;
         int channels = 0, enc = 0;
@@ -405,7 +406,9 @@ std::size_t Mpg123Input::read(std::int16_t* out, std::size_t maxFrames, bool* en
     at_ += static_cast<std::int64_t>(frames);
     if (left == 0)
         *end = true;
-    followEqPeak(out, frames);
+    followEqPeak(pcm_.data(), frames);
+    for (std::size_t i = 0; i < frames * 2; ++i)
+        out[i] = static_cast<float>(pcm_[i]) * (1.0f / 32768.0f);
     return frames;
 }
 

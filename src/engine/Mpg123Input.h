@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <string>
 
 struct mpg123_handle_struct;
@@ -37,7 +38,7 @@ public:
     // when the input has no more. *rateChanged when the stream changed rate.
     // A decode error is logged and the stream searched on behind it; it
     // ends the input only where the search makes no headway.
-    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
+    std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
     bool seek(std::int64_t sample) override;
 
     // Null resets the equalizer (bit-identical to none).
@@ -70,6 +71,9 @@ private:
     double eqFloor_ = 1.0;    // no lower than the largest boost asks
     bool eqSettle_ = false;   // the block after a cut is not judged
     void followEqPeak(const std::int16_t* out, std::size_t frames);
+    // libmpg123's own 16-bit synthesis (its equalizer clips there), handed
+    // on as float unchanged.
+    std::vector<std::int16_t> pcm_;
     std::uint8_t eq_[64] = {};
 };
 

@@ -42,7 +42,7 @@ struct OpusDecoder::Impl {
     ByteSource* src = nullptr;
     StereoMix mix;
     std::vector<float> buf; // as libopusfile gives it
-    std::vector<std::int16_t> ready; // stereo, not yet read
+    std::vector<float> ready; // stereo, not yet read
     std::size_t readyPos = 0; // frames
     std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
@@ -128,7 +128,7 @@ bool OpusDecoder::openSource()
     return true;
 }
 
-std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t OpusDecoder::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -189,13 +189,13 @@ std::size_t OpusDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* en
         const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(got, length_ - d.pos));
         d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
         const float* in = d.buf.data();
-        std::int16_t* o = d.ready.data() + gap * 2;
+        float* o = d.ready.data() + gap * 2;
         if (ch == 1) {
             for (std::size_t i = 0; i < frames; ++i, o += 2)
-                o[0] = o[1] = floatToS16(in[i]);
+                o[0] = o[1] = cleanSample(in[i]);
         } else if (ch == 2) {
             for (std::size_t i = 0; i < frames * 2; ++i)
-                o[i] = floatToS16(in[i]);
+                o[i] = cleanSample(in[i]);
         } else {
             for (std::size_t i = 0; i < frames; ++i, o += 2)
                 d.mix.mix(in + i * static_cast<std::size_t>(ch), o);

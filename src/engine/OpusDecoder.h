@@ -19,7 +19,7 @@ public:
     OpusDecoder& operator=(const OpusDecoder&) = delete;
 
     void close() override;
-    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
+    std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
     bool seek(std::int64_t sample) override;
     std::int64_t bytesExamined() const override { return examined_; }
 

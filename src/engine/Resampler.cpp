@@ -26,10 +26,8 @@ void Resampler::reset(long inRate, long outRate)
     finished_ = false;
     if (in_ <= 0 || out_ <= 0)
         return;
-    // 16 bits in, 16 bits out: rounded, not dithered (as sox does when the
-    // width stays the same).
-    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    io.flags |= SOXR_NO_DITHER;
+    // Float in and out: the output alone reduces the width.
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     // One thread: the decoder thread is the only one that should work here.
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -41,7 +39,7 @@ void Resampler::reset(long inRate, long outRate)
 
 // Runs `n` input frames (none: the flush at the end) through libsoxr and
 // keeps what comes out.
-void Resampler::take(const std::int16_t* in, std::size_t n)
+void Resampler::take(const float* in, std::size_t n)
 {
     if (!soxr_)
         return;
@@ -64,7 +62,7 @@ void Resampler::take(const std::int16_t* in, std::size_t n)
     }
 }
 
-void Resampler::push(const std::int16_t* frames, std::size_t n)
+void Resampler::push(const float* frames, std::size_t n)
 {
     if (finished_ || n == 0)
         return;
@@ -84,14 +82,14 @@ void Resampler::finish()
     const std::int64_t waiting = static_cast<std::int64_t>(made_.size() / 2 - madeAt_);
     const std::int64_t handed = produced_ - waiting;
     const std::int64_t keep = std::max<std::int64_t>(0, want - handed);
-    made_.resize((madeAt_ + static_cast<std::size_t>(keep)) * 2, 0);
+    made_.resize((madeAt_ + static_cast<std::size_t>(keep)) * 2, 0.0f);
 }
 
-std::size_t Resampler::pull(std::int16_t* out, std::size_t max)
+std::size_t Resampler::pull(float* out, std::size_t max)
 {
     const std::size_t n = std::min(max, made_.size() / 2 - madeAt_);
     if (n > 0)
-        std::memcpy(out, made_.data() + madeAt_ * 2, n * 4);
+        std::memcpy(out, made_.data() + madeAt_ * 2, n * 2 * sizeof(float));
     madeAt_ += n;
     return n;
 }

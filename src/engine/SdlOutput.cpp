@@ -34,6 +34,32 @@ bool SdlOutput::bringUp()
     return true;
 }
 
+namespace {
+SDL_AudioFormat sdlFormat(OutputFormat::Sample s)
+{
+    switch (s) {
+    case OutputFormat::F32: return AUDIO_F32SYS;
+    case OutputFormat::S32: return AUDIO_S32SYS;
+    case OutputFormat::S16: break;
+    }
+    return AUDIO_S16SYS;
+}
+
+// What the device answered, where it is one the engine writes.
+bool ourSample(SDL_AudioFormat f, OutputFormat::Sample* s)
+{
+    if (f == AUDIO_F32SYS)
+        *s = OutputFormat::F32;
+    else if (f == AUDIO_S32SYS)
+        *s = OutputFormat::S32;
+    else if (f == AUDIO_S16SYS)
+        *s = OutputFormat::S16;
+    else
+        return false;
+    return true;
+}
+} // namespace
+
 bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull pull, void* context,
                      OutputFormat* have)
 {
@@ -42,15 +68,30 @@ bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull p
         return false;
     SDL_AudioSpec w{}, h{};
     w.freq = want.rate > 0 ? want.rate : preferredRate(device);
-    w.format = AUDIO_S16SYS;
+    w.format = sdlFormat(want.sample);
     w.channels = static_cast<Uint8>(want.channels);
     w.samples = static_cast<Uint16>(want.blockFrames);
     w.callback = pull;
     w.userdata = context;
+    const char* name = device.empty() ? nullptr : device.c_str();
+    OutputFormat::Sample got = want.sample;
     // A device that runs at another rate keeps it: the engine resamples
     // once, better than SDL or a sound server would again.
-    device_ = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &w, &h,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    const int flags = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
+    device_ = SDL_OpenAudioDevice(name, 0, &w, &h, flags | (want.deviceChooses ? SDL_AUDIO_ALLOW_FORMAT_CHANGE : 0));
+    // A device whose own format is none of ours (8-bit, the other byte
+    // order, or wider than wanted): SDL converts from the widest of ours
+    // at or below the one it offered.
+    if (device_ != 0 && want.deviceChooses
+        && (!ourSample(h.format, &got) || (got == OutputFormat::F32 && want.sample != OutputFormat::F32)
+            || (got == OutputFormat::S32 && want.sample == OutputFormat::S16))) {
+        SDL_CloseAudioDevice(device_);
+        got = SDL_AUDIO_BITSIZE(h.format) < 32 || want.sample == OutputFormat::S16 ? OutputFormat::S16
+              : SDL_AUDIO_ISFLOAT(h.format) && want.sample == OutputFormat::F32    ? OutputFormat::F32
+                                                                                   : OutputFormat::S32;
+        w.format = sdlFormat(got);
+        device_ = SDL_OpenAudioDevice(name, 0, &w, &h, flags);
+    }
     if (device_ == 0) {
         error_ = SDL_GetError();
         return false;
@@ -58,6 +99,8 @@ bool SdlOutput::open(const OutputFormat& want, const std::string& device, Pull p
     if (have) {
         *have = want;
         have->rate = h.freq;
+        have->sample = got;
+        have->deviceChooses = false;
         have->blockFrames = h.samples;
     }
     SDL_PauseAudioDevice(device_, 0);

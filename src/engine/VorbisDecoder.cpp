@@ -41,8 +41,7 @@ struct VorbisDecoder::Impl {
     int links = 0; // the links that play: those at the first one's rate, from the start
     int channels = 0; // of the link being read
     StereoMix mix;
-    std::vector<std::int16_t> buf; // as libvorbisfile gives it
-    std::vector<std::int16_t> ready; // stereo, not yet read
+    std::vector<float> ready; // stereo, not yet read
     std::size_t readyPos = 0; // frames
     std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
@@ -143,7 +142,6 @@ bool VorbisDecoder::openSource()
     d.links = links;
     d.channels = vi->channels;
     d.mix.setLayout(vorbisOrder(vi->channels));
-    d.buf.resize(32768);
     examined_ = source_->size();
     open_ = true;
     rate_ = rate;
@@ -156,7 +154,7 @@ bool VorbisDecoder::openSource()
     return true;
 }
 
-std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t VorbisDecoder::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -181,8 +179,8 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
             break;
         }
         int link = -1;
-        const long got
-            = ov_read(&d.vf, reinterpret_cast<char*>(d.buf.data()), static_cast<int>(d.buf.size() * 2), 0, 2, 1, &link);
+        float** pcm = nullptr;
+        const long got = ov_read_float(&d.vf, &pcm, 4096, &link);
         if (got == 0) {
             d.eof = true;
             break;
@@ -217,7 +215,7 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
             d.mix.setLayout(vorbisOrder(vi->channels));
         }
         const int ch = d.channels;
-        auto frames = static_cast<std::size_t>(got) / 2 / static_cast<std::size_t>(ch);
+        auto frames = static_cast<std::size_t>(got);
         // Packets lost to damage: the stream's own count goes on past them
         // (the next page's granule position), and silence stands in for
         // them, so that every later place stays where it was.
@@ -229,18 +227,20 @@ std::size_t VorbisDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* 
         // Never past the length counted at open.
         frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));
         d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
-        const std::int16_t* in = d.buf.data();
-        std::int16_t* o = d.ready.data() + gap * 2;
+        float* o = d.ready.data() + gap * 2;
         if (ch == 1) {
             for (std::size_t i = 0; i < frames; ++i, o += 2)
-                o[0] = o[1] = in[i];
+                o[0] = o[1] = cleanSample(pcm[0][i]);
         } else if (ch == 2) {
-            std::copy_n(in, frames * 2, o);
+            for (std::size_t i = 0; i < frames; ++i, o += 2) {
+                o[0] = cleanSample(pcm[0][i]);
+                o[1] = cleanSample(pcm[1][i]);
+            }
         } else {
             std::vector<float> frame(static_cast<std::size_t>(ch));
-            for (std::size_t i = 0; i < frames; ++i, o += 2, in += ch) {
+            for (std::size_t i = 0; i < frames; ++i, o += 2) {
                 for (int c = 0; c < ch; ++c)
-                    frame[static_cast<std::size_t>(c)] = in[c] / 32768.0f;
+                    frame[static_cast<std::size_t>(c)] = pcm[c][i];
                 d.mix.mix(frame.data(), o);
             }
         }

@@ -184,7 +184,7 @@ bool WavDecoder::openSource()
     return true;
 }
 
-std::size_t WavDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+std::size_t WavDecoder::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
 {
     *end = false;
     *rateChanged = false;
@@ -218,16 +218,16 @@ std::size_t WavDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end
             d.eof = true;
             break;
         }
-        std::int16_t* o = out + done * 2;
+        float* o = out + done * 2;
         const auto n = static_cast<std::size_t>(got);
         if (d.isFloat) {
             const float* in = d.floats.data();
             if (ch == 1)
                 for (std::size_t i = 0; i < n; ++i, o += 2)
-                    o[0] = o[1] = floatToS16(in[i]);
+                    o[0] = o[1] = cleanSample(in[i]);
             else if (ch == 2)
                 for (std::size_t i = 0; i < n * 2; ++i)
-                    o[i] = floatToS16(in[i]);
+                    o[i] = cleanSample(in[i]);
             else
                 for (std::size_t i = 0; i < n; ++i, o += 2)
                     d.mix.mix(in + i * cs, o);
@@ -236,15 +236,15 @@ std::size_t WavDecoder::read(std::int16_t* out, std::size_t maxFrames, bool* end
             const int* in = d.ints.data();
             if (ch == 1) {
                 for (std::size_t i = 0; i < n; ++i, o += 2)
-                    o[0] = o[1] = intToS16(in[i], 32);
+                    o[0] = o[1] = intToSample(in[i], 32);
             } else if (ch == 2) {
                 for (std::size_t i = 0; i < n * 2; ++i)
-                    o[i] = intToS16(in[i], 32);
+                    o[i] = intToSample(in[i], 32);
             } else {
                 std::vector<float> frame(cs);
                 for (std::size_t i = 0; i < n; ++i, o += 2) {
                     for (std::size_t c = 0; c < cs; ++c)
-                        frame[c] = static_cast<float>(in[i * cs + c] / 2147483648.0);
+                        frame[c] = intToSample(in[i * cs + c], 32);
                     d.mix.mix(frame.data(), o);
                 }
             }

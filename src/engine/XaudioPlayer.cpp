@@ -8,6 +8,7 @@
 #include <QMetaMethod>
 #include <QMetaObject>
 
+#include <atomic>
 #include <vector>
 
 using orlix::lcEngine;
@@ -22,6 +23,18 @@ TXaudioPlayer::MessageHandler& messageHandler()
     return handler;
 }
 } // namespace
+
+namespace {
+std::atomic<orlix::OutputChoice> startFormat{orlix::OutputChoice::Auto};
+} // namespace
+
+void TXaudioPlayer::setStartOutputFormat(orlix::OutputChoice format) { startFormat.store(format); }
+
+void TXaudioPlayer::SetOutputFormat(orlix::OutputChoice format)
+{
+    if (engine_)
+        engine_->setOutputFormat(format);
+}
 
 void TXaudioPlayer::setMessageHandler(MessageHandler handler) { messageHandler() = std::move(handler); }
 
@@ -50,7 +63,8 @@ TXaudioPlayer::TXaudioPlayer(QObject* parent) : QObject(parent)
         showMessage(QStringLiteral("Xaudio DLL API Mismatch\rExpected 3,2\rGot %1,%2").arg(major).arg(minor));
 
     engine_ = std::make_unique<orlix::Engine>(
-        [this](std::vector<orlix::Notification>&& batch) { takeReports(std::move(batch)); });
+        [this](std::vector<orlix::Notification>&& batch) { takeReports(std::move(batch)); }, nullptr,
+        startFormat.load());
     // The engine has logged why; it stays, and Play tries the device again.
     if (!engine_->outputOpen())
         showMessage(QStringLiteral("Cannot Start Xaudio Player"));

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/AudioOutput.h"
 #include "engine/EngineState.h"
 #include "engine/SongGain.h"
 
@@ -53,6 +54,12 @@ public:
     virtual void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info);
     // ReplayGain for the song playing and every one after it.
     virtual void SetReplayGain(const orlix::GainSetting& setting);
+    // The output's sample format (`[output] format`); an open output opens
+    // again in it.
+    virtual void SetOutputFormat(orlix::OutputChoice format);
+    // The format players made from now on open their output with, before
+    // anyone sets theirs (auto unless told).
+    static void setStartOutputFormat(orlix::OutputChoice format);
 
     // Hands on the reports the engine has made since, and promises to call
     // again within withinMs: until then the engine's reports wait for that

@@ -126,6 +126,14 @@ void Session::apply(const QList<Window>& windows)
         gain.preventClipping = kept_[QStringLiteral("replaygain/noclip")].toLongLong() != 0;
     volume->setReplayGain(gain);
     connect(volume, &Volume::replayGainChanged, this, &Session::settingsChanged);
+    // The output's samples: auto (the widest the device takes) unless set.
+    if (kept_.contains(QStringLiteral("output/format"))) {
+        const QByteArray f = kept_[QStringLiteral("output/format")].toByteArray();
+        player_->engine()->SetOutputFormat(f == "f32"   ? OutputChoice::F32
+                                           : f == "s32" ? OutputChoice::S32
+                                           : f == "s16" ? OutputChoice::S16
+                                                        : OutputChoice::Auto);
+    }
 
     Equalizer* equalizer = player_->equalizer();
     Equalizer::Bands bands = equalizer->bands();

@@ -21,11 +21,12 @@ namespace orlix::settings {
 
 namespace {
 
-enum class Kind { Number, Flag, Bytes, Name, Text, Rate };
+enum class Kind { Number, Flag, Bytes, Name, Text, Rate, Word };
 struct Key {
     const char* name;
     Kind kind;
     qint64 min, max;
+    const char* words = nullptr; // Word: the values it takes, space-separated
 };
 
 // Window places are X coordinates (16 bits); the song's place is at most
@@ -80,6 +81,7 @@ const Key kKeys[] = {
     {"desktop/tray", Kind::Flag, 0, 1},     // the tray icon
     {"output/device", Kind::Text, 1, 256},  // the sound device's name as listed; none: the system default
     {"output/rate", Kind::Rate, 8000, 768000},   // device, follow, or hertz
+    {"output/format", Kind::Word, 0, 0, "auto f32 s32 s16"},   // the output's samples
 };
 
 // Words of output/rate and what they stand for (the hertz otherwise).
@@ -240,6 +242,12 @@ bool take(const QString& key, const QString& text, Values* values)
     const Key* k = find(key);
     if (!k)
         return false;
+    if (k->kind == Kind::Word) {
+        if (!QString::fromLatin1(k->words).split(QLatin1Char(' ')).contains(text))
+            return false;
+        values->insert(key, text.toLatin1());
+        return true;
+    }
     if (k->kind == Kind::Name) {
         if (!plainName(text, k->max))
             return false;
@@ -288,7 +296,7 @@ QByteArray valueText(const QString& key, const QVariant& value)
         return value.toByteArray();   // unknown: as it stood
     if (k->kind == Kind::Bytes)
         return value.toByteArray().toHex();
-    if (k->kind == Kind::Name)
+    if (k->kind == Kind::Name || k->kind == Kind::Word)
         return value.toByteArray();
     if (k->kind == Kind::Text) {
         // Quoted, so that a comma in the name does not make it a list.

@@ -33,6 +33,7 @@ struct Session {
         out = dir + "/" + QTest::currentTestFunction() + ".raw";
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", out.toLocal8Bit());
+        TXaudioPlayer::setStartOutputFormat(orlix::OutputChoice::S16); // read as 16-bit
         CreateWindowSet(new TXaudioPlayer);
     }
     ~Session() { DestroyWindowSet(); }

@@ -60,7 +60,8 @@ def entries(*songs):
 
 
 class Orlix:
-    """One run of the program under the display; output captured in its folder."""
+    """One run of the program under the display; output captured in its
+    folder, in the program's default format (f32 on SDL's disk driver)."""
 
     def __init__(self, display, args, exe, folder, cwd="/", user=None, env=None, wait=True):
         self.display, self.folder = display, folder
@@ -227,8 +228,8 @@ def case_arguments(folder):
     with Display() as display:
         o = Orlix(display, args, exe, folder, cwd=songs)
         try:
-            check(wait_for(lambda: heard_in(o.out, first_pcm), 15), "the first file given is heard")
-            check(not heard_in(o.out, old_pcm), "the playlist's own first entry is not played")
+            check(wait_for(lambda: heard_in(o.out, first_pcm, "f32"), 15), "the first file given is heard")
+            check(not heard_in(o.out, old_pcm, "f32"), "the playlist's own first entry is not played")
             wm_class = run(["xprop", "-id", o.window, "WM_CLASS"], env=dict(os.environ, DISPLAY=display.name)).decode()
             with open(os.path.join(SOURCE, "data/org.orlix.orlix.desktop.in")) as f:
                 wanted = [l.split("=", 1)[1].strip() for l in f if l.startswith("StartupWMClass=")][0]
@@ -308,7 +309,7 @@ def case_second(folder):
             second = Orlix(display, [a], exe, folder, wait=False)
             rc = second.wait_exit(10)
             check(rc == 0 and time.time() - start < 5, f"a second launch with a file ends at once with 0: {rc}")
-            check(wait_for(lambda: heard_in(first.out, a_pcm), 15), "its file is heard from the running player")
+            check(wait_for(lambda: heard_in(first.out, a_pcm, "f32"), 15), "its file is heard from the running player")
             check(not os.path.exists(second.out), "the second launch opened no sound output")
             second.finish()
             # Without files the running player comes to the front: raised over
@@ -348,7 +349,7 @@ def case_second(folder):
             alive = [o for o in (one, two) if o.proc.poll() is None]
             check(ended and len(alive) == 1, f"two launches at once leave one player: {[o.proc.poll() for o in (one, two)]}")
             if alive:
-                check(wait_for(lambda: heard_in(alive[0].out, b_pcm), 15), "which plays the file")
+                check(wait_for(lambda: heard_in(alive[0].out, b_pcm, "f32"), 15), "which plays the file")
                 alive[0].proc.send_signal(signal.SIGTERM)
                 alive[0].wait_exit()
         finally:
@@ -362,7 +363,7 @@ def case_second(folder):
         crashed.finish()
         after = Orlix(display, [b], exe, folder)
         try:
-            check(wait_for(lambda: heard_in(after.out, b_pcm), 15), "after a crash, the next launch plays its file")
+            check(wait_for(lambda: heard_in(after.out, b_pcm, "f32"), 15), "after a crash, the next launch plays its file")
         finally:
             after.finish()
 
@@ -394,11 +395,11 @@ def case_second(folder):
             check(players(exe) == [hung.proc.pid], f"one player is left: {players(exe)}")
             hung.proc.send_signal(signal.SIGCONT)
             time.sleep(2)   # the calls it finds waiting are taken at once, if at all
-            check(not heard_in(hung.out, c_pcm), "resumed, the owner plays nothing the launches gave up on")
+            check(not heard_in(hung.out, c_pcm, "f32"), "resumed, the owner plays nothing the launches gave up on")
             again = Orlix(display, [c], exe, folder, wait=False)
             check(again.wait_exit(10) == 0, "a later launch hands over to it and ends with 0")
             again.finish()
-            check(wait_for(lambda: heard_in(hung.out, c_pcm), 15), "and the owner plays the file")
+            check(wait_for(lambda: heard_in(hung.out, c_pcm, "f32"), 15), "and the owner plays the file")
             check(players(exe) == [hung.proc.pid], f"still one player: {players(exe)}")
             hung.proc.send_signal(signal.SIGTERM)
             check(hung.wait_exit() == -signal.SIGTERM, "the resumed player ends on SIGTERM")
@@ -485,7 +486,7 @@ def case_hostile(folder):
         exe, list_txt = program_copy(folder, [old])
         first = Orlix(display, [odd, broken], exe, folder, cwd=songs)
         try:
-            check(wait_for(lambda: heard_in(first.out, a_pcm), 15), "a name that is not UTF-8 plays")
+            check(wait_for(lambda: heard_in(first.out, a_pcm, "f32"), 15), "a name that is not UTF-8 plays")
             said = first.stderr()
             check("skipped " + songs + "/line\\nbreak.mp3: its name holds a line break" in said,
                   f"a name with a line feed is refused, named on one line: {said!r}")
@@ -542,7 +543,7 @@ def case_nobody(folder):
                       env={"HOME": home, "XDG_DATA_HOME": None})
             try:
                 if n == 1:
-                    check(wait_for(lambda: heard_in(o.out, a_pcm), 15), "run 1: the file is heard")
+                    check(wait_for(lambda: heard_in(o.out, a_pcm, "f32"), 15), "run 1: the file is heard")
                 o.signal(signal.SIGTERM)
                 o.wait_exit()
                 check(read(saved) == want, f"run {n}: the playlist is kept in ~/.local/share/orlix: {read(saved)!r}")

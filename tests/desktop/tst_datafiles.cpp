@@ -186,7 +186,7 @@ void TestDataFiles::offeredSuffixesPlay()
                                                                                  : orlix::makeDecoder(format);
     QVERIFY2(decoder, why.c_str());
     QVERIFY2(decoder->open(QFile::encodeName(song).toStdString()), decoder->error().c_str());
-    std::int16_t frames[2 * 4096];
+    float frames[2 * 4096];
     bool end = false, rateChanged = false;
     QVERIFY(decoder->read(frames, 4096, &end, &rateChanged) > 0);
 }

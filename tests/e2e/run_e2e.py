@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, check_no_sanitizer_report, failures, heard, make_song, run  # noqa: E402,F401
+from e2e_common import OUTPUT_S16, check, check_no_sanitizer_report, failures, heard, make_song, run  # noqa: E402,F401
 
 ORLIX, SKINS = sys.argv[1], sys.argv[2]
 CASES = sys.argv[3:] or ["play", "playlist", "sigterm", "full"]
@@ -62,6 +62,9 @@ class Orlix:
         with open(os.path.join(self.dir, "list.txt"), "wb") as f:
             f.write(self.list_bytes if last_line_end else self.list_bytes[:-2])
         self.list_inode = os.stat(os.path.join(self.dir, "list.txt")).st_ino
+        # The output is listened to as 16-bit stereo.
+        with open(os.path.join(self.dir, "orlix.conf"), "wb") as f:
+            f.write(OUTPUT_S16)
         self.out = os.path.join(self.dir, "out.raw")
         env = display.env()
         env.pop("QT_QPA_PLATFORM", None)   # the program picks X11 by itself

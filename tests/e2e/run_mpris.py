@@ -29,9 +29,10 @@ class BusOrlix(Orlix):
 
     def __init__(self, display, songs, bus, conf=None):
         self.dir = tempfile.mkdtemp(prefix="orlix-mpris-")
-        if conf is not None:   # the settings kept beside the program
-            with open(os.path.join(self.dir, "orlix.conf"), "wb") as f:
-                f.write(conf)
+        # the settings kept beside the program; the output is listened to as
+        # 16-bit stereo
+        with open(os.path.join(self.dir, "orlix.conf"), "wb") as f:
+            f.write((conf or b"") + b"\n" + e2e.OUTPUT_S16)
         self.exe = os.path.join(self.dir, "orlix")
         shutil.copy2(e2e.ORLIX, self.exe)
         self.list_bytes = b"".join(os.fsencode(s) + b"\r\n" for s in songs)

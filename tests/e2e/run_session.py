@@ -25,7 +25,7 @@ from array import array
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import layout  # noqa: E402
 import xvfb  # noqa: E402
-from e2e_common import check, check_no_sanitizer_report, failures, make_song, run, wait_for  # noqa: E402
+from e2e_common import OUTPUT_S16, check, check_no_sanitizer_report, failures, make_song, run, wait_for  # noqa: E402
 
 ORLIX = sys.argv[1]
 CASES = sys.argv[3:] or ["kill", "files", "skipped"]
@@ -276,7 +276,7 @@ def case_kill(world):
     five_hz = 660
     five, _ = make_song(world.songs, "five", five_hz, seconds=10)
     entries = lambda songs: b"".join(os.fsencode(s) + b"\r\n" for s in songs)
-    home = world.home("kill", [("data/orlix/list.txt", entries(first))])
+    home = world.home("kill", [("data/orlix/list.txt", entries(first)), ("config/orlix/orlix.conf", OUTPUT_S16)])
     conf = os.path.join(home, "config", "orlix", "orlix.conf")
     placefile = os.path.join(home, "config", "orlix", "orlix.place")
     listfile = os.path.join(home, "data", "orlix", "list.txt")
@@ -389,7 +389,7 @@ def case_skipped(world):
     bee, _ = make_song(world.songs, "bee", bee_hz, seconds=10)
     died = bytes(SLOT * 2) + (os.fsencode(crashy) + b"\n").ljust(SLOT, b"\0")   # the third reader's slot
     home = world.home("skipped", [("data/orlix/list.txt", os.fsencode(crashy) + b"\r\n" + os.fsencode(bee) + b"\r\n"),
-                                  ("config/orlix/reading.mark", died)])
+                                  ("config/orlix/reading.mark", died), ("config/orlix/orlix.conf", OUTPUT_S16)])
     folder = os.path.join(home, "config", "orlix")
     o = Orlix(world, home)
     try:

@@ -23,9 +23,11 @@
 namespace enginetest {
 
 // Output through SDL's disk driver into `file`, at real-time pace unless
-// unpaced; or through the dummy driver when file is empty.
-inline void routeOutput(const QString& file, bool paced = true)
+// unpaced; or through the dummy driver when file is empty. Players made
+// from now on open it in `format`.
+inline void routeOutput(orlix::OutputChoice format, const QString& file, bool paced = true)
 {
+    TXaudioPlayer::setStartOutputFormat(format);
     if (file.isEmpty()) {
         qputenv("SDL_AUDIODRIVER", "dummy");
         qunsetenv("SDL_DISKAUDIOFILE");

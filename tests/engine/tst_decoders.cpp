@@ -73,13 +73,13 @@ QString encode(Kind k, const QString& wav, const QString& out)
 Pcm decodeAll(orlix::Decoder& d, bool* rateChanged = nullptr, std::size_t chunk = 1777)
 {
     Pcm out;
-    std::vector<std::int16_t> buf(chunk * 2);
+    std::vector<float> buf(chunk * 2);
     const std::int64_t bound = d.lengthSamples() + 10 * std::max<long>(d.rate(), 8000);
     int idle = 0;
     for (;;) {
         bool end = false, changed = false;
         const std::size_t got = d.read(buf.data(), chunk, &end, &changed);
-        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
+        orlixtest::appendS16(out, buf.data(), got * 2);
         if (rateChanged)
             *rateChanged = *rateChanged || changed;
         if (end || changed || static_cast<std::int64_t>(out.size() / 2) > bound)
@@ -457,7 +457,7 @@ void TestDecoders::refused()
     if (!why.isEmpty())
         QCOMPARE(QString::fromStdString(d->error()), why);
     bool end = false, changed = false;
-    std::int16_t buf[64];
+    float buf[64];
     QCOMPARE(d->read(buf, 16, &end, &changed), std::size_t(0));
     QVERIFY(end);
 }
@@ -637,13 +637,15 @@ void TestDecoders::matchesReference_data()
     QTest::newRow("flac 16 stereo") << Kind::Flac << 44100 << 2 << 16 << "" << 0 << true;
     QTest::newRow("flac 16 mono") << Kind::Flac << 44100 << 1 << 16 << "" << 0 << true;
     QTest::newRow("flac 24 stereo") << Kind::Flac << 96000 << 2 << 24 << "" << 0 << true;
-    QTest::newRow("vorbis stereo") << Kind::Vorbis << 44100 << 2 << 16 << "" << 0 << true;
-    QTest::newRow("vorbis mono") << Kind::Vorbis << 22050 << 1 << 16 << "" << 0 << true;
+    // Vorbis comes out in float, which oggdec rounds to 16 bits its own way.
+    QTest::newRow("vorbis stereo") << Kind::Vorbis << 44100 << 2 << 16 << "" << 1 << true;
+    QTest::newRow("vorbis mono") << Kind::Vorbis << 22050 << 1 << 16 << "" << 1 << true;
     QTest::newRow("opus stereo") << Kind::Opus << 48000 << 2 << 16 << "" << 1 << false;
     QTest::newRow("wav 16") << Kind::Wav << 44100 << 2 << 16 << "" << 0 << true;
     QTest::newRow("wav 24") << Kind::Wav << 48000 << 2 << 24 << "" << 0 << true;
     QTest::newRow("wav 8 mono") << Kind::Wav << 8000 << 1 << 8 << "" << 0 << true;
-    QTest::newRow("wav 32") << Kind::Wav << 44100 << 2 << 32 << "" << 0 << true;
+    // 32-bit integers pass through float's 24 bits.
+    QTest::newRow("wav 32") << Kind::Wav << 44100 << 2 << 32 << "" << 1 << true;
     QTest::newRow("wav float") << Kind::Wav << 44100 << 2 << 32 << "float" << 1 << true;
 }
 
@@ -714,11 +716,11 @@ void TestDecoders::matchesReference()
         QVERIFY2(d->seek(at), d->error().c_str());
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(3000, n - at));
         Pcm got;
-        std::vector<std::int16_t> buf(4096);
+        std::vector<float> buf(4096);
         bool end = false, changed = false;
         while (got.size() < want * 2 && !end) {
             const std::size_t k = d->read(buf.data(), 1000, &end, &changed);
-            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k * 2));
+            orlixtest::appendS16(got, buf.data(), k * 2);
         }
         QCOMPARE(got.size(), want * 2);
         int off = 0;
@@ -746,19 +748,19 @@ void TestDecoders::matchesReference()
     QVERIFY(d->seek(0));
     {
         Pcm got;
-        std::vector<std::int16_t> buf(2 * 64);
+        std::vector<float> buf(2 * 64);
         bool end = false, changed = false;
         for (std::size_t size = 1; got.size() < 20000 && !end; size = size % 64 + 1) {
             const std::size_t k = d->read(buf.data(), size, &end, &changed);
             QVERIFY(k <= size && (k > 0 || end));
-            got.insert(got.end(), buf.begin(), buf.begin() + static_cast<long>(k * 2));
+            orlixtest::appendS16(got, buf.data(), k * 2);
         }
         QVERIFY(std::equal(got.begin(), got.end(), pcm.begin()));
     }
     // Past the end: nothing more, and the end said.
     QVERIFY(d->seek(n + 10));
     bool end = false, changed = false;
-    std::int16_t buf[64];
+    float buf[64];
     QCOMPARE(d->read(buf, 16, &end, &changed), std::size_t(0));
     QVERIFY(end);
     QVERIFY(!d->seek(-1));

@@ -34,7 +34,7 @@ private slots:
     }
     void init()
     {
-        routeOutput({});
+        routeOutput(orlix::OutputChoice::S16, {});
         messages.texts.clear();
     }
 
@@ -389,7 +389,7 @@ private slots:
         if (reason == "permission denied" && QFileInfo(file).isReadable())
             QSKIP("running with the right to read any file");
         const QString out = dir.filePath("bad.raw");
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         static QStringList logged;
         static QtMessageHandler previous = nullptr;
         logged.clear();

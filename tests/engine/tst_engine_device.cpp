@@ -38,6 +38,10 @@ struct NamedOutput final : AudioOutput {
         context = c;
         *have = want;
         have->rate = want.rate > 0 ? want.rate : ownRate;
+        // A 16-bit device: the pulled blocks are read as such.
+        if (want.deviceChooses)
+            have->sample = OutputFormat::S16;
+        have->deviceChooses = false;
         opened.emplace_back(name, have->rate);
         return true;
     }
@@ -248,7 +252,7 @@ private slots:
     {
         const Pcm ref = wavSamples(at48);
         const QString file = dir.filePath("sdl48.raw");
-        routeOutput(file); // at real-time pace: no underrun gaps
+        routeOutput(orlix::OutputChoice::S16, file); // at real-time pace: no underrun gaps
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -272,7 +276,7 @@ private slots:
         const Pcm ref = wavSamples(long48);
         const QString file = dir.filePath("after-loss.raw");
         EngineLog log;
-        routeOutput(file);
+        routeOutput(orlix::OutputChoice::S16, file);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -282,7 +286,7 @@ private slots:
             player.SetOutputRate(48000); // opened again, onto the full disk
             player.Play();
             QTRY_VERIFY_WITH_TIMEOUT(!log.matching("went away").isEmpty(), 5000);
-            routeOutput(file);
+            routeOutput(orlix::OutputChoice::S16, file);
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
             QTest::qWait(300); // the last block onto the disk
         }

@@ -21,12 +21,20 @@ std::vector<std::int16_t> tone(double hz, int frames, double amp = 8000)
     return v;
 }
 
-// Pushes in uneven pieces and pulls in others, as the decoder does.
-std::vector<std::int16_t> run(EqStage& eq, const std::vector<std::int16_t>& in)
+// Pushes in uneven pieces and pulls in others, as the decoder does; the
+// stage works at full scale 1.0, the cases on the 16-bit scale.
+std::vector<std::int16_t> run(EqStage& eq, const std::vector<std::int16_t>& in16)
 {
     eq.reset();
+    std::vector<float> in(in16.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = in16[i] / 32768.0f;
     std::vector<std::int16_t> out;
-    std::int16_t buf[2 * 777];
+    float buf[2 * 777];
+    const auto take = [&](std::size_t got) {
+        for (std::size_t i = 0; i < got * 2; ++i)
+            out.push_back(static_cast<std::int16_t>(std::lrint(std::clamp(buf[i] * 32768.0f, -32768.0f, 32767.0f))));
+    };
     std::size_t at = 0, step = 1;
     while (at < in.size() / 2) {
         const std::size_t n = std::min(in.size() / 2 - at, step * 97 % 1500 + 1);
@@ -34,11 +42,11 @@ std::vector<std::int16_t> run(EqStage& eq, const std::vector<std::int16_t>& in)
         at += n;
         ++step;
         while (std::size_t got = eq.pull(buf, 777))
-            out.insert(out.end(), buf, buf + got * 2);
+            take(got);
     }
     eq.finish();
     while (std::size_t got = eq.pull(buf, 777))
-        out.insert(out.end(), buf, buf + got * 2);
+        take(got);
     return out;
 }
 

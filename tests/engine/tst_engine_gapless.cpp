@@ -87,7 +87,7 @@ private slots:
         Pcm joined = firstRef;
         joined.insert(joined.end(), secondRef.begin(), secondRef.end());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         qint64 firstEnd = 0;
         {
             TXaudioPlayer player;
@@ -145,7 +145,7 @@ private slots:
         if (!exact)
             nextRef = monoToStereo(nextRef);
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -224,7 +224,7 @@ private slots:
         const QStringList pieces = sinePieces(QString(QTest::currentDataTag()).remove(QRegularExpression("\\W")), kinds, pieceSeconds);
         QCOMPARE(pieces.size(), kinds.size());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -280,7 +280,7 @@ private slots:
         const std::size_t damagedFrames = joined.size() / 2;
         joined.insert(joined.end(), secondRef.begin(), secondRef.end());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         const qint64 readBefore = orlixtest::bytesReadSoFar();
         {
             TXaudioPlayer player;
@@ -320,7 +320,7 @@ private slots:
         Pcm joined = firstRef;
         joined.insert(joined.end(), secondRef.begin(), secondRef.end());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -379,7 +379,7 @@ private slots:
         if (!clear)
             expected.insert(expected.end(), otherRef.begin(), otherRef.end());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -404,7 +404,7 @@ private slots:
     {
         const Pcm otherRef = samples(orlixtest::decodeWithMpg123(other));
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -438,7 +438,7 @@ private slots:
     {
         const QString missing = dir.filePath("gone.mp3");
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);

@@ -26,7 +26,7 @@ class EngineLevelsTest : public QObject {
     Pcm play(const QString& file, bool paced, const std::function<void(TXaudioPlayer&)>& setUp)
     {
         const QString out = capturePath();
-        routeOutput(out, paced);
+        routeOutput(orlix::OutputChoice::S16, out, paced);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -80,7 +80,7 @@ private slots:
         QFETCH(double, leftDb);
         QFETCH(double, rightDb);
         const QString out = capturePath();
-        routeOutput(out, false);
+        routeOutput(orlix::OutputChoice::S16, out, false);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -233,7 +233,7 @@ private slots:
         cut = flat;
         cut.left[0] = cut.right[0] = 0; // 200 Hz down 12 dB
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         double commandAt = 0;
         {
             TXaudioPlayer player;
@@ -299,7 +299,7 @@ private slots:
     // mute, on the 16-bit scale; silence once stopped.
     void peakTap()
     {
-        routeOutput({});
+        routeOutput(orlix::OutputChoice::S16, {});
         TXaudioPlayer player;
         Spies spies(&player);
         const orlix::PeakSource* tap = player.peakSource();

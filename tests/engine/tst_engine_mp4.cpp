@@ -16,11 +16,11 @@ namespace {
 std::vector<std::int16_t> decodeAll(orlix::Decoder& d)
 {
     std::vector<std::int16_t> out;
-    std::int16_t buf[2 * 4096];
+    float buf[2 * 4096];
     for (int guard = 0; guard < 100000; ++guard) {
         bool end = false, rc = false;
         const std::size_t n = d.read(buf, 4096, &end, &rc);
-        out.insert(out.end(), buf, buf + n * 2);
+        orlixtest::appendS16(out, buf, n * 2);
         if (end || rc)
             break;
     }
@@ -126,13 +126,16 @@ private slots:
             QVERIFY(std::memcmp(raw.constData(), pcm.data(), size_t(raw.size())) == 0);
         }
         QVERIFY(d->seek(30000));
-        std::int16_t buf[2 * 1000];
+        float decoded[2 * 1000];
         bool end = false, rc = false;
         std::size_t got = 0;
         while (got < 1000 && !end)
-            got += d->read(buf + got * 2, 1000 - got, &end, &rc);
+            got += d->read(decoded + got * 2, 1000 - got, &end, &rc);
+        std::vector<std::int16_t> pcm16;
+        orlixtest::appendS16(pcm16, decoded, got * 2);
+        const std::int16_t* buf = pcm16.data();
         QCOMPARE(got, std::size_t(1000));
-        QVERIFY(std::memcmp(buf, pcm.data() + 30000 * 2, sizeof buf) == 0 || !exact);
+        QVERIFY(std::memcmp(buf, pcm.data() + 30000 * 2, 2000 * sizeof(std::int16_t)) == 0 || !exact);
         if (!exact) {
             // Lossy: the same place, not the same bits; the waves line up.
             double diff = 0;

@@ -80,7 +80,7 @@ private slots:
         const std::size_t refFrames = ref.size() / 2;
 
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         std::size_t capturedAtEnd = 0;
         {
             TXaudioPlayer player;
@@ -117,7 +117,7 @@ private slots:
     {
         const Pcm ref = samples(orlixtest::decodeWithMpg123(mpeg2)); // mono, 22050 Hz
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -146,7 +146,7 @@ private slots:
     {
         const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -180,7 +180,7 @@ private slots:
             QSKIP("threads are counted through /proc");
         const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         Pcm all;
         {
             TXaudioPlayer player;
@@ -213,20 +213,20 @@ private slots:
             QSKIP("threads are counted through /proc");
         const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
             QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 1, 1000); // SDL names its thread from inside it
             player.InputOpen(cbr.toLocal8Bit());
             QTRY_COMPARE_WITH_TIMEOUT(audioThreads(), 0, 5000);
-            routeOutput(dir.filePath("missing/out.raw")); // a folder that is not there
+            routeOutput(orlix::OutputChoice::S16, dir.filePath("missing/out.raw")); // a folder that is not there
             player.Play();
             QTest::qWait(1500);
             QCOMPARE(audioThreads(), 0);
             QVERIFY(spies.position.isEmpty() || spies.position.last().at(0).toUInt() == 0);
             QVERIFY(!spies.states().contains(3));
-            routeOutput(out);
+            routeOutput(orlix::OutputChoice::S16, out);
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
             QTest::qWait(600); // the last block onto the disk
         }
@@ -250,7 +250,7 @@ private slots:
             QCOMPARE(shown.first().at(0).toString(), QString("Cannot Start Xaudio Player"));
         }
         TXaudioPlayer::setMessageHandler([this](const QString& t) { messages.texts << t; });
-        routeOutput({});
+        routeOutput(orlix::OutputChoice::S16, {});
     }
 
     // Made while no sound output opens (no such driver): the box is shown,
@@ -282,7 +282,7 @@ private slots:
             QVERIFY(spies.state.isEmpty());
             QCOMPARE(log.matching("cannot open the sound output").size(), 1);
 
-            routeOutput(out, false); // SDL reads the driver's name again as it comes up
+            routeOutput(orlix::OutputChoice::S16, out, false); // SDL reads the driver's name again as it comes up
             player.Play();
             QTRY_VERIFY_WITH_TIMEOUT(spies.states().contains(3), 15000);
             QCOMPARE(spies.states(), QList<int>({1, 3}));
@@ -310,7 +310,7 @@ private slots:
         const Pcm ref = samples(orlixtest::decodeWithMpg123(song));
         const std::size_t refFrames = ref.size() / 2;
         const QString out = capturePath();
-        routeOutput(out, false);
+        routeOutput(orlix::OutputChoice::S16, out, false);
         EngineLog log;
         {
             TXaudioPlayer player;
@@ -355,7 +355,7 @@ private slots:
         const Pcm ref = samples(orlixtest::decodeWithMpg123(vbr));
         const std::size_t refFrames = ref.size() / 2;
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -386,7 +386,7 @@ private slots:
         const QString file = orlixtest::makeMp3(dir.path(), "long", 8.0, {"-b", "128"}, {"sine", "440"});
         QVERIFY(!file.isEmpty());
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -421,7 +421,7 @@ private slots:
     {
         const Pcm ref = samples(orlixtest::decodeWithMpg123(cbr));
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -477,7 +477,7 @@ private slots:
         const Pcm ref = samples(orlixtest::decodeWithMpg123(clean));
         const std::size_t refFrames = ref.size() / 2;
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);
@@ -520,7 +520,7 @@ private slots:
         const Pcm ref = samples(orlixtest::decodeWithMpg123(file));
         const std::size_t refFrames = ref.size() / 2;
         const QString out = capturePath();
-        routeOutput(out);
+        routeOutput(orlix::OutputChoice::S16, out);
         {
             TXaudioPlayer player;
             Spies spies(&player);

@@ -6,6 +6,22 @@
 #include <vector>
 #include <QtTest>
 
+namespace {
+// The cases are on the 16-bit scale; the resampler works at full scale 1.0.
+std::vector<float> toFloat(const std::vector<std::int16_t>& in)
+{
+    std::vector<float> out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = in[i] / 32768.0f;
+    return out;
+}
+void appendS16(std::vector<std::int16_t>& out, const float* in, std::size_t frames)
+{
+    for (std::size_t i = 0; i < frames * 2; ++i)
+        out.push_back(static_cast<std::int16_t>(std::lrint(std::clamp(in[i] * 32768.0f, -32768.0f, 32767.0f))));
+}
+} // namespace
+
 class TstEngineResampler : public QObject {
     Q_OBJECT
 private slots:
@@ -28,16 +44,17 @@ private slots:
         in[std::size_t(at) * 2 + 1] = 20000;
         orlix::Resampler r;
         r.reset(rate, 44100);
+        const std::vector<float> inF = toFloat(in);
         std::vector<std::int16_t> out;
-        std::int16_t buf[2 * 1000];
+        float buf[2 * 1000];
         for (int pos = 0; pos < frames; pos += 2304) {
-            r.push(in.data() + std::size_t(pos) * 2, std::size_t(std::min(2304, frames - pos)));
+            r.push(inF.data() + std::size_t(pos) * 2, std::size_t(std::min(2304, frames - pos)));
             while (std::size_t n = r.pull(buf, 1000))
-                out.insert(out.end(), buf, buf + n * 2);
+                appendS16(out, buf, n);
         }
         r.finish();
         while (std::size_t n = r.pull(buf, 1000))
-            out.insert(out.end(), buf, buf + n * 2);
+            appendS16(out, buf, n);
         const qint64 want = (qint64(frames) * 44100 + rate - 1) / rate;
         QCOMPARE(qint64(out.size() / 2), want);
         std::size_t peak = 0;
@@ -79,10 +96,12 @@ private slots:
             in[std::size_t(i) * 2] = in[std::size_t(i) * 2 + 1] = std::int16_t(std::lround(16000 * std::sin(2 * M_PI * toneHz * i / rate)));
         orlix::Resampler r;
         r.reset(rate, 44100);
-        r.push(in.data(), std::size_t(frames));
+        r.push(toFloat(in).data(), std::size_t(frames));
         r.finish();
-        std::vector<std::int16_t> out(std::size_t(44100 + 16) * 2);
-        const std::size_t got = r.pull(out.data(), 44100 + 16);
+        std::vector<float> made(std::size_t(44100 + 16) * 2);
+        const std::size_t got = r.pull(made.data(), 44100 + 16);
+        std::vector<std::int16_t> out;
+        appendS16(out, made.data(), got);
         QCOMPARE(got, std::size_t(44100));
         // The tone's level by a Goertzel sum over the middle, Blackman
         // windowed so that the tone's own skirt does not hide a fold.

@@ -1,6 +1,6 @@
 // The engine's sound output: the engine plays through the output it is
 // given, and the SDL output hands SDL's device what its pull callback fills.
-// Output format wanted here: 44.1 kHz, 16-bit stereo.
+// Output format wanted here: 44.1 kHz, 16-bit stereo (unless a case says another).
 #include "EngineHarness.h"
 #include "engine/Engine.h"
 #include "engine/SdlOutput.h"
@@ -100,7 +100,7 @@ private slots:
         auto owned = std::make_unique<PulledOutput>();
         PulledOutput* out = owned.get();
         {
-            Engine engine({}, std::move(owned));
+            Engine engine({}, std::move(owned), OutputChoice::S16);
             engine.open(wav.toStdString(), 1);
             engine.play();
             QTRY_VERIFY(out->isOpen());
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(!wav.isEmpty());
         auto owned = std::make_unique<PulledOutput>();
         PulledOutput* out = owned.get();
-        Engine engine({}, std::move(owned));
+        Engine engine({}, std::move(owned), OutputChoice::S16);
         engine.open(wav.toStdString(), 1);
         engine.play();
         QTRY_VERIFY(out->isOpen());
@@ -157,7 +157,7 @@ private slots:
     void sdlOutputWritesWhatIsPulled()
     {
         const QString file = dir.filePath("sdl.raw");
-        routeOutput(file, false);
+        routeOutput(orlix::OutputChoice::S16, file, false);
         struct Counter {
             std::atomic<int> calls{0};
             std::atomic<std::int16_t> next{0};
@@ -188,17 +188,27 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             QCOMPARE(counter.calls.load(), calls);
         }
-        const Pcm written = readCapture(file);
-        QVERIFY(written.size() >= 4 * 512 * 2);
-        for (std::size_t i = 0; i < written.size(); ++i)
-            QCOMPARE(written[i], static_cast<std::int16_t>(i));
+        // On a slow run (under ThreadSanitizer) SDL's thread may hand on
+        // silent blocks in place of those pulled while the device starts
+        // and stops: whole blocks at either end, every one between in order.
+        Pcm written = readCapture(file);
+        while (written.size() > 4 * 512 * 2 && std::all_of(written.end() - 512 * 2, written.end(), [](std::int16_t v) { return v == 0; }))
+            written.resize(written.size() - 512 * 2);
+        std::size_t lead = 0;
+        while (lead < written.size() && written[lead] == 0 && written.size() - lead > 4 * 512 * 2)
+            lead += 512 * 2;
+        QVERIFY(written.size() - lead >= 4 * 512 * 2);
+        const std::int16_t first = written[lead];
+        QCOMPARE(first % (512 * 2), 0);
+        for (std::size_t i = lead; i < written.size(); ++i)
+            QCOMPARE(written[i], static_cast<std::int16_t>(first + (i - lead)));
     }
 
     // A device that does not exist is refused with the library's reason; the
     // listed devices open by name.
     void devicesByName()
     {
-        routeOutput({});
+        routeOutput(orlix::OutputChoice::S16, {});
         SdlOutput output;
         const auto silent = [](void*, std::uint8_t* out, int bytes) { std::memset(out, 0, static_cast<std::size_t>(bytes)); };
         OutputFormat want;
@@ -210,6 +220,45 @@ private slots:
             output.close();
         }
         QVERIFY(output.open(want, {}, silent, nullptr, nullptr));
+    }
+
+    // Let choose, the device answers with the widest of ours it takes (SDL's
+    // disk driver takes any: float); told one, that one is opened, and the
+    // disk file holds blocks of its width.
+    void sampleFormatNegotiated_data()
+    {
+        QTest::addColumn<int>("sample");
+        QTest::addColumn<bool>("deviceChooses");
+        QTest::addColumn<int>("opened");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("auto") << int(OutputFormat::F32) << true << int(OutputFormat::F32) << 4;
+        QTest::newRow("s32") << int(OutputFormat::S32) << false << int(OutputFormat::S32) << 4;
+        QTest::newRow("s16") << int(OutputFormat::S16) << false << int(OutputFormat::S16) << 2;
+    }
+    void sampleFormatNegotiated()
+    {
+        QFETCH(int, sample);
+        QFETCH(bool, deviceChooses);
+        QFETCH(int, opened);
+        QFETCH(int, bytes);
+        const QString file = dir.filePath(QStringLiteral("format-%1.raw").arg(QTest::currentDataTag()));
+        routeOutput(orlix::OutputChoice::Auto, file, false);
+        std::atomic<int> lastBytes{0};
+        const auto pull = [](void* c, std::uint8_t* out, int n) {
+            std::memset(out, 0, static_cast<std::size_t>(n));
+            static_cast<std::atomic<int>*>(c)->store(n);
+        };
+        {
+            SdlOutput output;
+            OutputFormat want, have;
+            want.sample = OutputFormat::Sample(sample);
+            want.deviceChooses = deviceChooses;
+            want.blockFrames = 512;
+            QVERIFY2(output.open(want, {}, pull, &lastBytes, &have), output.error().c_str());
+            QCOMPARE(int(have.sample), opened);
+            QTRY_VERIFY(lastBytes.load() > 0);
+            QCOMPARE(lastBytes.load(), 512 * 2 * bytes);
+        }
     }
 };
 

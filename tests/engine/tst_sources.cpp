@@ -71,11 +71,11 @@ std::unique_ptr<orlix::Decoder> decoderFor(orlix::AudioFormat f, QString* why)
 Pcm decodeAll(orlix::Decoder& d)
 {
     Pcm out;
-    std::vector<std::int16_t> buf(1777 * 2);
+    std::vector<float> buf(1777 * 2);
     for (int idle = 0; idle < 1000 && out.size() < 20'000'000;) {
         bool end = false, changed = false;
         const std::size_t got = d.read(buf.data(), 1777, &end, &changed);
-        out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(got * 2));
+        orlixtest::appendS16(out, buf.data(), got * 2);
         if (end || changed)
             break;
         idle = got ? 0 : idle + 1;

@@ -16,7 +16,7 @@ namespace fuzzing {
 // `idleLimit` such reads in a row are let pass. Returns the frames read.
 inline std::int64_t readOn(orlix::Decoder& d, std::int64_t limit, bool strict, long idleLimit = 0)
 {
-    static std::vector<std::int16_t> buf(2 * 4096);
+    static std::vector<float> buf(2 * 4096);
     std::int64_t total = 0;
     long idle = 0;
     while (total < limit) {

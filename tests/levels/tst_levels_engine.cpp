@@ -58,6 +58,7 @@ private slots:
         disk = dir.filePath("heard.raw");
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", disk.toLocal8Bit());
+        TXaudioPlayer::setStartOutputFormat(orlix::OutputChoice::S16); // read as 16-bit
         orlix::playlistfile::setLocation(dir.filePath("list.txt"));
     }
 

@@ -22,7 +22,7 @@ inline bool startWithSongs(const QDir& dir, const QStringList& songs, const QStr
         return false;
     f.close();
     orlix::playlistfile::setLocation(f.fileName());
-    enginetest::routeOutput(capture);
+    enginetest::routeOutput(orlix::OutputChoice::S16, capture);
     CreateWindowSet(nullptr);
     return Form2->player->peakSource() != nullptr;
 }

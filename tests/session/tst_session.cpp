@@ -114,6 +114,10 @@ void TestSession::eachValueIsReadOnItsOwn_data()
         << QByteArray("[output]\nrate=7999\ndevice=Desk\n") << QStringList{"output/device=Desk"} << true << 1;
     QTest::newRow("output: a name with a control character")
         << QByteArray("[output]\ndevice=\"a\\tb\"\nrate=768001\n") << QStringList{} << true << 2;
+    QTest::newRow("the output's format") << QByteArray("[output]\nformat=s32\n") << QStringList{"output/format=s32"}
+                                         << true << 0;
+    QTest::newRow("a damaged output format falls back on its own")
+        << QByteArray("[output]\nformat=f64\n[volume]\npcm=3\n") << QStringList{"volume/pcm=3"} << true << 1;
     QTest::newRow("a section of another program") << QByteArray("[later]\nthing=1\n[volume]\npcm=0\n")
                                                  << QStringList{} << false << 1;
     QTest::newRow("unknown keys in our sections kept as they stand")

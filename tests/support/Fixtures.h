@@ -3,7 +3,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 namespace orlixtest {
+
+// Decoded samples (full scale 1.0) on the 16-bit scale, rounded half up
+// and clamped as the reference decoders do.
+inline void appendS16(std::vector<std::int16_t>& out, const float* in, std::size_t samples)
+{
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double v = std::floor(static_cast<double>(in[i]) * 32768.0 + 0.5);
+        out.push_back(static_cast<std::int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v));
+    }
+}
 
 // Runs a program, returns true when it exits with 0. Output goes to *out.
 bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,

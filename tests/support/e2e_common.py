@@ -1,5 +1,6 @@
 """What the Python runs of the real program share: the pass/fail record,
 running a tool, making a song and finding it in the captured output."""
+from array import array
 import os
 import re
 import subprocess
@@ -57,16 +58,32 @@ def make_song(folder, name, freq, seconds=3):
     return mp3, run(["mpg123", "-q", "-s", mp3])
 
 
+# The settings that make the program's output 16-bit stereo, as the tests
+# that listen to it read it.
+OUTPUT_S16 = b"[output]\nformat=s16\n"
+
+
 def heard(captured, pcm):
     """Whether a stretch from the middle of the song's PCM is in the output."""
     mid = (len(pcm) // 2) & ~3
     return captured.find(pcm[mid:mid + 8192]) >= 0
 
 
-def heard_in(path, pcm):
-    """The same for an output file that may not exist yet."""
+def f32_as_s16(captured):
+    """Float output (full scale 1.0) as 16-bit: a 16-bit song that nothing
+    changed comes out of float exactly on the 16-bit grid."""
+    floats = array("f")
+    floats.frombytes(captured[:len(captured) & ~3])
+    return array("h", (max(-32768, min(32767, round(v * 32768))) for v in floats)).tobytes()
+
+
+def heard_in(path, pcm, output="s16"):
+    """The same for an output file that may not exist yet, written in the
+    output format given ("s16", or "f32": the default output on SDL's disk
+    driver)."""
     try:
         with open(path, "rb") as f:
-            return heard(f.read(), pcm)
+            captured = f.read()
     except FileNotFoundError:
         return False
+    return heard(f32_as_s16(captured) if output == "f32" else captured, pcm)

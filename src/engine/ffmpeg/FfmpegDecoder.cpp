@@ -80,7 +80,7 @@ public:
         damaged_ = false;
     }
 
-    std::size_t read(std::int16_t* out, std::size_t maxFrames, bool* end, bool* rateChanged) override
+    std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged) override
     {
         *end = false;
         *rateChanged = false;
@@ -92,7 +92,7 @@ public:
                 const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(
                     static_cast<std::int64_t>(std::min(maxFrames - done, pending_.size() / 2 - pendingAt_)),
                     length_ - at_));
-                std::memcpy(out + done * 2, pending_.data() + pendingAt_ * 2, n * 4);
+                std::memcpy(out + done * 2, pending_.data() + pendingAt_ * 2, n * 2 * sizeof(float));
                 pendingAt_ += n;
                 done += n;
                 at_ += static_cast<std::int64_t>(n);
@@ -212,7 +212,7 @@ private:
             return false;
         }
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, rate, &codec_->ch_layout, codec_->sample_fmt,
+        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, rate, &codec_->ch_layout, codec_->sample_fmt,
                                 rate, 0, nullptr) < 0
             || swr_init(swr_) < 0) {
             error_ = "cannot convert its samples";
@@ -306,7 +306,7 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     int stream_ = -1;
-    std::vector<std::int16_t> pending_;
+    std::vector<float> pending_;
     std::size_t pendingAt_ = 0;
     std::int64_t skip_ = 0, target_ = 0;
     std::int64_t at_ = 0; // the song's sample handed out next
