@@ -20,17 +20,19 @@
 namespace orlix {
 
 class FrameRing;
+class NetSource;
 
 // What the engine tells its owner, from the decoder thread. A notification
 // with gen 0 belongs to no particular input (transport state changes); any
 // other gen is that of the InputOpen it belongs to.
 struct Notification {
-    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused } kind;
+    enum Kind { State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused, StreamNews } kind;
     unsigned gen = 0;
     int v[6] = {};
     // InputError, OutputError: why, in the libraries' words; Stream: the
-    // format's name
+    // format's name; StreamNews: the title (v: bit rate, buffering)
     std::string text;
+    std::string station; // StreamNews
 };
 
 // Decoding and output: a decoder thread reads the input into a lock-free
@@ -119,6 +121,12 @@ private:
     void poll();
     void reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition);
     void sendStreamInfo();
+    void openStreamEntry(const std::string& url);
+    void startStream();
+    void streamTurn();
+    void streamFailed(const std::string& why);
+    void sendNews();
+    bool streamWaiting() const;
     void notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v);
     bool openDevice();
     bool tryDevice();
@@ -149,6 +157,13 @@ private:
     // The input being heard, and the one the decoder went on into after
     // a gapless join (until the join is heard).
     std::unique_ptr<Input> input_, next_;
+    // The current input is an internet stream: its address, and its
+    // source while it fills before the decoder opens on it (a Stop closes
+    // the connection; Play makes a new one).
+    std::string streamUrl_;
+    std::unique_ptr<NetSource> connecting_;
+    std::string newsTitle_, newsStation_;
+    int newsBitrate_ = -1, newsBuffering_ = -2;
     bool joined_ = false;
     std::string joinedPath_;
     unsigned nextGen_ = 0;

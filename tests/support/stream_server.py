@@ -17,14 +17,15 @@ GET /<file>?<options> serves the file as a station would:
   type=T         Content-Type (default by the file's extension).
   loop=1         the file over and over (a live station); else once.
   pace=B         at most B bytes a second (else as fast as the client reads).
-  drop=N         the first `drops` connections (default 1) to this path end
+  drop=N         the first `drops` connections (default 1) to this URL end
                  after N bytes of body; rst=1 ends them with a reset.
   status=ICY     answer "ICY 200 OK" as old Shoutcast servers do.
   rawmeta=HEX    the first metadata block is these bytes (length byte
                  included), for malformed blocks.
 GET /redirect?to=PATH&hops=N redirects N times, then to PATH.
 GET /loop redirects to itself forever.
-GET /fault/<kind>: silent (never answers), slow (a byte a second),
+A TLS hello is answered in plain HTTP (a TLS error for the client).
+GET /fault/<kind>: silent (never answers), slow (a body byte a second),
   headers (endless headers), notfound (404), garbage (not HTTP).
 GET /stats: connections so far and open now, per path, as JSON.
 """
@@ -40,6 +41,7 @@ import urllib.parse
 ROOT = "."
 LOCK = threading.Lock()
 STATS = {}  # path -> {"count": n, "open": n}
+TARGETS = {}  # path and query -> connections so far
 TYPES = {".mp3": "audio/mpeg", ".ogg": "application/ogg", ".opus": "audio/ogg",
          ".aac": "audio/aac", ".flac": "audio/flac"}
 
@@ -71,6 +73,11 @@ class Handler(socketserver.BaseRequestHandler):
             if not chunk:
                 return None, {}
             data += chunk
+            if data[:1] == b"\x16":
+                # A TLS hello to this plain server: what a client that
+                # expects TLS sees from the wrong server.
+                self.send(b"HTTP/1.0 400 Bad Request\r\n\r\n")
+                return None, {}
             if len(data) > 65536:
                 return None, {}
         lines = data.split(b"\r\n")
@@ -86,13 +93,16 @@ class Handler(socketserver.BaseRequestHandler):
         target, headers = self.read_request()
         if target is None:
             return
+        with LOCK:
+            TARGETS[target] = TARGETS.get(target, 0) + 1
+            nth_target = TARGETS[target]
         url = urllib.parse.urlsplit(target)
         q = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         path = urllib.parse.unquote(url.path)
         nth = stat(path, "count", 1)
         stat(path, "open", 1)
         try:
-            self.serve(path, q, headers, nth)
+            self.serve(path, q, headers, nth_target)
         except (BrokenPipeError, ConnectionResetError, socket.timeout, OSError):
             pass
         finally:
@@ -174,6 +184,7 @@ class Handler(socketserver.BaseRequestHandler):
                 self.send(out[: max(0, drop - sent)])
                 if q.get("rst") == "1":
                     self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\1\0\0\0\0\0\0\0")
+                    self.request.close()
                 return
             self.send(out)
             sent += len(out)
@@ -186,8 +197,9 @@ class Handler(socketserver.BaseRequestHandler):
         if kind == "silent":
             time.sleep(120)
         elif kind == "slow":
-            for b in b"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + b"\xff" * 200:
-                self.send(bytes([b]))
+            self.send(b"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n")
+            for _ in range(120):
+                self.send(b"\xff")
                 time.sleep(1)
         elif kind == "headers":
             self.send(b"HTTP/1.0 200 OK\r\n")
