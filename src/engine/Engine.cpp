@@ -2,6 +2,7 @@
 #include "engine/EngineDetail.h"
 #include "engine/EngineLog.h"
 #include "engine/FrameRing.h"
+#include "engine/IcyMeta.h"
 #include "engine/NetSource.h"
 #include "engine/SdlOutput.h"
 #include "files/Where.h"
@@ -797,7 +798,12 @@ void Engine::sendNews()
     int buffering = -1, bitrate = 0;
     std::string station = newsStation_;
     if (s) {
-        s->takeTitle(&title);
+        // The newest of the station's word and the stream's own.
+        std::string t;
+        if (s->takeTitle(&t))
+            title = t;
+        if (input_->stream() == s && input_->takeStreamTitle(&t))
+            title = cleanStationText(t);
         buffering = s->buffering();
         station = s->station();
         bitrate = s->bitrate();

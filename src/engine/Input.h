@@ -31,6 +31,8 @@ public:
     bool openStream(std::unique_ptr<NetSource> source, const std::string& url);
     // The stream being read, while the input is one (owned by its decoder).
     NetSource* stream() const { return stream_; }
+    // A title the stream's own content names (an Ogg chain's new link).
+    bool takeStreamTitle(std::string* title) { return dec_ && dec_->takeStreamTitle(title); }
     void close();
     bool isOpen() const { return dec_ && dec_->isOpen(); }
     const std::string& error() const { return error_; }

@@ -297,6 +297,55 @@ private slots:
         QCOMPARE(spies.lastState(), int(orlix::EngineState::Playing));
     }
 
+    // Ogg chains: each new link's comments are a new title; the kind is
+    // told by content, whatever the station calls it.
+    void engineOggChain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("vorbis") << "vorbis" << "application/ogg";
+        QTest::newRow("opus, called MPEG") << "opus" << "audio/mpeg";
+    }
+    void engineOggChain()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+        QByteArray chain;
+        for (int i = 1; i <= 2; ++i) {
+            const QString wav = orlixtest::makeWav(dir_.path(), QString("link%1").arg(i), 2.0, {"sine", "440"});
+            const QString out = dir_.filePath(QString("link%1.%2").arg(i).arg(kind));
+            const QString title = QString("Song %1").arg(i), artist = QString("Band %1").arg(i);
+            QVERIFY(kind == "vorbis"
+                        ? orlixtest::run("oggenc", {"-Q", "-t", title, "-a", artist, "-o", out, wav})
+                        : orlixtest::run("opusenc", {"--quiet", "--title", title, "--artist", artist, wav, out}));
+            chain += orlixtest::readFile(out);
+        }
+        QFile f(dir_.filePath("chain." + kind));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(chain);
+        f.close();
+        routeOutput({});
+        TXaudioPlayer player;
+        Spies spies(&player);
+        QSignalSpy news(&player, &TXaudioPlayer::OnNotifyStreamNews);
+        QSignalSpy format(&player, &TXaudioPlayer::OnNotifyInputFormat);
+        QSignalSpy errors(&player, &TXaudioPlayer::OnNotifyInputError);
+        player.InputOpen(server_->url("/chain." + kind.toUtf8() + "?loop=1&pace=40000&type=" + type.toUtf8()));
+        player.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(!news.isEmpty() && news.last().at(0).toString() == "Band 2 - Song 2", 15000);
+        QVERIFY(errors.isEmpty());
+        QStringList titles;
+        for (const auto& n : news)
+            if (titles.isEmpty() || titles.last() != n.at(0).toString())
+                titles << n.at(0).toString();
+        QVERIFY2(titles.contains("Band 1 - Song 1"), qPrintable(titles.join(',')));
+        QVERIFY(!format.isEmpty());
+        QCOMPARE(format.first().at(0).toString(), kind == "vorbis" ? QStringLiteral("OGG VORBIS") : QStringLiteral("OPUS"));
+        // And the chain plays on into its next round.
+        QTRY_VERIFY_WITH_TIMEOUT(!spies.timecode.isEmpty() && spies.timecode.last().at(2).toInt() >= 5, 15000);
+        QCOMPARE(spies.lastState(), int(orlix::EngineState::Playing));
+    }
+
     // A station that fails says why, as a file that cannot be opened does,
     // and stops.
     void engineSaysFailure()
