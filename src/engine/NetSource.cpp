@@ -122,10 +122,15 @@ NetSource::NetSource(std::string url, NetOptions options) : url_(std::move(url))
 
 NetSource::~NetSource()
 {
-    quit_.store(true);
+    {
+        // Under the lock, so that a wait about to start sees it.
+        std::lock_guard lk(mutex_);
+        quit_.store(true);
+    }
     if (multi_)
         curl_multi_wakeup(static_cast<CURLM*>(multi_));
     cv_.notify_all();
+    quitCv_.notify_all();
     if (thread_.joinable())
         thread_.join();
     if (multi_)

@@ -232,6 +232,24 @@ private slots:
         QVERIFY(!s.failed());
     }
 
+    // Closing a source never waits out a back-off or a station's silence.
+    void sourceClosesAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("waiting to connect again") << QByteArray("/tone.mp3?loop=1&drop=10001&drops=1000&rst=1");
+        QTest::newRow("a station that never answers") << QByteArray("/fault/silent");
+    }
+    void sourceClosesAtOnce()
+    {
+        QFETCH(QByteArray, path);
+        auto s = std::make_unique<NetSource>(server_->url(path).toStdString());
+        QTest::qWait(1500); // well into the back-off of 0.5 s, 1 s, 2 s...
+        QElapsedTimer clock;
+        clock.start();
+        s.reset();
+        QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+    }
+
     // The station through the engine: heard at its pitch, titles as they
     // come, the buffering said before sound; Pause keeps the connection,
     // Stop closes it.
