@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("unterminated") << QByteArray("StreamTitle='Cut off") << true << "Cut off";
         QTest::newRow("controls and line ends")
             << QByteArray("StreamTitle='One\r\nTwo\x01\x7f Three';") << true << "One Two Three";
-        QTest::newRow("NUL ends it") << QByteArray("StreamTitle='Before\0After';", 29) << true << "Before";
+        QTest::newRow("NUL ends it") << QByteArray("StreamTitle='Before\0After';", 27) << true << "Before";
         QTest::newRow("latin-1") << QByteArray("StreamTitle='Caf\xe9';") << true << QString::fromUtf8("Caf\xc3\xa9");
         QTest::newRow("utf-8") << QByteArray("StreamTitle='Caf\xc3\xa9';") << true << QString::fromUtf8("Caf\xc3\xa9");
         QTest::newRow("bounded") << QByteArray("StreamTitle='") + QByteArray(4000, 'x') + "';" << true
