@@ -179,8 +179,8 @@ void Engine::decoderMain()
                 // has reached it. While playing, wake now and
                 // then to refill and to report what the callback has played.
                 // Otherwise only a command brings news.
-                if (streamWaiting())
-                    wake_.wait_for(lk, std::chrono::milliseconds(20));
+                if (streamWaiting()) // a stream filling: looked at 20 times a second
+                    wake_.wait_for(lk, std::chrono::milliseconds(50));
                 else if (seekHeld_
                     || (input_->isOpen() && !inputEnd_
                         && (!primed_.load(std::memory_order_relaxed)

@@ -266,7 +266,9 @@ bool NetSource::transfer(bool* gaveAudio, bool* complete, std::string* why)
             curl_easy_pause(e, CURLPAUSE_CONT);
             continue;
         }
-        curl_multi_poll(m, nullptr, 0, 100, nullptr);
+        // Bytes, a read that made room, a pause or a close wake it at once;
+        // the time-outs above are looked at twice a second.
+        curl_multi_poll(m, nullptr, 0, 500, nullptr);
     }
     CURLcode code = CURLE_OK;
     int left = 0;
@@ -453,7 +455,10 @@ bool NetSource::readable()
         filling_ = false;
         return true;
     }
-    if (fill_ < pre / 2) {
+    // Filled again only when nearly dry: a station sends at its own pace,
+    // so the level stays where the pre-buffer left it, less what the
+    // decoder read ahead, and wavers with the network.
+    if (fill_ < std::min<std::size_t>(8192, pre / 4)) {
         filling_ = true;
         fillSince_ = Clock::now();
         return false;

@@ -59,8 +59,8 @@ public:
     std::size_t peek(void* buf, std::size_t bytes) const;
 
     // Whether a read now gives audio without waiting: false while filling
-    // (before sound, or after the buffer ran low) until the pre-buffer is
-    // in. Once the stream has ended or failed, what is left is readable.
+    // (before sound, or after the buffer ran nearly dry: under 8 KiB) until
+    // the pre-buffer is in. Once the stream has ended or failed, what is left is readable.
     bool readable();
     // Filling to the pre-buffer: 0..100; -1 when not filling.
     int buffering() const;
