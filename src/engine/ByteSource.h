@@ -31,6 +31,10 @@ public:
     }
     // The bytes in all; -1 while not known.
     virtual std::int64_t size() const { return -1; }
+    // A station's stream, which goes on with no end known: what its first
+    // frame says of a length belongs to whatever file the station sent
+    // first, not to the stream.
+    virtual bool live() const { return false; }
 
     // Up to `bytes` at a place, leaving the source where it was; -1 where
     // it cannot seek.

@@ -45,7 +45,7 @@ public:
             error_ = "no input";
             return false;
         }
-        if (needsSeek() && !source->seekable()) {
+        if (needsSeek() && !source->seekable() && !(source->live() && readsLive())) {
             error_ = "cannot be played from a source that cannot seek";
             return false;
         }
@@ -62,6 +62,17 @@ public:
     // length from the end, say). One that can do without gives the length
     // as 0 (not known) where the source alone cannot tell it.
     virtual bool needsSeek() const { return true; }
+    // Whether it reads a station's stream all the same (a live source that
+    // cannot seek), with no length, to no end of its own.
+    virtual bool readsLive() const { return !needsSeek(); }
+    // The title a stream names itself as it goes (the comments of each new
+    // link of an Ogg chain: "Artist - Title", as they are); true once for
+    // each new one.
+    virtual bool takeStreamTitle(std::string* title)
+    {
+        (void)title;
+        return false;
+    }
 
     // Reads up to maxFrames stereo frames. Returns frames read; sets *end
     // when the input has no more. *rateChanged when the stream changed rate

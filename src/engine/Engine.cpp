@@ -2,7 +2,10 @@
 #include "engine/EngineDetail.h"
 #include "engine/EngineLog.h"
 #include "engine/FrameRing.h"
+#include "engine/IcyMeta.h"
+#include "engine/NetSource.h"
 #include "engine/SdlOutput.h"
+#include "files/Where.h"
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -341,7 +344,7 @@ void Engine::setOutputFormat(OutputChoice format)
 
 void Engine::notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v)
 {
-    Notification n{k, gen, {}, {}};
+    Notification n{k, gen, {}, {}, {}};
     std::copy(v.begin(), v.end(), n.v);
     outbox_.push_back(n);
 }
@@ -364,7 +367,9 @@ void Engine::decoderMain()
                 // has reached it. While playing, wake now and
                 // then to refill and to report what the callback has played.
                 // Otherwise only a command brings news.
-                if (seekHeld_
+                if (streamWaiting()) // a stream filling: looked at 20 times a second
+                    wake_.wait_for(lk, std::chrono::milliseconds(50));
+                else if (seekHeld_
                     || (input_->isOpen() && !inputEnd_
                         && (!primed_.load(std::memory_order_relaxed)
                             || ring_->consumerIndex() < markerIndex_.load(std::memory_order_relaxed))))
@@ -409,6 +414,7 @@ void Engine::decoderMain()
         }
         applyHeldSeek();
         poll();
+        streamTurn();
         takeDeviceEvents();
         const auto now = std::chrono::steady_clock::now();
         if (transport_ == Transport::Playing) {
@@ -487,6 +493,12 @@ void Engine::doOpen(const Command& c)
     adopted_ = true;
     endingSent_ = false;
     streamInfoSent_ = false;
+    connecting_.reset();
+    if (isStream(c.path)) {
+        openStreamEntry(c.path);
+        return;
+    }
+    streamUrl_.clear();
     const bool ok = input_->open(c.path);
     output_->setStreamName(streamName(c.path));
     const long rate = ok ? input_->rate() : 0;
@@ -504,7 +516,7 @@ void Engine::doOpen(const Command& c)
     restart(0);
     queuedPath_.clear(); // also the one a join in the ring had taken
     if (!rateOk) {
-        Notification e{Notification::InputError, gen_, {}, {}};
+        Notification e{Notification::InputError, gen_, {}, {}, {}};
         e.text = ok ? "cannot resample " + std::to_string(rate) + " Hz" : input_->error();
         outbox_.push_back(std::move(e));
         input_->close();
@@ -535,7 +547,8 @@ void Engine::doEqualizer(const Command& c)
 {
     input_->setEqualizer(c.on ? c.bands.data() : nullptr);
     next_->setEqualizer(c.on ? c.bands.data() : nullptr);
-    if (!input_->isOpen() || transport_ == Transport::Ended)
+    // A stream cannot decode again: the change is heard once the ring is.
+    if (!input_->isOpen() || transport_ == Transport::Ended || input_->stream())
         return;
     restartAtPlayed();
 }
@@ -548,7 +561,7 @@ void Engine::doGain(const Command& c)
     g.preventClipping = c.on;
     input_->setGainSetting(g);
     next_->setGainSetting(g);
-    if (!input_->isOpen() || transport_ == Transport::Ended)
+    if (!input_->isOpen() || transport_ == Transport::Ended || input_->stream())
         return;
     restartAtPlayed();
 }
@@ -558,7 +571,8 @@ void Engine::restartAtPlayed() { restart(playedSample()); }
 
 void Engine::doPlay()
 {
-    if (!input_->isOpen() || transport_ == Transport::Playing)
+    const bool stream = !streamUrl_.empty();
+    if ((!input_->isOpen() && !stream) || transport_ == Transport::Playing)
         return;
     if (!output_->isOpen()) {
         deviceTriedAt_ = std::chrono::steady_clock::now();
@@ -566,19 +580,32 @@ void Engine::doPlay()
         // Play tries again. One that worked before is waited for (the sound
         // server restarting, say) and tried again while playing.
         if (!tryDevice() && !outputOk_.load(std::memory_order_relaxed)) {
-            Notification e{Notification::OutputError, 0, {}, deviceError_};
+            Notification e{Notification::OutputError, 0, {}, deviceError_, {}};
             outbox_.push_back(std::move(e));
             return;
         }
     }
-    if (transport_ == Transport::Ended && atEnd_) {
+    if (stream) {
+        // A stream that came to an end is fetched anew; a paused one
+        // takes bytes again (over a new connection if the station dropped it).
+        if (transport_ == Transport::Ended) {
+            input_->close();
+            restart(0);
+        }
+        if (!input_->isOpen() && !connecting_)
+            startStream();
+        if (connecting_)
+            connecting_->setPaused(false);
+        if (NetSource* s = input_->stream())
+            s->setPaused(false);
+    } else if (transport_ == Transport::Ended && atEnd_) {
         // Played to the end and not moved since: from the start again.
         reportPlace(static_cast<std::uint64_t>(restart(0) * outRate_ / input_->rate()), true, true);
     }
     transport_ = Transport::Playing;
-    run_.store(true, std::memory_order_release);
+    run_.store(input_->isOpen(), std::memory_order_release);
     notify(Notification::State, 0, {int(EngineState::Playing)});
-    if (!streamInfoSent_)
+    if (!streamInfoSent_ && input_->isOpen())
         sendStreamInfo();
 }
 
@@ -588,6 +615,11 @@ void Engine::doPause()
         return;
     transport_ = Transport::Paused;
     run_.store(false, std::memory_order_release);
+    // A stream stops taking bytes: the station may drop us meanwhile.
+    if (connecting_)
+        connecting_->setPaused(true);
+    if (NetSource* s = input_->stream())
+        s->setPaused(true);
     notify(Notification::State, 0, {int(EngineState::Paused)});
 }
 
@@ -601,6 +633,15 @@ void Engine::doStop()
         notify(Notification::State, 0, {int(EngineState::Stopped)});
     }
     seekHeld_ = false;
+    if (!streamUrl_.empty()) {
+        // The connection closes; Play makes a new one.
+        connecting_.reset();
+        input_->close();
+        restart(0);
+        reportPlace(0, true, true);
+        sendNews();
+        return;
+    }
     if (input_->isOpen())
         reportPlace(static_cast<std::uint64_t>(restart(0) * outRate_ / input_->rate()), true, true);
 }
@@ -621,7 +662,7 @@ void Engine::applyHeldSeek()
 
 void Engine::doSeek(std::uint32_t offset, std::uint32_t range)
 {
-    if (!input_->isOpen())
+    if (!input_->isOpen() || input_->stream())
         return;
     const auto len = static_cast<std::uint64_t>(input_->lengthSamples());
     // offset * len / range in two parts: a long file with a fine range
@@ -684,7 +725,7 @@ std::int64_t Engine::restart(std::int64_t sample)
     if (resampling_)
         resampler_.reset(resampler_.inRate(), outRate_);
     std::uint64_t base = 0;
-    if (input_->isOpen()) {
+    if (input_->isOpen() && !input_->stream()) {
         if (!input_->seek(sample)) {
             qCWarning(lcEngine, "%s: cannot seek to sample %lld: %s", input_->path().c_str(),
                       static_cast<long long>(sample), input_->error().c_str());
@@ -699,7 +740,8 @@ std::int64_t Engine::restart(std::int64_t sample)
         base = static_cast<std::uint64_t>(sample * outRate_ / input_->rate());
     }
     outFrames_ = base;
-    outLimit_ = static_cast<std::uint64_t>(std::max<std::int64_t>(lengthFrames_, 0));
+    // A stream's length is not known: it goes on while the station sends.
+    outLimit_ = !streamUrl_.empty() ? ~0ull : static_cast<std::uint64_t>(std::max<std::int64_t>(lengthFrames_, 0));
     const std::uint64_t at = ring_->writeIndex();
     const std::uint32_t s = markerSeq_.load(std::memory_order_relaxed);
     markerSeq_.store(s + 1, std::memory_order_relaxed);
@@ -754,6 +796,10 @@ bool Engine::decodeStep()
         }
         return false;
     }
+    // A stream is read only while its buffer holds enough: the decoder
+    // thread never waits on the network.
+    if (!joined_ && input_->stream() && !input_->stream()->readable())
+        return false;
     bool end = false, rateChanged = false;
     pendingPos_ = pendingFrames_ = 0;
     Input& in = joined_ ? *next_ : *input_;
@@ -783,7 +829,7 @@ bool Engine::decodeStep()
         qCWarning(lcEngine, "%s: the sample rate changes after %.2f s; the song ends there", in.path().c_str(),
                   static_cast<double>(outFrames_) / outRate_);
         end = true;
-    } else if (end && outFrames_ + static_cast<std::uint64_t>(outRate_ / 2) < outLimit_) {
+    } else if (end && streamUrl_.empty() && outFrames_ + static_cast<std::uint64_t>(outRate_ / 2) < outLimit_) {
         // The file shrank since it was opened, or damage swallowed a stretch.
         qCWarning(lcEngine, "%s: the stream ends after %.2f s of %.2f s", in.path().c_str(),
                   static_cast<double>(outFrames_) / outRate_, static_cast<double>(outLimit_) / outRate_);
@@ -841,6 +887,132 @@ void Engine::reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePos
                {static_cast<int>(second / 3600), static_cast<int>(second % 3600 / 60),
                 static_cast<int>(second % 60), hundredths});
     }
+}
+
+} // namespace orlix
+
+namespace orlix {
+
+void Engine::openStreamEntry(const std::string& url)
+{
+    input_->close();
+    streamUrl_ = url;
+    output_->setStreamName(streamName(url));
+    lengthFrames_ = 0;
+    restart(0);
+    queuedPath_.clear();
+    if (transport_ == Transport::Ended)
+        transport_ = Transport::Stopped;
+    newsTitle_.clear();
+    newsStation_.clear();
+    newsBitrate_ = -1;
+    newsBuffering_ = -2;
+    notify(Notification::Duration, gen_, {0, 0});
+    reportPlace(0, true, true);
+    // Connected only when it is to be heard.
+    if (transport_ == Transport::Playing)
+        startStream();
+}
+
+void Engine::startStream()
+{
+    connecting_ = std::make_unique<NetSource>(streamUrl_);
+    newsBuffering_ = -2;
+    sendNews();
+}
+
+bool Engine::streamWaiting() const
+{
+    if (connecting_)
+        return true;
+    const NetSource* s = input_->stream();
+    return s && !joined_ && s->buffering() >= 0;
+}
+
+void Engine::streamFailed(const std::string& why)
+{
+    qCWarning(lcEngine, "%s: %s", streamUrl_.c_str(), why.c_str());
+    connecting_.reset();
+    input_->close();
+    streamUrl_.clear();
+    run_.store(false, std::memory_order_release);
+    restart(0);
+    Notification e{Notification::InputError, gen_, {}, why, {}};
+    outbox_.push_back(std::move(e));
+    transport_ = Transport::Stopped;
+    notify(Notification::State, gen_, {int(EngineState::Stopped)});
+}
+
+// One turn's look at the stream: the pre-buffer filling, the decoder to
+// open once it is in, the station's news, and a failure for good.
+void Engine::streamTurn()
+{
+    if (streamUrl_.empty())
+        return;
+    if (connecting_) {
+        if (connecting_->failed()) {
+            streamFailed(connecting_->failure());
+            return;
+        }
+        if (!connecting_->readable()) {
+            sendNews();
+            return;
+        }
+        if (!input_->openStream(std::move(connecting_), streamUrl_)) {
+            streamFailed(input_->error());
+            return;
+        }
+        const long rate = input_->rate();
+        if (!useRate(rate)) {
+            streamFailed("cannot resample " + std::to_string(rate) + " Hz");
+            return;
+        }
+        restart(0);
+        reportPlace(0, true, true);
+        if (transport_ == Transport::Playing) {
+            sendStreamInfo();
+            run_.store(true, std::memory_order_release);
+        }
+        sendNews();
+        return;
+    }
+    NetSource* s = input_->stream();
+    if (!s || joined_)
+        return;
+    if (s->failed() && s->available() == 0) {
+        streamFailed(s->failure());
+        return;
+    }
+    sendNews();
+}
+
+void Engine::sendNews()
+{
+    NetSource* s = connecting_ ? connecting_.get() : input_->stream();
+    std::string title = newsTitle_;
+    int buffering = -1, bitrate = 0;
+    std::string station = newsStation_;
+    if (s) {
+        // The newest of the station's word and the stream's own.
+        std::string t;
+        if (s->takeTitle(&t))
+            title = t;
+        if (input_->stream() == s && input_->takeStreamTitle(&t))
+            title = cleanStationText(t);
+        buffering = s->buffering();
+        station = s->station();
+        bitrate = s->bitrate();
+        if (bitrate == 0 && input_->stream() == s)
+            bitrate = input_->info().bitrate;
+    }
+    if (title == newsTitle_ && station == newsStation_ && bitrate == newsBitrate_ && buffering == newsBuffering_)
+        return;
+    newsTitle_ = title;
+    newsStation_ = station;
+    newsBitrate_ = bitrate;
+    newsBuffering_ = buffering;
+    Notification n{Notification::StreamNews, gen_, {bitrate, buffering}, title, station};
+    outbox_.push_back(std::move(n));
 }
 
 } // namespace orlix

@@ -20,6 +20,7 @@
 namespace orlix {
 
 class FrameRing;
+class NetSource;
 
 // What the engine tells its owner, from the decoder thread. A notification
 // with gen 0 belongs to no particular input (transport state changes); any
@@ -28,13 +29,15 @@ struct Notification {
     enum Kind {
         State, Position, Timecode, Duration, Stream, InputError, InputEnding, OutputError, QueueRefused,
         Devices,    // the device list changed
-        OutputNews  // text: the output moved to another device, for the user
+        OutputNews, // text: the output moved to another device, for the user
+        StreamNews  // a station's title (text), name (station), bit rate and buffering
     } kind;
     unsigned gen = 0;
     int v[6] = {};
     // InputError, OutputError: why, in the libraries' words; Stream: the
-    // format's name
+    // format's name; StreamNews: the title (v: bit rate, buffering)
     std::string text;
+    std::string station; // StreamNews
 };
 
 // Decoding and output: a decoder thread reads the input into a lock-free
@@ -142,6 +145,12 @@ private:
     void poll();
     void reportPlace(std::uint64_t frames, bool forceTimecode, bool forcePosition);
     void sendStreamInfo();
+    void openStreamEntry(const std::string& url);
+    void startStream();
+    void streamTurn();
+    void streamFailed(const std::string& why);
+    void sendNews();
+    bool streamWaiting() const;
     void notify(Notification::Kind k, unsigned gen, std::initializer_list<int> v);
     bool openDevice();
     bool tryDevice();
@@ -198,6 +207,13 @@ private:
     // The input being heard, and the one the decoder went on into after
     // a gapless join (until the join is heard).
     std::unique_ptr<Input> input_, next_;
+    // The current input is an internet stream: its address, and its
+    // source while it fills before the decoder opens on it (a Stop closes
+    // the connection; Play makes a new one).
+    std::string streamUrl_;
+    std::unique_ptr<NetSource> connecting_;
+    std::string newsTitle_, newsStation_;
+    int newsBitrate_ = -1, newsBuffering_ = -2;
     bool joined_ = false;
     std::string joinedPath_;
     unsigned nextGen_ = 0;

@@ -2,11 +2,32 @@
 #include "engine/Formats.h"
 #include "engine/Gains.h"
 #include "engine/ModuleDecoder.h"
+#include "engine/NetSource.h"
 #include "tags/SongTags.h"
 
 #include <algorithm>
+#include <cctype>
+#include <vector>
 
 namespace orlix {
+
+namespace {
+// Where the first bytes tell nothing, what the station calls its audio:
+// only a hint that a kind the sniffer searches a bounded way for is there.
+AudioFormat streamFormatByType(const std::string& type, const unsigned char* head, std::size_t n)
+{
+    std::string t;
+    for (char c : type.substr(0, type.find(';')))
+        t.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (t == "audio/mpeg" || t == "audio/mp3" || t == "audio/x-mpeg") {
+        // MPEG frames further in than the sniffer looks, 8 KiB at a time.
+        for (std::size_t i = 0; i < n; i += 8192)
+            if (sniffFormat(head + i, n - i) == AudioFormat::Mpeg)
+                return AudioFormat::Mpeg;
+    }
+    return AudioFormat::Unknown;
+}
+} // namespace
 
 Input::Input() = default;
 Input::~Input() = default;
@@ -26,6 +47,7 @@ void Input::close()
     if (dec_)
         dec_->close();
     dec_ = nullptr;
+    stream_ = nullptr;
     stage_.reset();
     decodedAll_ = false;
 }
@@ -59,10 +81,44 @@ bool Input::open(const std::string& path)
     return true;
 }
 
+bool Input::openStream(std::unique_ptr<NetSource> source, const std::string& url)
+{
+    close();
+    path_ = url;
+    error_.clear();
+    std::vector<unsigned char> head(64 * 1024);
+    head.resize(source->peek(head.data(), head.size()));
+    AudioFormat f = sniffFormat(head.data(), head.size());
+    if (f == AudioFormat::Unknown)
+        f = streamFormatByType(source->contentType(), head.data(), head.size());
+    if (f == AudioFormat::Unknown) {
+        error_ = "the station sends no audio that can be played";
+        return false;
+    }
+    std::string why;
+    Decoder* d = decoderFor(f, &why);
+    if (!d) {
+        error_ = why.empty() ? "no decoder for this kind of stream" : why;
+        return false;
+    }
+    const bool own = d->setEqualizer(eqOn_ ? eq_.data() : nullptr);
+    stage_.setBands(!own && eqOn_ ? eq_.data() : nullptr);
+    NetSource* net = source.get();
+    if (!d->open(std::move(source), url)) {
+        error_ = d->error();
+        return false;
+    }
+    dec_ = d;
+    stream_ = net;
+    stage_.reset();
+    gain_ = kUnityGain; // a station has no ReplayGain tags
+    return true;
+}
+
 void Input::readGain()
 {
     gain_ = kUnityGain;
-    if (gainSetting_.mode == GainMode::Off || !isOpen())
+    if (gainSetting_.mode == GainMode::Off || !isOpen() || stream_)
         return;
     const SongTags tags = ReadSongTags(QByteArray(path_.data(), static_cast<qsizetype>(path_.size())), false);
     gain_ = songGainQ16(gainSetting_, tags);

@@ -12,6 +12,7 @@
 namespace orlix {
 
 enum class AudioFormat;
+class NetSource;
 
 // The engine's input: the decoder that the file's content calls for (its
 // first bytes, never its name), the equalizer where the decoder has none of
@@ -25,6 +26,13 @@ public:
     Input& operator=(const Input&) = delete;
 
     bool open(const std::string& path);
+    // An internet stream whose pre-buffer is in: the kind told by its first
+    // bytes (by its content type where they tell nothing); it cannot seek.
+    bool openStream(std::unique_ptr<NetSource> source, const std::string& url);
+    // The stream being read, while the input is one (owned by its decoder).
+    NetSource* stream() const { return stream_; }
+    // A title the stream's own content names (an Ogg chain's new link).
+    bool takeStreamTitle(std::string* title) { return dec_ && dec_->takeStreamTitle(title); }
     void close();
     bool isOpen() const { return dec_ && dec_->isOpen(); }
     const std::string& error() const { return error_; }
@@ -50,6 +58,7 @@ private:
 
     std::array<std::unique_ptr<Decoder>, 8> decoders_;
     Decoder* dec_ = nullptr;
+    NetSource* stream_ = nullptr;
     std::string error_, path_;
     StreamInfo none_;
     bool eqOn_ = false;

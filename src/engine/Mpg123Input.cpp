@@ -222,6 +222,11 @@ bool Mpg123Input::openSource()
     }
     // Where libmpg123 cannot seek it must not look for the end either.
     mpg123_param(mh_, seeks ? MPG123_REMOVE_FLAGS : MPG123_ADD_FLAGS, MPG123_NO_PEEK_END, 0.0);
+    // A station's first frame may be the header frame of the first file it
+    // sent: the stream does not end with that file.
+    const bool live = source_->live();
+    mpg123_param(mh_, live ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS,
+                 MPG123_IGNORE_INFOFRAME | MPG123_IGNORE_STREAMLENGTH, 0.0);
     open_ = true;
     if (mpg123_open_handle(mh_, &in) != MPG123_OK) {
         error_ = std::string("cannot be read: ") + mpg123_strerror(mh_);
@@ -273,7 +278,7 @@ bool Mpg123Input::openSource()
             return false;
         }
         mpg123_param(mh_, MPG123_RESYNC_LIMIT, kPlayResyncBytes, 0.0);
-        length = std::max<off_t>(mpg123_length(mh_), 0);
+        length = live ? 0 : std::max<off_t>(mpg123_length(mh_), 0);
     } else {
         // Count the frames: a VBR file without a Xing block only has an
         // estimate of its length, and even a header frame can lie. Reading

@@ -47,6 +47,11 @@ struct OpusDecoder::Impl {
     std::int64_t pos = 0; // the stream's sample at the end of `ready`
     bool eof = false;
     bool damageLogged = false;
+    bool live = false;       // a station's stream: no length, no seeking
+    opus_uint32 serial = 0;  // of the link whose tags were taken
+    bool anyLink = false;
+    std::string title;       // its "Artist - Title"
+    bool titleNew = false;
 
     static int readCb(void* data, unsigned char* ptr, int bytes)
     {
@@ -81,10 +86,40 @@ void OpusDecoder::close()
     d_->ready.clear();
     d_->readyPos = 0;
     d_->eof = d_->damageLogged = false;
+    d_->live = d_->anyLink = d_->titleNew = false;
+    d_->title.clear();
     open_ = false;
     rate_ = 0;
     length_ = 0;
     info_ = {};
+}
+
+// A station's chain: each new link names its song in its tags.
+void OpusDecoder::takeTags()
+{
+    Impl& d = *d_;
+    const opus_uint32 serial = op_serialno(d.of, -1);
+    if (d.anyLink && serial == d.serial)
+        return;
+    d.anyLink = true;
+    d.serial = serial;
+    const OpusTags* tags = op_tags(d.of, -1);
+    const char* title = tags ? opus_tags_query(tags, "TITLE", 0) : nullptr;
+    const char* artist = tags ? opus_tags_query(tags, "ARTIST", 0) : nullptr;
+    std::string t = title ? title : "";
+    if (artist && *artist)
+        t = t.empty() ? std::string(artist) : std::string(artist) + " - " + t;
+    d.title = t.substr(0, 4096);
+    d.titleNew = true;
+}
+
+bool OpusDecoder::takeStreamTitle(std::string* title)
+{
+    if (!d_->titleNew)
+        return false;
+    d_->titleNew = false;
+    *title = d_->title;
+    return true;
 }
 
 bool OpusDecoder::openSource()
@@ -105,8 +140,23 @@ bool OpusDecoder::openSource()
     d.of = op_open_callbacks(&d, &cb, nullptr, 0, &err);
     if (!d.of)
         return refuse(errorText(err));
-    if (!op_seekable(d.of))
+    d.live = source_->live() && !op_seekable(d.of);
+    if (!op_seekable(d.of) && !d.live)
         return refuse("cannot seek in it");
+    if (d.live) {
+        const OpusHead* head = op_head(d.of, -1);
+        if (!head || head->channel_count < 1)
+            return refuse("damaged: no channels");
+        d.buf.resize(5760 * 8);
+        open_ = true;
+        rate_ = 48000;
+        length_ = 0;
+        info_.format = "OPUS";
+        info_.frequency = 48000;
+        info_.channels = head->channel_count;
+        takeTags();
+        return true;
+    }
     const OpusHead* head = op_head(d.of, 0);
     const opus_int64 length = op_pcm_total(d.of, -1);
     if (!head || head->channel_count < 1)
@@ -146,7 +196,7 @@ std::size_t OpusDecoder::read(float* out, std::size_t maxFrames, bool* end, bool
         }
         if (d.eof)
             break;
-        if (d.pos >= length_) {
+        if (!d.live && d.pos >= length_) {
             d.eof = true;
             break;
         }
@@ -181,12 +231,14 @@ std::size_t OpusDecoder::read(float* out, std::size_t maxFrames, bool* end, bool
         // Packets lost to damage: the stream's own count goes on past them,
         // and silence stands in for them, so that every later place stays
         // where it was.
-        std::int64_t gap = std::clamp<std::int64_t>(op_pcm_tell(d.of) - got - d.pos, 0, length_ - d.pos);
+        std::int64_t gap = d.live ? 0 : std::clamp<std::int64_t>(op_pcm_tell(d.of) - got - d.pos, 0, length_ - d.pos);
         if (gap > kMaxGapSeconds * 48000) // a granule position gone wrong, not lost audio
             gap = 0;
         d.pos += gap;
         // Never past the length counted at open.
-        const auto frames = static_cast<std::size_t>(std::min<std::int64_t>(got, length_ - d.pos));
+        const auto frames = static_cast<std::size_t>(d.live ? got : std::min<std::int64_t>(got, length_ - d.pos));
+        if (d.live)
+            takeTags();
         d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
         const float* in = d.buf.data();
         float* o = d.ready.data() + gap * 2;

@@ -7,6 +7,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstring>
+#include <strings.h>
 #include <cerrno>
 #include <cmath>
 #include <vector>
@@ -47,6 +49,10 @@ struct VorbisDecoder::Impl {
     bool eof = false;
     bool changed = false;
     bool damageLogged = false;
+    bool live = false;       // a station's stream: no length, no seeking
+    long serial = -1;        // of the link whose comments were taken
+    std::string title;       // its "Artist - Title"
+    bool titleNew = false;
 
     static size_t readCb(void* ptr, size_t size, size_t nmemb, void* data)
     {
@@ -87,10 +93,51 @@ void VorbisDecoder::close()
     d_->readyPos = 0;
     d_->pos = 0;
     d_->eof = d_->changed = d_->damageLogged = false;
+    d_->live = false;
+    d_->serial = -1;
+    d_->title.clear();
+    d_->titleNew = false;
     open_ = false;
     rate_ = 0;
     length_ = 0;
     info_ = {};
+}
+
+// A station's chain: each new link names its song in its comments.
+void VorbisDecoder::takeComments()
+{
+    Impl& d = *d_;
+    const long serial = ov_serialnumber(&d.vf, -1);
+    if (serial == d.serial)
+        return;
+    d.serial = serial;
+    const vorbis_comment* vc = ov_comment(&d.vf, -1);
+    // The first of a field, its name in any case.
+    auto field = [vc](const char* name) {
+        const std::size_t n = std::strlen(name);
+        for (int i = 0; vc && i < vc->comments; ++i) {
+            const char* c = vc->user_comments[i];
+            const auto len = static_cast<std::size_t>(std::max(vc->comment_lengths[i], 0));
+            if (c && len > n && c[n] == '=' && strncasecmp(c, name, n) == 0)
+                return std::string(c + n + 1, len - n - 1);
+        }
+        return std::string();
+    };
+    std::string t = field("TITLE");
+    const std::string artist = field("ARTIST");
+    if (!artist.empty())
+        t = t.empty() ? artist : artist + " - " + t;
+    d.title = t.substr(0, 4096);
+    d.titleNew = true;
+}
+
+bool VorbisDecoder::takeStreamTitle(std::string* title)
+{
+    if (!d_->titleNew)
+        return false;
+    d_->titleNew = false;
+    *title = d_->title;
+    return true;
 }
 
 bool VorbisDecoder::openSource()
@@ -111,7 +158,8 @@ bool VorbisDecoder::openSource()
     if (rc != 0)
         return refuse(openError(rc));
     d.vfOpen = true;
-    if (!ov_seekable(&d.vf))
+    d.live = source_->live() && !ov_seekable(&d.vf);
+    if (!ov_seekable(&d.vf) && !d.live)
         return refuse("cannot seek in it");
     const vorbis_info* vi = ov_info(&d.vf, 0);
     if (!vi || vi->channels < 1)
@@ -121,6 +169,19 @@ bool VorbisDecoder::openSource()
     if (vi->rate > kMaxRate)
         return refuse("unsupported: a sample rate of " + std::to_string(vi->rate) + " Hz");
     const long rate = vi->rate;
+    if (d.live) {
+        d.channels = vi->channels;
+        d.mix.setLayout(vorbisOrder(vi->channels));
+        open_ = true;
+        rate_ = rate;
+        length_ = 0;
+        info_.format = "OGG VORBIS";
+        info_.frequency = static_cast<int>(rate);
+        info_.channels = vi->channels;
+        info_.bitrate = vi->bitrate_nominal > 0 ? static_cast<int>(vi->bitrate_nominal / 1000) : 0;
+        takeComments();
+        return true;
+    }
     std::int64_t length = 0;
     const int streams = static_cast<int>(ov_streams(&d.vf));
     int links = 0;
@@ -172,7 +233,7 @@ std::size_t VorbisDecoder::read(float* out, std::size_t maxFrames, bool* end, bo
         }
         if (d.eof || d.changed)
             break;
-        if (d.pos >= length_) {
+        if (!d.live && d.pos >= length_) {
             // The links behind those counted are at another rate.
             d.changed = d.links < ov_streams(&d.vf);
             d.eof = true;
@@ -219,13 +280,17 @@ std::size_t VorbisDecoder::read(float* out, std::size_t maxFrames, bool* end, bo
         // Packets lost to damage: the stream's own count goes on past them
         // (the next page's granule position), and silence stands in for
         // them, so that every later place stays where it was.
-        std::int64_t gap = std::clamp<std::int64_t>(ov_pcm_tell(&d.vf) - static_cast<std::int64_t>(frames) - d.pos, 0,
-                                                    length_ - d.pos);
+        std::int64_t gap = d.live ? 0
+                                  : std::clamp<std::int64_t>(ov_pcm_tell(&d.vf) - static_cast<std::int64_t>(frames) - d.pos,
+                                                             0, length_ - d.pos);
         if (gap > kMaxGapSeconds * rate_) // a granule position gone wrong, not lost audio
             gap = 0;
         d.pos += gap;
         // Never past the length counted at open.
-        frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));
+        if (!d.live)
+            frames = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(frames), length_ - d.pos));
+        else
+            takeComments();
         d.ready.assign((static_cast<std::size_t>(gap) + frames) * 2, 0);
         float* o = d.ready.data() + gap * 2;
         if (ch == 1) {

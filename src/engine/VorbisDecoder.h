@@ -22,6 +22,10 @@ public:
     std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged) override;
     bool seek(std::int64_t sample) override;
     std::int64_t bytesExamined() const override { return examined_; }
+    // A station's chain is read straight on; each link's comments name
+    // its song.
+    bool readsLive() const override { return true; }
+    bool takeStreamTitle(std::string* title) override;
 
     struct Impl;
 
@@ -29,6 +33,7 @@ protected:
     bool openSource() override;
 
 private:
+    void takeComments();
     std::unique_ptr<Impl> d_;
     std::int64_t examined_ = 0;
 };

@@ -187,6 +187,10 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
     case orlix::Notification::OutputNews:
         emit OnNotifyOutputNews(QString::fromStdString(n.text));
         break;
+    case orlix::Notification::StreamNews:
+        emit OnNotifyStreamNews(QString::fromStdString(n.text), QString::fromStdString(n.station),
+                                static_cast<quint32>(std::max(0, v[0])), v[1]);
+        break;
     case orlix::Notification::QueueRefused:
         break; // taken above
     }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the file-information, tag, playlist-file and skin-text readers and
-# of the decoders with clang and runs each for a bounded time.
+# Builds the libFuzzer targets of the file-information, tag, playlist-file and skin-text readers, the
+# station metadata parser and of the decoders with clang and runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
 set -u
@@ -97,6 +97,11 @@ mkdir -p "$SKINTEXTS"
 printf '# a skin\nname = Seed\nauthor = Me\nlist.text = #00ff00\nlist.background = #000000\nlist.highlight = #0000ff\nlist.highlighttext = #ffffff\nlist.font = Sans\ncaption = #00ff00\nmute = #ffff00\nlcd = #00ff00\nscope.line = #00ffff\nscope.base = #808080\nlevel.low = #000080\nlevel.mid = #0000ff\nlevel.high = #00ffff\n' > "$SKINTEXTS/all"
 printf '\357\273\277name=x\r\njunk\n=\nlcd=#zzzzzz\n' > "$SKINTEXTS/junk"
 
+# A station's body: metaint and piece size, then audio and blocks.
+ICYS="$WORK/icy_seeds"
+mkdir -p "$ICYS"
+printf '\002\003abc\002StreamTitle='"'"'A - B'"'"';\000\000\000\000\000\000\000\000\000\000\000\000defgh\000' > "$ICYS/titles"
+
 # Decoder seeds: short files of each kind behind the byte that picks the
 # decoder (0 FLAC, 1 Vorbis, 2 Opus, 3 WAV, 4 by content).
 DECODERS="$WORK/decoder_seeds"
@@ -171,6 +176,7 @@ run fuzz_tags "$TAGS" 1048576 -dict="$DICT"
 once fuzz_tags "$NESTS"/*
 run fuzz_playlist "$LISTS" 8192
 run fuzz_skintext "$SKINTEXTS" 70000
+run fuzz_icy "$ICYS" 16384
 run fuzz_decoders "$DECODERS" 1048576 -dict="$DICT"
 run fuzz_mp4 "$MP4S" 1048576 -dict="$DICT"
 once fuzz_mp4 "$NESTS"/*
