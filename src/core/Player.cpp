@@ -6,6 +6,7 @@
 #include "core/Position.h"
 #include "core/Transport.h"
 #include "core/Volume.h"
+#include "files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +45,10 @@ void Player::songOpened(const QByteArray& path)
     songFacts_ = playlist_->facts(path);
     // Until it is read, a song is known by its file name, as one without tags.
     unread_ = SongTags();
-    const QFileInfo file(QFile::decodeName(path));
+    // The name alone is decoded, and no more of it than a path can hold: a
+    // damaged list's entry may be megabytes.
+    const qsizetype from = path.lastIndexOf('/') + 1;
+    const QFileInfo file(QFile::decodeName(path.mid(from, qsizetype(kLongestPath))));
     unread_.title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
     facts_->refresh(path);
     if (songFacts_)

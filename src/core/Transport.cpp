@@ -2,6 +2,7 @@
 
 #include "core/Playlist.h"
 #include "engine/XaudioPlayer.h"
+#include "files/RegularFile.h"
 #include "tags/ReadingMark.h"
 
 #include <algorithm>
@@ -195,7 +196,10 @@ void Transport::Pause()
 
 QByteArray cannotPlayText(const QByteArray& path, const QString& reason)
 {
-    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": " + path.mid(path.lastIndexOf('/') + 1);
+    // No more of the name than a path can hold: a damaged list's entry may
+    // be megabytes, and the caption shows a line of it.
+    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": "
+        + path.mid(path.lastIndexOf('/') + 1, qsizetype(kLongestPath));
 }
 
 void Transport::PlayPause()

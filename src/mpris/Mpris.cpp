@@ -17,6 +17,7 @@
 #include "core/Position.h"
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
+#include "files/RegularFile.h"
 #include "mpris/MprisAdaptors.h"
 #include "tags/CoverArt.h"
 
@@ -141,9 +142,10 @@ QVariantMap Mpris::metadata() const
     if (tags.year > 0)
         m.insert(QStringLiteral("xesam:contentCreated"),
                  QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
-    // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
-    m.insert(QStringLiteral("xesam:url"),
-             QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    // The path's own bytes, percent-encoded, so a name that is not UTF-8
+    // survives; one longer than a file's can be names no file.
+    if (std::size_t(path.size()) <= kLongestPath)
+        m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     if (!artPath_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;

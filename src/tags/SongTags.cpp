@@ -78,7 +78,9 @@ QString clean(const TagLib::String& s) { return clean(s.begin(), s.end()); }
 
 QString fileTitle(const QByteArray& path)
 {
-    const QFileInfo info(QFile::decodeName(path));
+    // The name alone is decoded, and no more of it than a path can hold (the
+    // title is cut far shorter): a damaged list's entry may be megabytes.
+    const QFileInfo info(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1, qsizetype(kLongestPath))));
     const QString name = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
     const ushort* units = name.utf16();
     return clean(units, units + name.size());
