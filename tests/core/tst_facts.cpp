@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -60,6 +61,39 @@ qint64 threadBytesRead()
             return line.mid(6).trimmed().toLongLong();
     return -1;
 }
+
+// Counts the times a file is opened, by anyone, while it lives.
+class OpenCount {
+public:
+    explicit OpenCount(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(path).constData(), kEvents) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~OpenCount()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // Opens since the last call.
+    int taken()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return opens;
+    }
+
+private:
+    // The closes too: a run of like events unread is told as one.
+    static constexpr uint32_t kEvents = IN_OPEN | IN_CLOSE_NOWRITE;
+    int fd_;
+};
 
 } // namespace
 
@@ -121,9 +155,15 @@ void TestFacts::everyKindOfFile()
     QFETCH(QString, title);
     QFETCH(QString, why);
     QVERIFY2(!path.isEmpty(), "the file could not be made");
+    const bool regular = QFileInfo(path).isFile();
+    OpenCount opens(path);
+    QVERIFY(!regular || opens.watching());
     Core c;
     c.list->append({bytes(path)});
     QVERIFY(c.read({bytes(path)}));
+    // Read once, opened once: the sniff, the frame reader and the tags share it.
+    if (regular)
+        QCOMPARE(opens.taken(), 1);
     const orlix::Entry e = c.list->record(0);
     QCOMPARE(e.where, bytes(path));
     QVERIFY(e.facts);
