@@ -82,6 +82,7 @@ private:
     void outputFailed();
     void queueNext();
     void queueAfter(int index);
+    void tellGain(const QByteArray& path);
     int followingEntry();
     int notSkipped(int index) const;
     void followEdit(int first, int shift, int gone);

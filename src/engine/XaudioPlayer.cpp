@@ -222,6 +222,12 @@ void TXaudioPlayer::SetReplayGain(const orlix::GainSetting& setting)
         engine_->setReplayGain(setting);
 }
 
+void TXaudioPlayer::SetStoredGain(const QByteArray& path, const orlix::StoredGain& stored)
+{
+    if (engine_)
+        engine_->setStoredGain(path.toStdString(), stored);
+}
+
 void TXaudioPlayer::Play()
 {
     if (engine_)

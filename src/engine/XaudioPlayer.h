@@ -53,6 +53,10 @@ public:
     virtual void SetCodecEqualizer(const orlix::XA_EqualizerInfo* info);
     // ReplayGain for the song playing and every one after it.
     virtual void SetReplayGain(const orlix::GainSetting& setting);
+    // What the song at path stores of its ReplayGain, from its facts: the
+    // engine reads no tags. A song opened before it is told plays as it is
+    // until then.
+    virtual void SetStoredGain(const QByteArray& path, const orlix::StoredGain& stored);
 
     // Hands on the reports the engine has made since, and promises to call
     // again within withinMs: until then the engine's reports wait for that

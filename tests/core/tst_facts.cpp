@@ -2,6 +2,7 @@
 // files of every kind, once per file version, kept with the list's entries
 // through its edits, and never read on the thread that opens a song.
 #include "Fixtures.h"
+#include "OpenCount.h"
 #include "RecordingPlayer.h"
 #include "core/Facts.h"
 #include "core/Player.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -62,39 +62,6 @@ qint64 threadBytesRead()
     return -1;
 }
 
-// Counts the times a file is opened, by anyone, while it lives.
-class OpenCount {
-public:
-    explicit OpenCount(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (fd_ >= 0 && inotify_add_watch(fd_, QFile::encodeName(path).constData(), kEvents) < 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~OpenCount()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool watching() const { return fd_ >= 0; }
-    // Opens since the last call.
-    int taken()
-    {
-        int opens = 0;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                opens += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
-        return opens;
-    }
-
-private:
-    // The closes too: a run of like events unread is told as one.
-    static constexpr uint32_t kEvents = IN_OPEN | IN_CLOSE_NOWRITE;
-    int fd_;
-};
-
 } // namespace
 
 class TestFacts : public QObject {
@@ -106,6 +73,7 @@ private slots:
     void oncePerFileVersion();
     void recordFollowsEdits();
     void openingASongReadsNothingOnItsThread();
+    void engineTakesTheGainFromTheFacts();
 
 private:
     QTemporaryDir dir;
@@ -277,6 +245,46 @@ void TestFacts::openingASongReadsNothingOnItsThread()
     QCOMPARE(c.player.song().title, QString("Opened Song"));
     QVERIFY(c.player.songFormat() == AudioFormat::Mpeg);
     QVERIFY(c.player.songInfo());
+}
+
+// The engine reads no tags: the song's ReplayGain goes to it from the facts,
+// as the song opens when they are known, else as soon as they are read (the
+// song plays as it is until then); a queued song's too.
+void TestFacts::engineTakesTheGainFromTheFacts()
+{
+    const QString d = dir.path();
+    const QString loud = encoded(d, "loud.flac", "flac", {"-s", "-f", "-T", "REPLAYGAIN_TRACK_GAIN=-7.50 dB",
+                                                           "-T", "REPLAYGAIN_TRACK_PEAK=0.5", "-o", "%out", "%in"});
+    const QString other = encoded(d, "other.flac", "flac", {"-s", "-f", "-T", "REPLAYGAIN_ALBUM_GAIN=+2.00 dB",
+                                                             "-o", "%out", "%in"});
+    QVERIFY(!loud.isEmpty() && !other.isEmpty());
+    const QByteArray a = bytes(loud), b = bytes(other);
+    Core c;
+    c.list->append({a, b});
+    auto told = [&](const QByteArray& path) {
+        for (const auto& [p, g] : c.engine.storedGains)
+            if (p == path)
+                return g;
+        return orlix::StoredGain{};
+    };
+    c.player.transport()->Open(0);
+    QVERIFY(c.engine.storedGains.isEmpty());   // not read yet: nothing to tell
+    QTRY_VERIFY(told(a).hasTrack);
+    QCOMPARE(told(a).trackDb, -7.5);
+    QCOMPARE(told(a).trackPeak, 0.5);
+    QVERIFY(!told(a).hasAlbum);
+
+    QVERIFY(c.read({b}));
+    c.engine.storedGains.clear();
+    c.player.transport()->Play();
+    emit c.engine.OnNotifyInputEnding();   // the queued song's, from its record at once
+    QCOMPARE(c.engine.storedGains.size(), 1);
+    QVERIFY(told(b).hasAlbum && !told(b).hasTrack);
+    QCOMPARE(told(b).albumDb, 2.0);
+    c.engine.storedGains.clear();
+    c.player.transport()->Open(1);   // known: told as it opens
+    QCOMPARE(c.engine.storedGains.size(), 1);
+    QCOMPARE(c.engine.storedGains[0].first, b);
 }
 
 QTEST_GUILESS_MAIN(TestFacts)
