@@ -54,10 +54,18 @@ FactsPtr readFacts(const QByteArray& path)
     f->tags = ReadOpenSongTags(file.fd, file.size, path, true);
     if (file.fd >= 0)
         ::close(file.fd);
-    // Changed while it was read: what was read may mix two versions, so
-    // it is kept as of no version and read again when next asked for.
-    if (fileVersion(path) != f->version)
+    // Changed or gone while it was read: what was read may mix two
+    // versions, so it is kept as of no version, says so, and is read again
+    // when next asked for.
+    const FileVersion now = fileVersion(path);
+    if (now != f->version) {
+        const bool gone = now.size < 0 && f->version.size >= 0;
         f->version = {};
+        if (gone || f->openable) {
+            f->openable = !gone && f->openable;
+            f->why = QString::fromLatin1(gone ? kGoneWhileRead : kChangedWhileRead);
+        }
+    }
     return f;
 }
 

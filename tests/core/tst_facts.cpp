@@ -12,8 +12,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <climits>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -74,6 +78,8 @@ private slots:
     void recordFollowsEdits();
     void openingASongReadsNothingOnItsThread();
     void engineTakesTheGainFromTheFacts();
+    void goneOrChangedWhileRead_data();
+    void goneOrChangedWhileRead();
 
 private:
     QTemporaryDir dir;
@@ -285,6 +291,55 @@ void TestFacts::engineTakesTheGainFromTheFacts()
     c.player.transport()->Open(1);   // known: told as it opens
     QCOMPARE(c.engine.storedGains.size(), 1);
     QCOMPARE(c.engine.storedGains[0].first, b);
+}
+
+// A file that goes away or is written while the reader reads it: the record
+// says so and is of no version, so it is not trusted; read again, it holds
+// what the file holds now. The file is changed as soon as the reader opens
+// it (seen through inotify), while the whole-file MPEG scan has long to go.
+void TestFacts::goneOrChangedWhileRead_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("gone") << true;
+    QTest::newRow("changed") << false;
+}
+
+void TestFacts::goneOrChangedWhileRead()
+{
+    QFETCH(bool, gone);
+    const QString made = orlixtest::makeMp3(dir.path(), QString("while-%1").arg(gone), 60, {"-b", "320", "--tt", "Long"});
+    QVERIFY(!made.isEmpty());
+    const QByteArray path = bytes(made);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0 && inotify_add_watch(watch, path.constData(), IN_OPEN) >= 0);
+    QThread* changer = QThread::create([&] {
+        alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+        if (::read(watch, event, sizeof event) <= 0)
+            return;
+        if (gone) {
+            QFile::remove(made);
+        } else {
+            QFile f(made);
+            if (f.open(QIODevice::Append))
+                f.write(QByteArray(4096, '\0'));
+        }
+    });
+    changer->start();
+    QThread::msleep(20);   // the changer waits on its inotify read
+    const orlix::FactsPtr during = orlix::readFacts(path);
+    QVERIFY(changer->wait(10000));
+    delete changer;
+    ::close(watch);
+    QCOMPARE(during->why, QString(gone ? orlix::kGoneWhileRead : orlix::kChangedWhileRead));
+    QCOMPARE(during->openable, !gone);
+    QCOMPARE(during->version, orlix::FileVersion{});
+
+    const orlix::FactsPtr after = orlix::readFacts(path);   // read again, not trusted
+    QCOMPARE(after->openable, !gone);
+    QCOMPARE(after->version.size >= 0, !gone);
+    QCOMPARE(after->why, QString(gone ? "no such file" : ""));
+    if (!gone)
+        QCOMPARE(after->tags.title, QString("Long"));
 }
 
 QTEST_GUILESS_MAIN(TestFacts)
