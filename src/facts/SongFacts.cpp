@@ -41,14 +41,15 @@ FactsPtr readFacts(const QByteArray& path)
         f->format = sniffOpenFile(file.fd, file.size, &why);
         f->openable = f->format != AudioFormat::Unknown;
         f->why = QString::fromStdString(why);
-        // The MPEG frame and ID3v1 reader is not for the other formats: in a
-        // FLAC or Ogg file it could take stray bytes for a frame.
-        if (f->format == AudioFormat::Mpeg || f->format == AudioFormat::Unknown) {
-            try {
-                f->info.LoadFromOpenFile(file.fd, name);
-                f->infoRead = true;
-            } catch (const std::runtime_error&) {
-            }
+    }
+    // The MPEG frame and ID3v1 reader is not for the other formats: in a
+    // FLAC or Ogg file it could take stray bytes for a frame. (A blank name
+    // reads as an empty file, as that reader has it.)
+    if (f->format == AudioFormat::Mpeg || f->format == AudioFormat::Unknown) {
+        try {
+            f->info.LoadFromOpenFile(file.fd, name);
+            f->infoRead = true;
+        } catch (const std::runtime_error&) {
         }
     }
     f->tags = ReadOpenSongTags(file.fd, file.size, path, true);

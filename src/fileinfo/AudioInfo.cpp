@@ -215,6 +215,8 @@ void TAudioInfo::LoadFromOpenFile(int fd, const std::string& FileName)
     Clear();
     if (!namesAFile(FileName))
         return;
+    if (fd < 0)
+        throw EFOpenError("Cannot open file \"" + FileName + "\".");
     if (::lseek(fd, 0, SEEK_SET) != 0)
         throw EReadError("Stream read error");
     FdReadBuf buf(fd, false);

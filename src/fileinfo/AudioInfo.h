@@ -30,7 +30,7 @@ public:
     // Throws EFOpenError when the file cannot be opened, EReadError on a short read.
     void LoadFromFile(const std::string& FileName);
     // The same over a file already open (read from its start; fd stays
-    // open), FileName for its date and mode bits.
+    // open; -1: it could not be), FileName for its date and mode bits.
     void LoadFromOpenFile(int fd, const std::string& FileName);
     // Count bytes from the stream's current position; throws EReadError on a short read.
     void LoadFromStream(std::istream& Stream, std::int32_t Count);
