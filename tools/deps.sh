@@ -9,7 +9,7 @@ if [ "${1:-run}" = test ]; then
   need+=(xvfb xauth xdotool openbox x11-utils imagemagick lame sox mpg123 clang libclang-rt-14-dev
          desktop-file-utils appstream dbus-daemon dbus-bin python3-mutagen playerctl libglib2.0-bin
          qt6-wayland weston openbox flac vorbis-tools opus-tools ffmpeg at-spi2-core python3-pyatspi
-         pipewire wireplumber pipewire-pulse pulseaudio-utils)
+         pipewire wireplumber pipewire-pulse pulseaudio-utils fuse3 libfuse3-dev)
 fi
 if [ "${1:-run}" = deb ]; then
   need+=(dpkg-dev lintian)

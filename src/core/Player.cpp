@@ -8,6 +8,7 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "files/Where.h"
+#include "files/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -98,10 +99,14 @@ void Player::songOpened(const QByteArray& path)
     stream_ = isStream(std::string_view(path.constData(), size_t(path.size())));
     news_ = StreamNews();
     streamTags_ = SongTags();
-    streamTags_.title = QString::fromUtf8(path);   // until the station names itself
+    if (stream_)
+        streamTags_.title = QString::fromUtf8(path);   // until the station names itself
     // Until it is read, a song is known by its file name, as one without tags.
     unread_ = SongTags();
-    const QFileInfo file(QFile::decodeName(path));
+    // The name alone is decoded, and no more of it than a path can hold: a
+    // damaged list's entry may be megabytes.
+    const qsizetype from = path.lastIndexOf('/') + 1;
+    const QFileInfo file(QFile::decodeName(path.mid(from, qsizetype(kLongestPath))));
     unread_.title = file.completeBaseName().isEmpty() ? file.fileName() : file.completeBaseName();
     facts_->refresh(path);
     if (songFacts_ || stream_)

@@ -3,6 +3,7 @@
 #include "core/Playlist.h"
 #include "engine/XaudioPlayer.h"
 #include "files/Where.h"
+#include "files/RegularFile.h"
 #include "tags/ReadingMark.h"
 
 #include <algorithm>
@@ -27,6 +28,12 @@ Transport::Transport(TXaudioPlayer* engine, Playlist* list, QObject* parent)
         }
     });
     connect(engine_, &TXaudioPlayer::OnNotifyOutputError, this, &Transport::outputFailed);
+    // Facts that come in after a song opened or was queued: its gain.
+    connect(list_, &Playlist::factsChanged, this, [this](const QVector<QByteArray>& wheres) {
+        for (const QByteArray& path : {opened_, queued_})
+            if (!path.isEmpty() && wheres.contains(path))
+                tellGain(path);
+    });
     // The song queued to follow is the one after the current entry as the
     // list stands: edits move it with its row, and what follows is chosen
     // again once the edits are done.
@@ -117,6 +124,18 @@ void Transport::queueAfter(int index)
     queued_ = list_->at(next);
     if (next >= 0 || hadOne)
         engine_->InputQueueNext(queued_);   // nothing after it: clears
+    tellGain(queued_);
+}
+
+// The engine reads no tags: it is told what the song's facts store of its
+// ReplayGain. Facts not read yet are told when they come in (factsChanged);
+// until then the song plays as it is.
+void Transport::tellGain(const QByteArray& path)
+{
+    if (path.isEmpty())
+        return;
+    if (const FactsPtr f = list_->facts(path))
+        engine_->SetStoredGain(path, storedGain(f->tags));
 }
 
 // What the end-of-song advance opens: the entry queued (the engine may be
@@ -207,9 +226,12 @@ void Transport::Pause()
 
 QByteArray cannotPlayText(const QByteArray& path, const QString& reason)
 {
-    // a station by its whole address: its last part may be empty
+    // a station by its whole address: its last part may be empty. No more
+    // of a name than a path can hold: a damaged list's entry may be
+    // megabytes, and the caption shows a line of it.
     const bool station = isStream(std::string_view(path.constData(), size_t(path.size())));
-    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": " + (station ? path : path.mid(path.lastIndexOf('/') + 1));
+    return ("CANNOT PLAY - " + reason.toUpper()).toUtf8() + ": "
+        + (station ? path.left(qsizetype(kLongestPath)) : path.mid(path.lastIndexOf('/') + 1, qsizetype(kLongestPath)));
 }
 
 void Transport::PlayPause()
@@ -299,6 +321,7 @@ void Transport::Open(int index)
         queueAsked_ = false;
     }
     engine_->InputOpen(path);
+    tellGain(path);
     emit songOpened(index, path);
 }
 

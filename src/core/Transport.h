@@ -82,6 +82,7 @@ private:
     void outputFailed();
     void queueNext();
     void queueAfter(int index);
+    void tellGain(const QByteArray& path);
     int followingEntry();
     int followingInPlay() const;
     int notSkipped(int index) const;

@@ -331,6 +331,12 @@ void Engine::setReplayGain(const GainSetting& setting)
     c.b = static_cast<std::uint32_t>(std::lround(setting.preampDb * 100) + 100000);
     post(std::move(c));
 }
+void Engine::setStoredGain(const std::string& path, const StoredGain& stored)
+{
+    Command c{Command::Stored, path};
+    c.stored = stored;
+    post(std::move(c));
+}
 void Engine::setGains(std::int32_t left, std::int32_t right)
 {
     gainL_.store(left, std::memory_order_relaxed);
@@ -455,6 +461,7 @@ void Engine::handle(const Command& c)
         break;
     case Command::Equalizer: doEqualizer(c); break;
     case Command::Gain: doGain(c); break;
+    case Command::Stored: doStoredGain(c); break;
     case Command::Priority: doPriority(static_cast<int>(c.a)); break;
     case Command::Output: doOutput(c); break;
     case Command::ListDevices: refreshDevices(); break;
@@ -564,6 +571,13 @@ void Engine::doGain(const Command& c)
     if (!input_->isOpen() || transport_ == Transport::Ended || input_->stream())
         return;
     restartAtPlayed();
+}
+
+void Engine::doStoredGain(const Command& c)
+{
+    next_->setStoredGain(c.path, c.stored);
+    if (input_->setStoredGain(c.path, c.stored) && transport_ != Transport::Ended)
+        restartAtPlayed();
 }
 
 // Decodes again from the next frame to be played.

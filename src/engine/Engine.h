@@ -94,6 +94,9 @@ public:
     void setEqualizer(const std::uint8_t* bands64); // copied; null = off
     // ReplayGain for this song (heard within a block) and every one after.
     void setReplayGain(const GainSetting& setting);
+    // What the song at path stores of its gain, as its facts tell it; the
+    // song playing hears a change within a block.
+    void setStoredGain(const std::string& path, const StoredGain& stored);
     void setPriority(int priority);
     // Q16 gains, taken by the next audio callback.
     void setGains(std::int32_t left, std::int32_t right);
@@ -113,13 +116,14 @@ public:
 
 private:
     struct Command {
-        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Output, ListDevices, Format, Quit } kind;
+        enum Kind { Open, QueueNext, Play, Pause, Stop, Seek, Equalizer, Priority, Gain, Stored, Output, ListDevices, Format, Quit } kind;
         std::string path;
         unsigned gen = 0;
         std::uint32_t a = 0, b = 0;
         bool on = false;
         std::array<std::uint8_t, 64> bands{};
         bool hushes = false; // counted in hush_ until handled
+        orlix::StoredGain stored{};
     };
     enum class Transport { Stopped, Playing, Paused, Ended };
 
@@ -138,6 +142,7 @@ private:
     void doSeek(std::uint32_t offset, std::uint32_t range);
     void applyHeldSeek();
     void doPriority(int priority);
+    void doStoredGain(const Command& c);
     void doEqualizer(const Command& c);
     void doGain(const Command& c);
     std::int64_t restart(std::int64_t sample);

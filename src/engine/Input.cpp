@@ -3,7 +3,6 @@
 #include "engine/Gains.h"
 #include "engine/ModuleDecoder.h"
 #include "engine/NetSource.h"
-#include "tags/SongTags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,7 +76,7 @@ bool Input::open(const std::string& path)
     }
     dec_ = d;
     stage_.reset();
-    readGain();
+    applyGain();
     return true;
 }
 
@@ -115,19 +114,35 @@ bool Input::openStream(std::unique_ptr<NetSource> source, const std::string& url
     return true;
 }
 
-void Input::readGain()
+void Input::applyGain()
 {
     gain_ = kUnityGain;
     if (gainSetting_.mode == GainMode::Off || !isOpen() || stream_)
         return;
-    const SongTags tags = ReadSongTags(QByteArray(path_.data(), static_cast<qsizetype>(path_.size())), false);
-    gain_ = songGainQ16(gainSetting_, tags);
+    for (auto it = stored_.rbegin(); it != stored_.rend(); ++it)
+        if (it->first == path_) {
+            gain_ = songGainQ16(gainSetting_, it->second);
+            return;
+        }
 }
 
 void Input::setGainSetting(const GainSetting& setting)
 {
     gainSetting_ = setting;
-    readGain();
+    applyGain();
+}
+
+bool Input::setStoredGain(const std::string& path, const StoredGain& stored)
+{
+    std::erase_if(stored_, [&](const auto& s) { return s.first == path; });
+    if (stored_.size() >= kGainsKept)
+        stored_.erase(stored_.begin());
+    stored_.emplace_back(path, stored);
+    if (path != path_ || !isOpen())
+        return false;
+    const std::int32_t before = gain_;
+    applyGain();
+    return gain_ != before;
 }
 
 std::size_t Input::read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orlix {
@@ -48,9 +49,13 @@ public:
 
     // Null resets the equalizer (bit-identical to none).
     void setEqualizer(const std::uint8_t* bands64);
-    // ReplayGain: read from the song's tags as it opens. A change applies
-    // to the song open now from the next sample read.
+    // ReplayGain: the setting, and what the song at path stores, as its
+    // facts tell it (read elsewhere: the input reads no tags). A song not
+    // told of plays as it is until it is; a change applies to the song open
+    // now from the next sample read.
     void setGainSetting(const GainSetting& setting);
+    // True when the song open now is to be heard at another gain.
+    bool setStoredGain(const std::string& path, const StoredGain& stored);
 
 private:
     Decoder* decoderFor(AudioFormat f, std::string* why);
@@ -66,9 +71,13 @@ private:
     EqStage stage_;
     bool decodedAll_ = false;
     std::vector<float> scratch_;
-    void readGain();
+    void applyGain();
     GainSetting gainSetting_;
     std::int32_t gain_ = 65536;
+    // The songs told of lately, newest last: the one playing and the one
+    // queued after it at least.
+    static constexpr std::size_t kGainsKept = 8;
+    std::vector<std::pair<std::string, StoredGain>> stored_;
 };
 
 } // namespace orlix

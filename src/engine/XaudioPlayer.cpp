@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineLog.h"
 #include "engine/Gains.h"
+#include "files/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QMetaMethod>
@@ -21,6 +22,15 @@ TXaudioPlayer::MessageHandler& messageHandler()
 {
     static TXaudioPlayer::MessageHandler handler;
     return handler;
+}
+
+// A path longer than any file's can be (a damaged list) is logged cut
+// short: the line is copied several times on its way to stderr.
+QString loggedPath(const QByteArray& path)
+{
+    const qsizetype longest = qsizetype(orlix::kLongestPath);
+    return path.size() <= longest ? QString::fromLocal8Bit(path)
+                                  : QString::fromLocal8Bit(path.left(longest)) + QStringLiteral("...");
 }
 } // namespace
 
@@ -171,7 +181,7 @@ void TXaudioPlayer::deliver(const orlix::Notification& n)
         break;
     case orlix::Notification::InputError: {
         const QString reason = QString::fromStdString(n.text);
-        qCWarning(lcEngine).noquote() << QString::fromLocal8Bit(path_) + ": cannot open: " + reason;
+        qCWarning(lcEngine).noquote() << loggedPath(path_) << ": cannot open: " << reason;
         emit OnNotifyInputError(path_, reason);
         break;
     }
@@ -237,6 +247,12 @@ void TXaudioPlayer::SetReplayGain(const orlix::GainSetting& setting)
 {
     if (engine_)
         engine_->setReplayGain(setting);
+}
+
+void TXaudioPlayer::SetStoredGain(const QByteArray& path, const orlix::StoredGain& stored)
+{
+    if (engine_)
+        engine_->setStoredGain(path.toStdString(), stored);
 }
 
 void TXaudioPlayer::Play()

@@ -60,6 +60,10 @@ public:
     // The format players made from now on open their output with, before
     // anyone sets theirs (auto unless told).
     static void setStartOutputFormat(orlix::OutputChoice format);
+    // What the song at path stores of its ReplayGain, from its facts: the
+    // engine reads no tags. A song opened before it is told plays as it is
+    // until then.
+    virtual void SetStoredGain(const QByteArray& path, const orlix::StoredGain& stored);
 
     // Hands on the reports the engine has made since, and promises to call
     // again within withinMs: until then the engine's reports wait for that

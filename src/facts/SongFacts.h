@@ -33,7 +33,8 @@ struct SongFacts {
     // address), nothing read from the disk or the network.
     bool stream = false;
     // Whether a decoder can be asked for it, and if not why, in a few plain
-    // words ("no such file", "not an audio file", ...).
+    // words ("no such file", "not an audio file", ...); also why what was
+    // read may not hold (kChangedWhileRead).
     bool openable = false;
     QString why;
     FileVersion version;
@@ -43,6 +44,11 @@ struct SongFacts {
 };
 
 using FactsPtr = std::shared_ptr<const SongFacts>;
+
+// What a record says of a file that went away, or was written, while it was
+// read. One that changed may still play: it is read again when next asked for.
+inline constexpr const char* kGoneWhileRead = "went away while it was read";
+inline constexpr const char* kChangedWhileRead = "changed while it was read";
 
 // The version of the file at path now (stat follows links). Blocks as long
 // as the file system does: for a thread that may wait.

@@ -61,12 +61,17 @@ void readExact(std::istream& s, std::uint8_t* dst, std::int32_t n)
         throw EReadError("Stream read error");
 }
 
-// A read-only stream buffer straight over a file descriptor, which it closes.
-// No read-ahead: each read asks the file for exactly what the reader wants.
+// A read-only stream buffer straight over a file descriptor, which it closes
+// when it owns it. No read-ahead: each read asks the file for exactly what
+// the reader wants.
 class FdReadBuf : public std::streambuf {
 public:
-    explicit FdReadBuf(int fd) : fd_(fd) {}
-    ~FdReadBuf() override { ::close(fd_); }
+    explicit FdReadBuf(int fd, bool owned = true) : fd_(fd), owned_(owned) {}
+    ~FdReadBuf() override
+    {
+        if (owned_)
+            ::close(fd_);
+    }
     FdReadBuf(const FdReadBuf&) = delete;
     FdReadBuf& operator=(const FdReadBuf&) = delete;
 
@@ -125,6 +130,7 @@ protected:
 
 private:
     int fd_;
+    bool owned_;
     char one_ = 0;
 };
 
@@ -198,17 +204,39 @@ void TAudioInfo::Clear()
 void TAudioInfo::LoadFromFile(const std::string& FileName)
 {
     Clear();
+    if (!namesAFile(FileName))
+        return;
+    FdReadBuf buf(openRegularFile(FileName));
+    load(buf, FileName);
+}
 
+void TAudioInfo::LoadFromOpenFile(int fd, const std::string& FileName)
+{
+    Clear();
+    if (!namesAFile(FileName))
+        return;
+    if (fd < 0)
+        throw EFOpenError("Cannot open file \"" + FileName + "\".");
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        throw EReadError("Stream read error");
+    FdReadBuf buf(fd, false);
+    load(buf, FileName);
+}
+
+// A name of blanks alone names no file.
+bool TAudioInfo::namesAFile(const std::string& FileName)
+{
     std::size_t first = 0, last = FileName.size();
     while (first < last && static_cast<unsigned char>(FileName[first]) <= 32)
         ++first;
     while (last > first && static_cast<unsigned char>(FileName[last - 1]) <= 32)
         --last;
-    if (first == last)
-        return;
+    return first != last;
+}
 
+void TAudioInfo::load(std::streambuf& buf, const std::string& FileName)
+{
     {
-        FdReadBuf buf(openRegularFile(FileName));
         std::istream stream(&buf);
         stream.seekg(0, std::ios_base::end);
         const std::streamoff size = stream.tellg();

@@ -29,8 +29,15 @@ public:
     void Clear();
     // Throws EFOpenError when the file cannot be opened, EReadError on a short read.
     void LoadFromFile(const std::string& FileName);
+    // The same over a file already open (read from its start; fd stays
+    // open; -1: it could not be), FileName for its date and mode bits.
+    void LoadFromOpenFile(int fd, const std::string& FileName);
     // Count bytes from the stream's current position; throws EReadError on a short read.
     void LoadFromStream(std::istream& Stream, std::int32_t Count);
+
+private:
+    static bool namesAFile(const std::string& FileName);
+    void load(std::streambuf& buf, const std::string& FileName);
 };
 
 } // namespace orlix

@@ -2,6 +2,7 @@
 // Opening a file that is meant to be a regular one (a song, a playlist, the
 // list file) without ever waiting on it: a FIFO or a device named like a
 // song could block the thread that opens it for good.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,11 @@ struct OpenedFile {
     bool isFolder = false;
     unsigned mode = 0; // the file's permission bits
 };
+
+// The most bytes a path can have and still name a file (the system's limit,
+// less the closing NUL). A longer entry (a damaged list) names none: what
+// shows or tells of it need not copy it whole.
+inline constexpr std::size_t kLongestPath = PATH_MAX - 1;
 
 // Read-only. A path that is not a regular file is refused before it is
 // opened (by its stat) and again on the descriptor, in case the path was

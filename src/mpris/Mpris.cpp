@@ -18,6 +18,7 @@
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
 #include "files/Where.h"
+#include "files/RegularFile.h"
 #include "mpris/MprisAdaptors.h"
 #include "tags/CoverArt.h"
 
@@ -148,10 +149,11 @@ QVariantMap Mpris::metadata() const
         m.insert(QStringLiteral("xesam:contentCreated"),
                  QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
     // The path's own bytes, percent-encoded, so a name that is not UTF-8
-    // survives; a station's address as it is.
+    // survives; a station's address as it is; a path longer than a file's
+    // can be names no file.
     if (core_->songIsStream())
         m.insert(QStringLiteral("xesam:url"), QString::fromUtf8(path));
-    else
+    else if (std::size_t(path.size()) <= kLongestPath)
         m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + path.toPercentEncoding("/")));
     if (!artPath_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));

@@ -309,7 +309,9 @@ settings::Values Session::snapshot() const
         v[QStringLiteral("playback/selected")] = qint64(selected);
     else
         v.remove(QStringLiteral("playback/selected"));
-    if (current >= 0 && !list->at(current).isEmpty()) {
+    // A path longer than the settings read back is not kept: written, it
+    // would only make the file too large to be read at all.
+    if (current >= 0 && !list->at(current).isEmpty() && list->at(current).size() <= settings::kMaxSongPath) {
         v[QStringLiteral("playback/current")] = qint64(current);
         v[QStringLiteral("playback/path")] = list->at(current);
         v[QStringLiteral("playback/position")] = std::max<qint64>(0, player_->position()->positionMs());

@@ -68,7 +68,7 @@ const Key kKeys[] = {
     {"mixer/shown", Kind::Flag, 0, 1},
     {"playback/selected", Kind::Number, 0, playlistfile::kMaxEntries},
     {"playback/current", Kind::Number, 0, playlistfile::kMaxEntries},
-    {"playback/path", Kind::Bytes, 0, 65536},
+    {"playback/path", Kind::Bytes, 0, kMaxSongPath},
     {"playback/position", Kind::Number, 0, 100LL * 3600 * 1000},
     {"playback/playing", Kind::Flag, 0, 1},
     {"playback/shuffle", Kind::Flag, 0, 1},

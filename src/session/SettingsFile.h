@@ -13,6 +13,10 @@ namespace orlix::settings {
 // for the song's path.
 using Values = QMap<QString, QVariant>;
 
+// The longest song path the settings keep ("playback/path"); a longer one
+// is not read back.
+inline constexpr int kMaxSongPath = 65536;
+
 // Beside the program when the playlist lives there (a portable copy), else
 // $XDG_CONFIG_HOME/orlix/orlix.conf, else ~/.config/orlix/orlix.conf.
 // Tests may point it elsewhere; an empty path restores the default.

@@ -78,7 +78,9 @@ QString clean(const TagLib::String& s) { return clean(s.begin(), s.end()); }
 
 QString fileTitle(const QByteArray& path)
 {
-    const QFileInfo info(QFile::decodeName(path));
+    // The name alone is decoded, and no more of it than a path can hold (the
+    // title is cut far shorter): a damaged list's entry may be megabytes.
+    const QFileInfo info(QFile::decodeName(path.mid(path.lastIndexOf('/') + 1, qsizetype(kLongestPath))));
     const QString name = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
     const ushort* units = name.utf16();
     return clean(units, units + name.size());
@@ -189,7 +191,9 @@ qint64 mpegLengthMs(int fd)
     qint64 ms = 0;
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_open_fd(h, fd) == MPG123_OK && mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK
+    // From the start of the file, wherever a reader before left the offset.
+    if (::lseek(fd, 0, SEEK_SET) == 0 && mpg123_open_fd(h, fd) == MPG123_OK
+        && mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK
         && rate > 0 && mpg123_scan(h) == MPG123_OK) {
         const off_t samples = mpg123_length(h);
         if (samples > 0)
@@ -234,12 +238,25 @@ void addFile(TagStream& stream, int fd, const Id3v2Copy& id3, Kind kind, qint64 
 
 SongTags ReadSongTags(const QByteArray& path, bool withLength)
 {
-    SongTags t;
-    t.title = fileTitle(path);
-    if (readingmark::skipped(path))
+    if (readingmark::skipped(path)) {
+        SongTags t;
+        t.title = fileTitle(path);
         return t;
+    }
     const readingmark::Guard reading(path);
     const OpenFile in(path);
+    return ReadOpenSongTags(in.fd, in.size, path, withLength);
+}
+
+SongTags ReadOpenSongTags(int fd, qint64 size, const QByteArray& path, bool withLength)
+{
+    SongTags t;
+    t.title = fileTitle(path);
+    struct Open {
+        int fd;
+        qint64 size;
+    };
+    const Open in{fd, fd >= 0 ? size : 0};
     if (in.fd < 0)
         return t;
     quietTagLib();

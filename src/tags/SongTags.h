@@ -32,6 +32,10 @@ inline constexpr int kMaxTagField = 255;
 // does a song skipped because reading it stopped the player once
 // (ReadingMark.h): the read is marked while it runs.
 SongTags ReadSongTags(const QByteArray& path, bool withLength = true);
+// The same over the file at path already open (fd from openRegularFile;
+// it stays open, its offset moved), for a reader that reads the file once.
+// The caller marks the read (ReadingMark.h).
+SongTags ReadOpenSongTags(int fd, qint64 size, const QByteArray& path, bool withLength = true);
 
 // The song caption for a file without an ID3v1 tag: "Title - Artist" from
 // its rich tag (the title alone when it names no artist), UTF-8. Empty when

@@ -2,6 +2,7 @@
 // files of every kind, once per file version, kept with the list's entries
 // through its edits, and never read on the thread that opens a song.
 #include "Fixtures.h"
+#include "OpenCount.h"
 #include "RecordingPlayer.h"
 #include "core/Facts.h"
 #include "core/Player.h"
@@ -12,8 +13,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <climits>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -74,6 +79,9 @@ private slots:
     void recordFollowsEdits();
     void openingASongReadsNothingOnItsThread();
     void stationsAreNotRead();
+    void engineTakesTheGainFromTheFacts();
+    void goneOrChangedWhileRead_data();
+    void goneOrChangedWhileRead();
 
 private:
     QTemporaryDir dir;
@@ -123,9 +131,15 @@ void TestFacts::everyKindOfFile()
     QFETCH(QString, title);
     QFETCH(QString, why);
     QVERIFY2(!path.isEmpty(), "the file could not be made");
+    const bool regular = QFileInfo(path).isFile();
+    OpenCount opens(path);
+    QVERIFY(!regular || opens.watching());
     Core c;
     c.list->append({bytes(path)});
     QVERIFY(c.read({bytes(path)}));
+    // Read once, opened once: the sniff, the frame reader and the tags share it.
+    if (regular)
+        QCOMPARE(opens.taken(), 1);
     const orlix::Entry e = c.list->record(0);
     QCOMPARE(e.where, bytes(path));
     QVERIFY(e.facts);
@@ -241,7 +255,6 @@ void TestFacts::openingASongReadsNothingOnItsThread()
     QVERIFY(c.player.songInfo());
 }
 
-
 // A station's record is its address: nothing is looked at on the disk,
 // even where a relative path of that name holds a song.
 void TestFacts::stationsAreNotRead()
@@ -266,6 +279,95 @@ void TestFacts::stationsAreNotRead()
         QVERIFY(!e.facts->tags.titleFromTag);
     }
     QVERIFY(QDir::setCurrent(QDir::rootPath()));
+}
+
+// The engine reads no tags: the song's ReplayGain goes to it from the facts,
+// as the song opens when they are known, else as soon as they are read (the
+// song plays as it is until then); a queued song's too.
+void TestFacts::engineTakesTheGainFromTheFacts()
+{
+    const QString d = dir.path();
+    const QString loud = encoded(d, "loud.flac", "flac", {"-s", "-f", "-T", "REPLAYGAIN_TRACK_GAIN=-7.50 dB",
+                                                           "-T", "REPLAYGAIN_TRACK_PEAK=0.5", "-o", "%out", "%in"});
+    const QString other = encoded(d, "other.flac", "flac", {"-s", "-f", "-T", "REPLAYGAIN_ALBUM_GAIN=+2.00 dB",
+                                                             "-o", "%out", "%in"});
+    QVERIFY(!loud.isEmpty() && !other.isEmpty());
+    const QByteArray a = bytes(loud), b = bytes(other);
+    Core c;
+    c.list->append({a, b});
+    auto told = [&](const QByteArray& path) {
+        for (const auto& [p, g] : c.engine.storedGains)
+            if (p == path)
+                return g;
+        return orlix::StoredGain{};
+    };
+    c.player.transport()->Open(0);
+    QVERIFY(c.engine.storedGains.isEmpty());   // not read yet: nothing to tell
+    QTRY_VERIFY(told(a).hasTrack);
+    QCOMPARE(told(a).trackDb, -7.5);
+    QCOMPARE(told(a).trackPeak, 0.5);
+    QVERIFY(!told(a).hasAlbum);
+
+    QVERIFY(c.read({b}));
+    c.engine.storedGains.clear();
+    c.player.transport()->Play();
+    emit c.engine.OnNotifyInputEnding();   // the queued song's, from its record at once
+    QCOMPARE(c.engine.storedGains.size(), 1);
+    QVERIFY(told(b).hasAlbum && !told(b).hasTrack);
+    QCOMPARE(told(b).albumDb, 2.0);
+    c.engine.storedGains.clear();
+    c.player.transport()->Open(1);   // known: told as it opens
+    QCOMPARE(c.engine.storedGains.size(), 1);
+    QCOMPARE(c.engine.storedGains[0].first, b);
+}
+
+// A file that goes away or is written while the reader reads it: the record
+// says so and is of no version, so it is not trusted; read again, it holds
+// what the file holds now. The file is changed as soon as the reader opens
+// it (seen through inotify), while the whole-file MPEG scan has long to go.
+void TestFacts::goneOrChangedWhileRead_data()
+{
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("gone") << true;
+    QTest::newRow("changed") << false;
+}
+
+void TestFacts::goneOrChangedWhileRead()
+{
+    QFETCH(bool, gone);
+    const QString made = orlixtest::makeMp3(dir.path(), QString("while-%1").arg(gone), 60, {"-b", "320", "--tt", "Long"});
+    QVERIFY(!made.isEmpty());
+    const QByteArray path = bytes(made);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0 && inotify_add_watch(watch, path.constData(), IN_OPEN) >= 0);
+    QThread* changer = QThread::create([&] {
+        alignas(inotify_event) char event[sizeof(inotify_event) + NAME_MAX + 1];
+        if (::read(watch, event, sizeof event) <= 0)
+            return;
+        if (gone) {
+            QFile::remove(made);
+        } else {
+            QFile f(made);
+            if (f.open(QIODevice::Append))
+                f.write(QByteArray(4096, '\0'));
+        }
+    });
+    changer->start();
+    QThread::msleep(20);   // the changer waits on its inotify read
+    const orlix::FactsPtr during = orlix::readFacts(path);
+    QVERIFY(changer->wait(10000));
+    delete changer;
+    ::close(watch);
+    QCOMPARE(during->why, QString(gone ? orlix::kGoneWhileRead : orlix::kChangedWhileRead));
+    QCOMPARE(during->openable, !gone);
+    QCOMPARE(during->version, orlix::FileVersion{});
+
+    const orlix::FactsPtr after = orlix::readFacts(path);   // read again, not trusted
+    QCOMPARE(after->openable, !gone);
+    QCOMPARE(after->version.size >= 0, !gone);
+    QCOMPARE(after->why, QString(gone ? "no such file" : ""));
+    if (!gone)
+        QCOMPARE(after->tags.title, QString("Long"));
 }
 
 QTEST_GUILESS_MAIN(TestFacts)

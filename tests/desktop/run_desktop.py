@@ -474,12 +474,16 @@ def case_hostile(folder):
             o.wait_window(timeout=20)
             peak = resident_peak_mib(o.proc.pid)
             # AddressSanitizer keeps up to 256 MiB of freed memory aside
-            bound = 400 + (256 if "ASAN_OPTIONS" in os.environ else 0)
+            bound = 160 + (256 if "ASAN_OPTIONS" in os.environ else 0)
             check(peak < bound, f"a 10 MB entry: the window shows, peak resident {peak:.0f} MiB")
             o.proc.send_signal(signal.SIGTERM)
             o.wait_exit()
             with open(list_txt, "rb") as f:
                 check(f.read().split(b"\r\n")[0] == b"/" + b"x" * (10 << 20), "and the entry is saved whole")
+            # the settings keep no path they could not read back: they stay readable
+            conf = os.path.join(os.path.dirname(list_txt), "orlix.conf")
+            size = os.path.getsize(conf) if os.path.exists(conf) else 0
+            check(size < 64 << 10, f"and the settings stay small: {size} bytes")
         finally:
             o.finish()
 

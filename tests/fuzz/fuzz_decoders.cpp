@@ -3,7 +3,8 @@
 // byte picks the decoder, the rest is the file, in one memory file opened by
 // its /proc/self/fd name. Each input is opened, read to its end (bounded),
 // sought into and read again: the decoders must hand out no more than the
-// length they gave, and never crash or hang.
+// length they gave, and never crash or hang. The facts reader reads each
+// input too.
 #include "engine/Decoder.h"
 #include "engine/FlacDecoder.h"
 #include "engine/Formats.h"
@@ -11,6 +12,7 @@
 #include "engine/VorbisDecoder.h"
 #include "engine/WavDecoder.h"
 #include "ReadOn.h"
+#include "FactsCheck.h"
 
 #include <QtGlobal>
 
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
         std::abort();
+    fuzzing::checkFacts(QByteArray::fromStdString(path));
     std::unique_ptr<orlix::Decoder> d;
     const bool ours = data[0] % 5 < 4;
     switch (data[0] % 5) {

@@ -1,9 +1,10 @@
-// libFuzzer target: the tag reader and the cover picture reader over
-// arbitrary file contents. The reader
+// libFuzzer target: the tag reader, the cover picture reader and the facts
+// reader over arbitrary file contents. The reader
 // takes a path, so each input goes into one memory file opened by its
 // /proc/self/fd name.
 #include "tags/CoverArt.h"
 #include "tags/SongTags.h"
+#include "FactsCheck.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const orlix::CoverBytes cover = orlix::readCoverBytes(path);
     if (cover.bytes.size() > orlix::kMaxCoverBytes || (cover.bytes.isEmpty() != cover.from.isEmpty()))
         std::abort();
+    fuzzing::checkFacts(path);
     return 0;
 }

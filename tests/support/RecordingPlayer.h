@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QPair>
+#include <QVector>
 #include <cstring>
 
 // An engine double for window tests: records every command as a line of
@@ -46,6 +48,13 @@ public:
         for (int i = 0; i < 64; ++i)
             bytes << QString::number(b[i]);
         calls << "SetCodecEqualizer " + bytes.join(',');
+    }
+
+    // What the core told of songs' stored ReplayGain, apart from `calls`.
+    QVector<QPair<QByteArray, orlix::StoredGain>> storedGains;
+    void SetStoredGain(const QByteArray& path, const orlix::StoredGain& stored) override
+    {
+        storedGains.append({path, stored});
     }
 
     // Calls recorded since the last take(), then forgets them.
