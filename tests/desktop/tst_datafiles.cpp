@@ -127,7 +127,7 @@ void TestDataFiles::textsNameEveryKind()
     QVERIFY(p.waitForFinished(20000));
     const QString help = QString::fromUtf8(p.readAllStandardOutput()).replace(QRegularExpression("\\s+"), " ");
     QVERIFY2(help.contains("music player: it plays " + kinds + " files."), qPrintable(help));
-    QVERIFY2(help.contains("playlists (.m3u, .m3u8, .pls), folders or file:// URIs"), qPrintable(help));
+    QVERIFY2(help.contains("playlists (.m3u, .m3u8, .pls, .cue), folders or file:// URIs"), qPrintable(help));
     QVERIFY(!help.contains("MP3 player") && !help.contains("MP3 files"));
 }
 
