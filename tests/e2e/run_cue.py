@@ -22,7 +22,7 @@ from run_e2e import check, Display, Orlix   # noqa: E402
 from run_mpris import BusOrlix, ctl   # noqa: E402
 from e2e_common import wait_for   # noqa: E402
 
-CASES = sys.argv[3:] or ["beside", "inside", "added"]
+CASES = sys.argv[3:] or ["beside", "inside", "added", "resumed"]
 
 SHEET = (b'PERFORMER "Band"\nTITLE "Tones"\nFILE "image.wav" WAVE\n'
          b'  TRACK 01 AUDIO\n    TITLE "Low"\n    INDEX 01 00:00:00\n'
@@ -110,6 +110,41 @@ def case_added(display, folder):
               f"a sheet and a folder on the command line add tracks, not the image: {o.list_txt()!r}")
     finally:
         o.finish()
+
+
+def case_resumed(display, folder):
+    """Closed while playing inside the second track, started again: the same
+    track plays on from the place it was left."""
+    sheet, _, _ = image(folder)
+    entries = [os.fsdecode(e) for e in tracks(sheet)]
+    bus = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+    o = BusOrlix(display, entries, bus)
+    try:
+        check(wait_for(lambda: "orlix" in ctl("-l").split()), "playerctl lists the player")
+        ctl("next")
+        check(wait_for(lambda: ctl("metadata", "xesam:title") == "Middle"), "next: the second track")
+        ctl("play")
+        check(wait_for(lambda: ctl("status") == "Playing"), "playing")
+        ctl("position", "0.2")
+        check(wait_for(lambda: float(ctl("position") or 0) >= 0.2), "a seek inside it")
+        time.sleep(1.0)   # the place is kept once a second while playing
+        left = float(ctl("position") or 0)
+        check(ctl("metadata", "xesam:title") == "Middle" and left > 0.9, f"still in it ({left:.2f} s)")
+        o.proc.terminate()
+        o.wait_exit()
+        with open(os.path.join(o.dir, "orlix.conf"), "rb") as f:
+            conf = f.read()
+    finally:
+        o.finish()
+    again = BusOrlix(display, entries, bus, conf=conf)
+    try:
+        check(wait_for(lambda: "orlix" in ctl("-l").split()), "playerctl lists the player again")
+        check(wait_for(lambda: ctl("metadata", "xesam:title") == "Middle"), "started again in the same track")
+        check(wait_for(lambda: ctl("status") == "Playing"), "playing again")
+        now = float(ctl("position") or 0)
+        check(left - 1.2 < now < left + 1.5, f"from the place it was left ({now:.2f} s, left at {left:.2f} s)")
+    finally:
+        again.finish()
 
 
 def main():
