@@ -259,6 +259,9 @@ void Session::resume()
         }
     };
     *connections << connect(position, &Position::lengthChanged, this, place);
+    // A length to the millisecond equal to the whole seconds changes nothing.
+    *connections << connect(player_->engine(), &TXaudioPlayer::OnNotifyInputLength, this,
+                            [=] { place(position->lengthMs()); });
     *connections << connect(player_->engine(), &TXaudioPlayer::OnNotifyInputError, this,
                             [=, this](const QByteArray& failed, const QString&) {
                                 if (*placed || failed != path)
