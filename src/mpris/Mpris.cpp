@@ -1,5 +1,7 @@
 #include "mpris/Mpris.h"
 
+#include "files/Where.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -142,8 +144,11 @@ QVariantMap Mpris::metadata() const
         m.insert(QStringLiteral("xesam:contentCreated"),
                  QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
     // The path's own bytes, percent-encoded, so a name that is not UTF-8 survives.
+    // A track of a sheet: the sheet's (or the FLAC file's) own URL.
+    std::string sheet;
+    const QByteArray file = splitTrackWhere(path.toStdString(), &sheet, nullptr) ? QByteArray::fromStdString(sheet) : path;
     m.insert(QStringLiteral("xesam:url"),
-             QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+             QString::fromLatin1("file://" + file.toPercentEncoding("/")));
     if (!artPath_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;

@@ -66,6 +66,7 @@ def plays_in_order(display, file, pcm, titled):
         if titled:
             check(wait_for(lambda: ctl("metadata", "--format", "{{xesam:title}}|{{xesam:artist}}|{{xesam:album}}")
                            == "Low|Band|Tones"), "MPRIS: the first track's title, performer and album")
+        check(ctl("metadata", "xesam:url") == "file://" + file, "MPRIS: the URL of the sheet (or of the FLAC file)")
         length = int(ctl("metadata", "mpris:length") or 0)
         check(abs(length - 1_533_333) < 20_000, f"MPRIS: the first track's own length ({length})")
         ctl("play")
