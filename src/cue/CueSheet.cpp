@@ -159,6 +159,11 @@ CueSheet parseCueSheet(const QByteArray& input)
             sheet.notes << QStringLiteral("track %1: no INDEX 01").arg(i);
             continue;
         }
+        // Past 2^36 CD frames (29 years): damage, and samples of it would overflow.
+        if (at >= (long(1) << 36)) {
+            sheet.notes << QStringLiteral("track %1: starts past any file's end").arg(i);
+            continue;
+        }
         all << t;
     }
     if (n > kMaxTracks)

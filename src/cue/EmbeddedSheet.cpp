@@ -17,6 +17,8 @@ std::uint64_t be(const unsigned char* p, int n)
     return v;
 }
 
+constexpr std::int64_t kFar = std::int64_t(1) << 40;
+
 std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 // The CUESHEET block: tracks with their offsets in samples. The lead-out
@@ -46,8 +48,10 @@ CueSheet cuesheetBlock(const std::vector<unsigned char>& b)
                 sheet.why = QStringLiteral("a damaged CUESHEET block");
                 return sheet;
             }
-            if (b[at + 8] == 1 && m.index1 < 0)
-                m.index1 = m.offset + std::int64_t(be(&b[at], 8));
+            // Places past 2^40 samples (eight years at 192 kHz) are damage.
+            const std::uint64_t from = be(&b[at], 8);
+            if (b[at + 8] == 1 && m.index1 < 0 && m.offset < kFar && from < kFar)
+                m.index1 = m.offset + std::int64_t(from);
             at += 12;
         }
         marks.push_back(m);
@@ -63,6 +67,10 @@ CueSheet cuesheetBlock(const std::vector<unsigned char>& b)
         t.number = int(i) + 1;
         t.inSamples = true;
         t.start = m.index1 >= 0 ? m.index1 : m.offset;
+        if (t.start < 0 || t.start >= kFar) {
+            sheet.notes << QStringLiteral("track %1: starts past any file's end").arg(t.number);
+            continue;
+        }
         if (t.start < lastStart) {
             sheet.notes << QStringLiteral("track %1: starts before the track ahead of it").arg(t.number);
             continue;

@@ -35,6 +35,7 @@ private slots:
     void hostileSheets_data();
     void hostileSheets();
     void hugeSheetRefusedUnread();
+    void flacBlockPastAnyEnd();
 };
 
 void TstCueSheet::initTestCase()
@@ -212,6 +213,29 @@ void TstCueSheet::hugeSheetRefusedUnread()
     const CueSheet s = readSheet(at("huge.cue"));
     QCOMPARE(s.why, QStringLiteral("the sheet is too large"));
     QVERIFY(s.tracks.isEmpty());
+}
+
+// A FLAC CUESHEET block with places no file reaches (their sum would not
+// even fit): that track is left out and said, the one before kept.
+void TstCueSheet::flacBlockPastAnyEnd()
+{
+    auto be = [](quint64 v, int n) {
+        QByteArray b;
+        for (int i = n - 1; i >= 0; --i)
+            b += char((v >> (8 * i)) & 0xff);
+        return b;
+    };
+    auto track = [&](quint64 offset, int number, quint64 index1) {
+        return be(offset, 8) + char(number) + QByteArray(12 + 1 + 13, '\0') + char(1) + be(index1, 8) + char(1)
+               + QByteArray(3, '\0');
+    };
+    const QByteArray body = QByteArray(128 + 8 + 1 + 258, '\0') + char(3) + track(0, 1, 0)
+                            + track(0x5740000000000000ull, 2, 0x3040000000000000ull) + track(1000, 170, 0);
+    write("block.flac", "fLaC" + QByteArray(1, char(0x80 | 5)) + be(quint64(body.size()), 3) + body);
+    const CueSheet s = readSheet(at("block.flac"));
+    QCOMPARE(s.tracks.size(), 1);
+    QCOMPARE(s.tracks[0].file, at("block.flac"));
+    QCOMPARE(s.notes, QStringList{"track 2: starts past any file's end"});
 }
 
 QTEST_APPLESS_MAIN(TstCueSheet)
