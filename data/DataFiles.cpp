@@ -26,7 +26,7 @@ QString playlistKinds()
 {
     QStringList names;
     for (const MediaKind& kind : mediaKinds())
-        if (kind.playlist)
+        if (kind.playlist && kind.name.endsWith(QLatin1String(" playlists")))
             names << kind.name.section(QLatin1Char(' '), 0, 0);
     return names.join(QStringLiteral(" and "));
 }

@@ -4,7 +4,7 @@
 set -eu
 need=(qt6-base-dev libmpg123-dev libsdl2-dev libxcb1-dev libxcb-shape0-dev zlib1g-dev cmake pkg-config g++
       libflac-dev libvorbis-dev libopusfile-dev libsndfile1-dev libtag1-dev
-      libavformat-dev libavcodec-dev libswresample-dev libzip-dev libsoxr-dev libcurl4-openssl-dev)
+      libavformat-dev libavcodec-dev libswresample-dev libzip-dev libsoxr-dev libcurl4-openssl-dev libcue-dev)
 if [ "${1:-run}" = test ]; then
   need+=(xvfb xauth xdotool openbox x11-utils imagemagick lame sox mpg123 clang libclang-rt-14-dev
          desktop-file-utils appstream dbus-daemon dbus-bin python3-mutagen playerctl libglib2.0-bin

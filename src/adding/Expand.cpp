@@ -3,6 +3,7 @@
 #include "adding/Files.h"
 #include "adding/Locations.h"
 #include "adding/MediaKinds.h"
+#include "cue/SheetFile.h"
 #include "files/Where.h"
 
 #include <QSet>
@@ -41,6 +42,32 @@ QByteArray extension(const QByteArray& name)
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 QString shown(const QByteArray& path) { return QString::fromLocal8Bit(path); }
+
+bool isSheet(const QByteArray& name) { return extension(name) == "cue"; }
+// A FLAC file may hold a sheet of its own.
+bool mayHoldSheet(const QByteArray& name) { return extension(name) == "flac"; }
+
+// The entries of a sheet's tracks ("cue:/path#n"), the files they play in
+// *images; what is left out is said in *notes.
+QVector<QByteArray> trackEntries(const QByteArray& path, QStringList* notes, QSet<QByteArray>* images = nullptr)
+{
+    const CueSheet sheet = readSheet(path);
+    QVector<QByteArray> out;
+    // What was left out says why; a FLAC file without a sheet is a song.
+    for (const QString& note : sheet.notes.mid(0, 10))
+        notes->append(QStringLiteral("%1: %2").arg(shown(path), note));
+    if (!sheet.why.isEmpty()) {
+        if (isSheet(path) && sheet.notes.isEmpty())
+            notes->append(QStringLiteral("%1: %2").arg(shown(path), sheet.why));
+        return out;
+    }
+    for (const CueTrack& t : sheet.tracks) {
+        out.append(QByteArray::fromStdString(trackWhere(std::string_view(path.constData(), size_t(path.size())), t.number)));
+        if (images)
+            images->insert(t.file);
+    }
+    return out;
+}
 
 // Calls take(line) for each line, up to the end or until it returns false.
 // A line ends at CR LF, CR or LF; nothing is kept for a line.
@@ -312,6 +339,42 @@ bool isPlayableName(const QByteArray& name) { return songExtensions().contains(e
 
 bool isPlaylistName(const QByteArray& name) { return playlistExtensions().contains(extension(name)); }
 
+namespace {
+
+// A folder's songs with its sheets: each sheet's tracks in its place in the
+// natural order, and the images they play not again as songs; a FLAC file
+// holding a sheet as its tracks. Track entries come whole, songs as names.
+QVector<QByteArray> withTracks(const QByteArray& prefix, const QVector<QByteArray>& songs, QVector<QByteArray> sheets,
+                               QStringList* notes)
+{
+    std::sort(sheets.begin(), sheets.end(), naturalLess);
+    QSet<QByteArray> images;
+    QVector<QVector<QByteArray>> ofSheet;
+    for (const QByteArray& s : sheets)
+        ofSheet.append(trackEntries(prefix + s, notes, &images));
+    QVector<QByteArray> out;
+    qsizetype si = 0;
+    for (const QByteArray& song : songs) {
+        while (si < sheets.size() && naturalLess(sheets[si], song))
+            out += ofSheet[si++];
+        if (images.contains(prefix + song))
+            continue;
+        if (mayHoldSheet(song)) {
+            const QVector<QByteArray> tracks = trackEntries(prefix + song, notes);
+            if (!tracks.isEmpty()) {
+                out += tracks;
+                continue;
+            }
+        }
+        out.append(song);
+    }
+    while (si < sheets.size())
+        out += ofSheet[si++];
+    return out;
+}
+
+} // namespace
+
 void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const Sink& sink, QStringList* notes,
                 Room* room)
 {
@@ -363,7 +426,7 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
             notes->append(QStringLiteral("cannot read the folder %1: %2").arg(shown(dir), QString::fromLocal8Bit(std::strerror(errno))));
             continue;
         }
-        QVector<QByteArray> songs, folders, linked;
+        QVector<QByteArray> songs, folders, linked, sheets;
         const int fd = ::dirfd(d);
         while (const dirent* e = ::readdir(d)) {
             if (e->d_name[0] == '.')
@@ -376,6 +439,8 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
             } else if (e->d_type == DT_REG) {
                 if (isPlayableName(name))
                     songs.append(name);
+                else if (isSheet(name))
+                    sheets.append(name);
             } else {
                 struct stat est;
                 if (::fstatat(fd, e->d_name, &est, 0) != 0)
@@ -384,6 +449,8 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
                     linked.append(name);
                 else if (S_ISREG(est.st_mode) && isPlayableName(name))
                     songs.append(name);
+                else if (S_ISREG(est.st_mode) && isSheet(name))
+                    sheets.append(name);
             }
             if (cancel && cancel->load(std::memory_order_relaxed))
                 break;
@@ -391,10 +458,13 @@ void scanFolder(const QByteArray& folder, const std::atomic<bool>* cancel, const
         ::closedir(d);
         std::sort(songs.begin(), songs.end(), naturalLess);
         const QByteArray prefix = dir == "/" ? dir : dir + '/';
+        if (!sheets.isEmpty() || std::any_of(songs.begin(), songs.end(), mayHoldSheet))
+            songs = withTracks(prefix, songs, sheets, notes);
         if (!songs.isEmpty()) {
             qsizetype n = 0;
             for (; n < songs.size(); ++n) {
-                songs[n].prepend(prefix);
+                if (!songs[n].startsWith("cue:"))
+                    songs[n].prepend(prefix);
                 if (room && !room->take(songs[n]))
                     break;
             }
@@ -506,7 +576,7 @@ bool needsExpanding(const QByteArray& path)
 {
     if (isStream(std::string_view(path.constData(), size_t(path.size()))))
         return false;   // an address, whatever it ends in
-    if (isPlaylistName(path))
+    if (isPlaylistName(path) || mayHoldSheet(path))
         return true;
     struct stat st;
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -530,6 +600,16 @@ void expand(const QVector<QByteArray>& paths, const std::atomic<bool>* cancel, c
         const bool there = ::stat(path.constData(), &st) == 0;
         if (there && S_ISDIR(st.st_mode)) {
             scanFolder(path, cancel, sink, notes, room);
+        } else if (isSheet(path) || (there && S_ISREG(st.st_mode) && mayHoldSheet(path))) {
+            QVector<QByteArray> tracks = trackEntries(path, notes);
+            if (tracks.isEmpty() && !isSheet(path))
+                tracks = {path};   // a FLAC file without a sheet: the song itself
+            qsizetype n = 0;
+            while (n < tracks.size() && (!room || room->take(tracks[n])))
+                ++n;
+            tracks.resize(n);
+            if (!tracks.isEmpty())
+                sink(std::move(tracks));
         } else if (isPlaylistName(path)) {
             // Handed on a part at a time, so a long list is never held twice.
             constexpr qsizetype kPart = 4096;

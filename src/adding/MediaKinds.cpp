@@ -19,6 +19,7 @@ const QList<MediaKind>& mediaKinds()
         {"AAC or ALAC in MP4", {"m4a", "mp4"}, {"audio/mp4", "audio/x-m4a", "audio/m4a"}},
         {"M3U playlists", {"m3u", "m3u8"}, {"audio/x-mpegurl", "audio/mpegurl", "application/vnd.apple.mpegurl"}, true},
         {"PLS playlists", {"pls"}, {"audio/x-scpls"}, true},
+        {"cue sheets", {"cue"}, {"application/x-cue"}, true},
     };
     return kinds;
 }

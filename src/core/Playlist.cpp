@@ -5,8 +5,11 @@
 #include "adding/Expand.h"
 #include "core/DropRows.h"
 #include "core/ListBounds.h"
+#include "cue/SheetFile.h"
+#include "files/Where.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -567,9 +570,24 @@ QVector<int> duplicateRows(const QVector<QByteArray>& entries)
 QVector<int> missingRows(const QVector<QByteArray>& entries)
 {
     QVector<int> rows;
+    // A track is missing where its sheet, the track or its file is: each
+    // sheet read once.
+    QHash<QByteArray, CueSheet> sheets;
     for (int i = 0; i < entries.size(); ++i) {
         if (isStream(std::string_view(entries[i].constData(), size_t(entries[i].size()))))
             continue;   // a station is no file that can go missing
+        std::string file;
+        int number = 0;
+        if (splitTrackWhere(std::string_view(entries[i].constData(), size_t(entries[i].size())), &file, &number)) {
+            const QByteArray sheet = QByteArray::fromStdString(file);
+            auto it = sheets.find(sheet);
+            if (it == sheets.end())
+                it = sheets.insert(sheet, readSheet(sheet));
+            const CueTrack* t = it->track(number);
+            if (!t || !t->fileWhy.isEmpty())
+                rows.append(i);
+            continue;
+        }
         struct stat st;
         if (::stat(entries[i].constData(), &st) != 0 || !S_ISREG(st.st_mode))
             rows.append(i);

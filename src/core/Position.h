@@ -19,6 +19,8 @@ public:
 
     qint64 positionMs() const;
     qint64 lengthMs() const { return lengthMs_; }
+    // Whether the length is known to the millisecond yet (whole seconds come first).
+    bool lengthExact() const { return lengthExact_; }
 
     // To ms into the song (clamped to it); false without a length.
     bool seekTo(qint64 ms);

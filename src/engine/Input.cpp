@@ -2,7 +2,9 @@
 #include "engine/Formats.h"
 #include "engine/Gains.h"
 #include "engine/ModuleDecoder.h"
+#include "cue/SheetFile.h"
 #include "engine/NetSource.h"
+#include "files/Where.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,11 +53,27 @@ void Input::close()
     decodedAll_ = false;
 }
 
-bool Input::open(const std::string& path)
+bool Input::open(const std::string& where)
 {
     close();
-    path_ = path;
+    path_ = file_ = where;
     error_.clear();
+    ranged_ = false;
+    first_ = last_ = at_ = 0;
+    SheetTrack track;
+    if (whereKind(where) == WhereKind::Track) {
+        track = readTrack(QByteArray::fromStdString(where));
+        if (!track.track) {
+            error_ = track.why.toStdString();
+            return false;
+        }
+        if (!track.track->fileWhy.isEmpty()) {
+            error_ = track.track->fileWhy.toStdString();
+            return false;
+        }
+        file_ = track.track->file.toStdString();
+    }
+    const std::string& path = file_;
     std::string why;
     const AudioFormat f = sniffFile(path, &why);
     if (f == AudioFormat::Unknown) {
@@ -76,6 +94,27 @@ bool Input::open(const std::string& path)
     }
     dec_ = d;
     stage_.reset();
+    if (track.track) {
+        const CueTrack& t = *track.track;
+        const std::int64_t length = d->lengthSamples();
+        first_ = t.startSample(d->rate());
+        last_ = t.endSample(d->rate());
+        if (length > 0) {
+            // An index past the file's end leaves the track empty.
+            first_ = std::min(first_, length);
+            last_ = last_ < 0 ? length : std::clamp(last_, first_, length);
+        } else if (last_ < 0) {
+            last_ = first_;
+        }
+        ranged_ = true;
+        if (first_ > 0 && !d->seek(first_)) {
+            error_ = d->error();
+            dec_ = nullptr;
+            d->close();
+            return false;
+        }
+    }
+    // ReplayGain, a track's from its sheet too, comes from the facts.
     applyGain();
     return true;
 }
@@ -155,14 +194,14 @@ std::size_t Input::read(float* out, std::size_t maxFrames, bool* end, bool* rate
     }
     std::size_t got = 0;
     if (!usesStage()) {
-        got = dec_->read(out, maxFrames, end, rateChanged);
+        got = readRange(out, maxFrames, end, rateChanged);
     } else {
         // Keep the filter fed: it gives out a frame once the frames around
         // it are in.
         while (stage_.pending() <= static_cast<std::size_t>(EqStage::kHalf) && !decodedAll_) {
             scratch_.resize(maxFrames * 2);
             bool e = false, rc = false;
-            const std::size_t n = dec_->read(scratch_.data(), maxFrames, &e, &rc);
+            const std::size_t n = readRange(scratch_.data(), maxFrames, &e, &rc);
             stage_.push(scratch_.data(), n);
             if (rc) {
                 *rateChanged = true;
@@ -187,6 +226,22 @@ std::size_t Input::read(float* out, std::size_t maxFrames, bool* end, bool* rate
     return got;
 }
 
+std::size_t Input::readRange(float* out, std::size_t maxFrames, bool* end, bool* rateChanged)
+{
+    if (!ranged_)
+        return dec_->read(out, maxFrames, end, rateChanged);
+    const std::int64_t left = last_ - first_ - at_;
+    if (left <= 0) {
+        *end = true;
+        return 0;
+    }
+    const std::size_t got = dec_->read(out, std::min<std::size_t>(maxFrames, std::size_t(left)), end, rateChanged);
+    at_ += std::int64_t(got);
+    if (at_ >= last_ - first_)
+        *end = true;
+    return got;
+}
+
 bool Input::seek(std::int64_t sample)
 {
     if (!isOpen()) {
@@ -195,10 +250,13 @@ bool Input::seek(std::int64_t sample)
     }
     stage_.reset();
     decodedAll_ = false;
-    if (!dec_->seek(sample)) {
+    if (ranged_)
+        sample = std::clamp<std::int64_t>(sample, 0, last_ - first_);
+    if (!dec_->seek(first_ + sample)) {
         error_ = dec_->error();
         return false;
     }
+    at_ = sample;
     return true;
 }
 

@@ -41,7 +41,10 @@ public:
     std::int64_t bytesExamined() const { return dec_ ? dec_->bytesExamined() : 0; }
 
     long rate() const { return dec_ ? dec_->rate() : 0; }
-    std::int64_t lengthSamples() const { return dec_ ? dec_->lengthSamples() : 0; }
+    // A track of a sheet counts from its own start to its own end.
+    std::int64_t lengthSamples() const { return !dec_ ? 0 : ranged_ ? last_ - first_ : dec_->lengthSamples(); }
+    // The file decoded: the path, or the file a track of a sheet plays.
+    const std::string& file() const { return file_; }
     const StreamInfo& info() const { return dec_ ? dec_->info() : none_; }
 
     std::size_t read(float* out, std::size_t maxFrames, bool* end, bool* rateChanged);
@@ -60,11 +63,16 @@ public:
 private:
     Decoder* decoderFor(AudioFormat f, std::string* why);
     bool usesStage() const;
+    std::size_t readRange(float* out, std::size_t maxFrames, bool* end, bool* rateChanged);
 
     std::array<std::unique_ptr<Decoder>, 8> decoders_;
     Decoder* dec_ = nullptr;
     NetSource* stream_ = nullptr;
-    std::string error_, path_;
+    std::string error_, path_, file_;
+    // A track of a sheet: the samples first_..last_ of the file, read up
+    // to at_ (from first_).
+    bool ranged_ = false;
+    std::int64_t first_ = 0, last_ = 0, at_ = 0;
     StreamInfo none_;
     bool eqOn_ = false;
     std::array<std::uint8_t, 64> eq_{};

@@ -1,9 +1,11 @@
 #include "facts/SongFacts.h"
 
-#include "files/Where.h"
+#include "cue/SheetFile.h"
 #include "files/RegularFile.h"
+#include "files/Where.h"
 #include "tags/ReadingMark.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +14,64 @@
 
 namespace orlix {
 
-FileVersion fileVersion(const QByteArray& path)
+namespace {
+
+// A track of a sheet: the facts of its file, with what the sheet says of
+// the track over them, its length its own.
+FactsPtr readTrackFacts(const QByteArray& where)
 {
+    const SheetTrack st = readTrack(where);
+    auto f = std::make_shared<SongFacts>();
+    f->version = fileVersion(where);
+    if (!st.track) {
+        f->why = st.why;
+        f->tags.title = QString::fromLocal8Bit(where);
+        return f;
+    }
+    const CueTrack& t = *st.track;
+    if (t.fileWhy.isEmpty())
+        *f = *readFacts(t.file);
+    else
+        f->why = t.fileWhy;
+    f->version = fileVersion(where);
+    SongTags& tags = f->tags;
+    if (!t.title.isEmpty()) {
+        tags.title = t.title;
+        tags.titleFromTag = tags.titleFromRichTag = true;
+    } else if (!tags.titleFromTag) {
+        tags.title = QStringLiteral("Track %1").arg(t.number);
+    }
+    if (!t.performer.isEmpty())
+        tags.artist = t.performer;
+    if (!st.sheet.title.isEmpty())
+        tags.album = st.sheet.title;
+    tags.track = t.number;
+    if (const int year = st.sheet.date.left(4).toInt(); year > 0)
+        tags.year = year;
+    const long rate = st.sheet.rate;
+    const qint64 from = t.startMs(rate);
+    const qint64 to = t.endMs(rate) < 0 ? tags.lengthMs : std::min<qint64>(t.endMs(rate), tags.lengthMs);
+    tags.lengthMs = tags.lengthMs > 0 ? std::max<qint64>(0, to - from) : 0;
+    if (t.hasTrackGain || st.sheet.hasAlbumGain) {
+        tags.hasTrackGain = t.hasTrackGain;
+        tags.trackGainDb = t.trackGainDb;
+        tags.trackPeak = t.trackPeak;
+        tags.hasAlbumGain = st.sheet.hasAlbumGain;
+        tags.albumGainDb = st.sheet.albumGainDb;
+        tags.albumPeak = st.sheet.albumPeak;
+    }
+    return f;
+}
+
+} // namespace
+
+FileVersion fileVersion(const QByteArray& where)
+{
+    // A track's version is its sheet's (or its FLAC file's).
+    std::string file;
+    const QByteArray path = splitTrackWhere(std::string_view(where.constData(), size_t(where.size())), &file, nullptr)
+                                ? QByteArray::fromStdString(file)
+                                : where;
     struct stat st;
     if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
@@ -22,6 +80,8 @@ FileVersion fileVersion(const QByteArray& path)
 
 FactsPtr readFacts(const QByteArray& path)
 {
+    if (whereKind(std::string_view(path.constData(), size_t(path.size()))) == WhereKind::Track)
+        return readTrackFacts(path);
     auto f = std::make_shared<SongFacts>();
     if (isStream(std::string_view(path.constData(), size_t(path.size())))) {
         // Not a name on the disk: a stat or an open would look for a

@@ -1,5 +1,7 @@
 #include "mpris/Mpris.h"
 
+#include "files/Where.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -149,12 +151,19 @@ QVariantMap Mpris::metadata() const
         m.insert(QStringLiteral("xesam:contentCreated"),
                  QStringLiteral("%1-01-01T00:00:00Z").arg(tags.year, 4, 10, QLatin1Char('0')));
     // The path's own bytes, percent-encoded, so a name that is not UTF-8
-    // survives; a station's address as it is; a path longer than a file's
-    // can be names no file.
-    if (core_->songIsStream())
+    // survives; a station's address as it is; a track of a sheet: the
+    // sheet's (or the FLAC file's) own URL; a path longer than a file's can
+    // be names no file.
+    if (core_->songIsStream()) {
         m.insert(QStringLiteral("xesam:url"), QString::fromUtf8(path));
-    else if (std::size_t(path.size()) <= kLongestPath)
-        m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + path.toPercentEncoding("/")));
+    } else {
+        std::string sheet;
+        const QByteArray file = splitTrackWhere(std::string_view(path.constData(), size_t(path.size())), &sheet, nullptr)
+            ? QByteArray::fromStdString(sheet)
+            : path;
+        if (std::size_t(file.size()) <= kLongestPath)
+            m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + file.toPercentEncoding("/")));
+    }
     if (!artPath_.isEmpty())
         m.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(artPath_).toString(QUrl::FullyEncoded));
     return m;

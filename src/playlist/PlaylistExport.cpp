@@ -1,5 +1,7 @@
 #include "playlist/PlaylistExport.h"
 
+#include "files/Where.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <cstdio>
@@ -8,17 +10,46 @@
 
 namespace orlix::playlistexport {
 
+namespace {
+
+// The file a track's entry names (its sheet, or the FLAC file holding one);
+// empty for any other entry.
+QByteArray trackFile(const QByteArray& where)
+{
+    std::string file;
+    if (!splitTrackWhere(std::string_view(where.constData(), size_t(where.size())), &file, nullptr))
+        return {};
+    return QByteArray::fromStdString(file);
+}
+
+} // namespace
+
 QByteArray m3u8(const QVector<Entry>& records)
 {
     QByteArray out("#EXTM3U\n");
-    for (const Entry& r : records) {
-        const QByteArray& e = r.where;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Entry& r = records[i];
+        QByteArray e = r.where;
         // "Artist - Title" and the length from the song's tags, where it has them.
         const SongTags* tags = r.facts ? &r.facts->tags : nullptr;
-        const QString title = tags && tags->titleFromTag
-                                  ? (tags->artist.isEmpty() ? tags->title : tags->artist + " - " + tags->title)
-                                  : QString();
-        const qint64 ms = tags ? tags->lengthMs : 0;
+        QString title = tags && tags->titleFromTag
+                            ? (tags->artist.isEmpty() ? tags->title : tags->artist + " - " + tags->title)
+                            : QString();
+        qint64 ms = tags ? tags->lengthMs : 0;
+        // Other players read no track of a sheet in an M3U, but they read the
+        // sheet (or the FLAC file with one inside): written once for a run of
+        // its tracks, with the album as its title and their lengths summed.
+        if (const QByteArray file = trackFile(e); !file.isEmpty()) {
+            e = file;
+            title = tags && !tags->album.isEmpty()
+                        ? (tags->artist.isEmpty() ? tags->album : tags->artist + " - " + tags->album)
+                        : QString();
+            while (i + 1 < records.size() && trackFile(records[i + 1].where) == file) {
+                ++i;
+                const FactsPtr& f = records[i].facts;
+                ms = f && ms > 0 && f->tags.lengthMs > 0 ? ms + f->tags.lengthMs : 0;
+            }
+        }
         out += "#EXTINF:" + QByteArray::number(ms > 0 ? (ms + 500) / 1000 : -1) + ','
                + (title.isEmpty() ? e.mid(e.lastIndexOf('/') + 1) : title.simplified().toUtf8()) + '\n';
         out += e + '\n';

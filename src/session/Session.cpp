@@ -9,6 +9,7 @@
 #include "core/Transport.h"
 #include "core/Volume.h"
 #include "engine/XaudioPlayer.h"
+#include "files/Where.h"
 #include "core/PlaylistFile.h"
 #include "session/PlaceFile.h"
 #include "session/ScreenFit.h"
@@ -212,7 +213,10 @@ void Session::resume()
     const int selected = int(kept_.value(QStringLiteral("playback/selected"), -1).toLongLong());
     // The list was changed outside, or the song is gone: the start of the
     // list, as without settings.
-    if (current < 0 || list->at(current) != path || !QFileInfo(QFile::decodeName(path)).isFile())
+    // A track of a sheet is there while its sheet (or FLAC file) is.
+    std::string sheet;
+    const QByteArray file = splitTrackWhere(path.toStdString(), &sheet, nullptr) ? QByteArray::fromStdString(sheet) : path;
+    if (current < 0 || list->at(current) != path || !QFileInfo(QFile::decodeName(file)).isFile())
         return;
     // A song whose reading stopped the player is not opened again: the
     // start goes on with the entry after it, from its beginning.
@@ -246,7 +250,9 @@ void Session::resume()
             QObject::disconnect(c);
     };
     auto place = [=, this](qint64 length) {
-        if (*placed || length <= 0)
+        // A seek is a share of the length: with the whole seconds that come
+        // first, a place in a short song would land past where it was.
+        if (*placed || length <= 0 || !position->lengthExact())
             return;
         *placed = true;
         finish();
@@ -261,6 +267,9 @@ void Session::resume()
         }
     };
     *connections << connect(position, &Position::lengthChanged, this, place);
+    // A length to the millisecond equal to the whole seconds changes nothing.
+    *connections << connect(player_->engine(), &TXaudioPlayer::OnNotifyInputLength, this,
+                            [=] { place(position->lengthMs()); });
     *connections << connect(player_->engine(), &TXaudioPlayer::OnNotifyInputError, this,
                             [=, this](const QByteArray& failed, const QString&) {
                                 if (*placed || failed != path)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void linksInsideTheTree();
     void playlistOfEmptyLinesIsCheap_data();
     void playlistOfEmptyLinesIsCheap();
+    void sheetsAddTheirTracks();
 };
 
 void TestAdding::naturalOrder()
@@ -420,6 +422,42 @@ void TestAdding::playlistOfEmptyLinesIsCheap()
     QCOMPARE(result[1], qint64(notes));
     // the file itself is 16 MiB; a few bytes kept a line would be hundreds
     QVERIFY2(result[2] < 64 * 1024, qPrintable(QString("%1 KiB more at the peak").arg(result[2])));
+}
+
+// A sheet adds its tracks, given itself or met in a folder, where its image
+// is not added as well; a FLAC file with a sheet inside adds its tracks.
+void TestAdding::sheetsAddTheirTracks()
+{
+    const QByteArray music = root + "/cues";
+    put(music + "/a.mp3");
+    put(music + "/Image.flac");
+    put(music + "/image.cue", "FILE \"image.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                              "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+    put(music + "/z.cue", "FILE \"gone.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    put(music + "/bad.cue", "FILE \"/dev/zero\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    // A FLAC file with its sheet inside, made by the encoder.
+    const QString wav = QFile::decodeName(music) + "/in.wav";
+    const QString cue = QFile::decodeName(music) + "/in.txt";
+    put(bytes(cue), "FILE \"in.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:00:40\n  TRACK 03 AUDIO\n    INDEX 01 00:01:00\n");
+    QVERIFY(QDir().mkpath(QFile::decodeName(music) + "/sub"));
+    QCOMPARE(QProcess::execute("sox", {"-q", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}), 0);
+    QCOMPARE(QProcess::execute("flac", {"-s", "-f", "--cuesheet=" + cue, "-o", QFile::decodeName(music) + "/sub/held.flac", wav}), 0);
+    QFile::remove(wav);
+    QFile::remove(cue);
+    QStringList notes;
+    QCOMPARE(relative(expandAll({music}, &notes), music),
+             (QStringList{"a.mp3", "cue:" + QFile::decodeName(music) + "/image.cue#1",
+                          "cue:" + QFile::decodeName(music) + "/image.cue#2",
+                          "cue:" + QFile::decodeName(music) + "/z.cue#1",
+                          "cue:" + QFile::decodeName(music) + "/sub/held.flac#1",
+                          "cue:" + QFile::decodeName(music) + "/sub/held.flac#2",
+                          "cue:" + QFile::decodeName(music) + "/sub/held.flac#3"}));
+    QCOMPARE(notes, QStringList{QFile::decodeName(music) + "/bad.cue: track 1: not a regular file"});
+    notes.clear();
+    QCOMPARE(expandAll({music + "/image.cue", music + "/sub/held.flac", music + "/Image.flac"}, &notes).size(), 2 + 3 + 1);
+    QVERIFY(needsExpanding(music + "/image.cue"));
+    QVERIFY(notes.isEmpty());
 }
 
 QTEST_MAIN(TestAdding)

@@ -760,8 +760,16 @@ void TestCore::sortAndClean()
     const QByteArray real = QFile::encodeName(dir.filePath("here.mp3"));
     QVERIFY(QFile(dir.filePath("here.mp3")).open(QIODevice::WriteOnly));
     c.list->append({real});
+    // A sheet's tracks are there while the sheet, the track and its file are.
+    QFile sheet(dir.filePath("a.cue"));
+    QVERIFY(sheet.open(QIODevice::WriteOnly));
+    sheet.write("FILE \"here.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                "FILE \"gone.mp3\" MP3\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    sheet.close();
+    const QByteArray cue = "cue:" + QFile::encodeName(dir.filePath("a.cue"));
+    c.list->append({cue + "#1", cue + "#2", cue + "#3", "cue:/no/such.cue#1"});
     c.list->removeRows(orlix::missingRows(c.list->entries()));
-    QCOMPARE(c.list->entries(), QVector<QByteArray>{real});
+    QCOMPARE(c.list->entries(), (QVector<QByteArray>{real, cue + "#1"}));
 }
 
 void TestCore::repeat_data()

@@ -127,7 +127,7 @@ void TestDataFiles::textsNameEveryKind()
     QVERIFY(p.waitForFinished(20000));
     const QString help = QString::fromUtf8(p.readAllStandardOutput()).replace(QRegularExpression("\\s+"), " ");
     QVERIFY2(help.contains("music player: it plays " + kinds + " files."), qPrintable(help));
-    QVERIFY2(help.contains("playlists (.m3u, .m3u8, .pls), folders, file:// URIs or http(s):// addresses of internet streams"),
+    QVERIFY2(help.contains("playlists (.m3u, .m3u8, .pls, .cue), folders, file:// URIs or http(s):// addresses of internet streams"),
              qPrintable(help));
     QVERIFY(!help.contains("MP3 player") && !help.contains("MP3 files"));
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the libFuzzer targets of the file-information, tag, playlist-file and skin-text readers, the
+# Builds the libFuzzer targets of the file-information, tag, playlist-file, cue-sheet and skin-text readers, the
 # station metadata parser and of the decoders with clang and runs each for a bounded time.
 # Usage: run_fuzz.sh <source root> <work dir> [seconds]
 # Exit 77 (skipped) when clang or its fuzzer runtime is missing; non-zero on any finding.
@@ -91,6 +91,21 @@ mkdir -p "$LISTS"
 printf '\000#EXTM3U\r\n#EXTINF:12,A - B\r\nsongs/a.mp3\r\nfile:///x/%%41.mp3\r\nhttp://h/s\r\n' > "$LISTS/m3u"
 printf '\001[playlist]\nFile2=b.mp3\nFile1=/a.mp3\nNumberOfEntries=2\n' > "$LISTS/pls"
 
+# Cue sheet seeds: a sheet with every line read (the first byte 0: text),
+# and a FLAC file's CUESHEET block behind its STREAMINFO (1: FLAC).
+CUES="$WORK/cue_seeds"
+mkdir -p "$CUES"
+printf '\000REM GENRE Rock\nREM DATE 2001\nREM REPLAYGAIN_ALBUM_GAIN -3.1 dB\nPERFORMER "P"\nTITLE "T"\nFILE "a.flac" WAVE\n  TRACK 01 AUDIO\n    TITLE "x"\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 00 00:01:00\n    INDEX 01 00:02:00\nFILE "b.wav" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n' > "$CUES/text"
+if command -v flac >/dev/null 2>&1 && command -v sox >/dev/null 2>&1; then
+    TMP="$WORK/tmp"
+    mkdir -p "$TMP"
+    sox -q -R -r 44100 -c 2 -n -b 16 "$TMP/c.wav" synth 0.5 sine 440 2>/dev/null
+    printf 'FILE "c.wav" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:00:20\n' > "$TMP/c.cue"
+    flac -s -f --no-padding --cuesheet="$TMP/c.cue" -T "CUESHEET=$(cat "$TMP/c.cue")" -o "$TMP/c.flac" "$TMP/c.wav" 2>/dev/null \
+        && { printf '\001'; head -c 8192 "$TMP/c.flac" | tail -c +5; } > "$CUES/flac"
+    rm -rf "$TMP"
+fi
+
 # Skin text seeds: every key once, and a few lines that are not keys.
 SKINTEXTS="$WORK/skintext_seeds"
 mkdir -p "$SKINTEXTS"
@@ -177,6 +192,7 @@ once fuzz_tags "$NESTS"/*
 run fuzz_playlist "$LISTS" 8192
 run fuzz_skintext "$SKINTEXTS" 70000
 run fuzz_icy "$ICYS" 16384
+run fuzz_cue "$CUES" 65536
 run fuzz_decoders "$DECODERS" 1048576 -dict="$DICT"
 run fuzz_mp4 "$MP4S" 1048576 -dict="$DICT"
 once fuzz_mp4 "$NESTS"/*

@@ -103,6 +103,7 @@ private slots:
     void longListsSortedAndIndexedApart();
     void menuOnRightClick();
     void savedAsM3u8AndReadBack();
+    void sheetTracksSavedAsTheirSheet();
     void removeMissingOffTheWindowsThread();
     void hideAndShowKeepsState();
     void songCaptions();
@@ -933,6 +934,27 @@ void TestPlaylistWindow::savedAsM3u8AndReadBack()
     Form1->SaveAsM3u8("/proc/no-such-folder/saved.m3u8");
     QTRY_VERIFY(captions().sad.startsWith("CANNOT SAVE THE LIST - "));
     QVERIFY2(captions().sad.contains("NO SUCH FILE OR DIRECTORY"), captions().sad.constData());
+}
+
+// Other players read no track of a sheet in an M3U: a run of one sheet's
+// tracks is written as the sheet, once, with the album and their lengths.
+void TestPlaylistWindow::sheetTracksSavedAsTheirSheet()
+{
+    auto track = [](const char* album, qint64 ms) {
+        auto f = std::make_shared<orlix::SongFacts>();
+        f->tags.album = QString::fromUtf8(album);
+        f->tags.artist = QStringLiteral("Band");
+        f->tags.title = QStringLiteral("T");
+        f->tags.titleFromTag = true;
+        f->tags.lengthMs = ms;
+        return orlix::FactsPtr(f);
+    };
+    const QVector<orlix::Entry> records{{"cue:/m/a.cue#1", track("Rec", 60000)}, {"cue:/m/a.cue#2", track("Rec", 30000)},
+                                        {"/m/s.mp3", nullptr},                  {"cue:/m/x.flac#2", track("", 5000)},
+                                        {"cue:/m/a.cue#3", nullptr}};
+    QCOMPARE(orlix::playlistexport::m3u8(records),
+             QByteArray("#EXTM3U\n#EXTINF:90,Band - Rec\n/m/a.cue\n#EXTINF:-1,s.mp3\n/m/s.mp3\n"
+                        "#EXTINF:5,x.flac\n/m/x.flac\n#EXTINF:-1,a.cue\n/m/a.cue\n"));
 }
 
 // "Remove missing files" looks at the files on a thread of its own: the
