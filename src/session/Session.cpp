@@ -215,7 +215,7 @@ void Session::resume()
     // list, as without settings.
     // A track of a sheet is there while its sheet (or FLAC file) is.
     std::string sheet;
-    const QByteArray file = splitTrackWhere(path.toStdString(), &sheet, nullptr) ? QByteArray::fromStdString(sheet) : path;
+    const QByteArray file = splitTrackWhere(std::string_view(path.constData(), size_t(path.size())), &sheet, nullptr) ? QByteArray::fromStdString(sheet) : path;
     if (current < 0 || list->at(current) != path || !QFileInfo(QFile::decodeName(file)).isFile())
         return;
     // A song whose reading stopped the player is not opened again: the

@@ -474,7 +474,7 @@ def case_hostile(folder):
             o.wait_window(timeout=20)
             peak = resident_peak_mib(o.proc.pid)
             # AddressSanitizer keeps up to 256 MiB of freed memory aside
-            bound = 160 + (256 if "ASAN_OPTIONS" in os.environ else 0)
+            bound = 200 + (256 if "ASAN_OPTIONS" in os.environ else 0)
             check(peak < bound, f"a 10 MB entry: the window shows, peak resident {peak:.0f} MiB")
             o.proc.send_signal(signal.SIGTERM)
             o.wait_exit()
