@@ -193,4 +193,15 @@ SheetTrack readTrack(const QByteArray& where)
     return st;
 }
 
+QByteArray pictureSource(const QByteArray& where)
+{
+    std::string file;
+    if (!splitTrackWhere(std::string_view(where.constData(), std::size_t(where.size())), &file, nullptr))
+        return where;
+    const SheetTrack st = readTrack(where);
+    if (st.track && st.track->fileWhy.isEmpty())
+        return st.track->file;
+    return QByteArray::fromStdString(file);
+}
+
 } // namespace orlix

@@ -25,3 +25,13 @@ struct SheetTrack {
 SheetTrack readTrack(const QByteArray& where);
 
 } // namespace orlix
+
+namespace orlix {
+
+// The file whose pictures stand for an entry's song: a track's own audio
+// file (the sheet itself when that file is missing, so a picture beside it
+// is still found); any other entry as it is. Reads the sheet: off the GUI
+// thread.
+QByteArray pictureSource(const QByteArray& where);
+
+} // namespace orlix

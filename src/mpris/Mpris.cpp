@@ -1,5 +1,6 @@
 #include "mpris/Mpris.h"
 
+#include "cue/SheetFile.h"
 #include "files/Where.h"
 
 #include <QCoreApplication>
@@ -349,7 +350,7 @@ void Mpris::readCover()
     QPointer<Mpris> self(this);
     covers_.start([self, path = artFor_, cache = defaultCoverCache()] {
         QString why;
-        const QString kept = coverFor(path, cache, &why);
+        const QString kept = coverFor(pictureSource(path), cache, &why);   // a track: its image's
         // back on the GUI thread, for the song still open only
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1,5 +1,6 @@
 #include "mpris/SongNotifier.h"
 
+#include "cue/SheetFile.h"
 #include "core/Player.h"
 #include "core/Transport.h"
 #include "tags/CoverArt.h"
@@ -61,7 +62,7 @@ void SongNotifier::lookForCover()
     QPointer<SongNotifier> self(this);
     covers_.start([self, path, cache = coverCache_] {
         QString why;   // said by MPRIS, which looks for the same cover
-        const QString kept = coverFor(path, cache, &why);
+        const QString kept = coverFor(pictureSource(path), cache, &why);   // a track: its image's
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, path, kept] {

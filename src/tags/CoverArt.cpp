@@ -1,5 +1,7 @@
 #include "tags/CoverArt.h"
 
+#include "files/Where.h"
+
 #include "tags/FlacBlocks.h"
 #include "tags/Id3v2Copy.h"
 #include "tags/Mp4Atoms.h"
@@ -208,6 +210,10 @@ QByteArray pictureFile(const QString& path, QString* refusal)
 CoverBytes readCoverBytes(const QByteArray& songPath)
 {
     CoverBytes out;
+    // No file (a station's address, a track's form): nothing beside it to
+    // look at, least of all the working folder.
+    if (songPath.isEmpty() || whereKind(std::string_view(songPath.constData(), std::size_t(songPath.size()))) != WhereKind::Path)
+        return out;
     const QByteArray inside = embedded(songPath);
     if (inside.size() > kMaxCoverBytes) {
         out.refusal = QStringLiteral("the embedded picture is larger than %1 MiB").arg(kMaxCoverBytes >> 20);

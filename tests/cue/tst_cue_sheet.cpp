@@ -36,6 +36,7 @@ private slots:
     void hostileSheets();
     void hugeSheetRefusedUnread();
     void flacBlockPastAnyEnd();
+    void pictureOfATrack();
 };
 
 void TstCueSheet::initTestCase()
@@ -236,6 +237,21 @@ void TstCueSheet::flacBlockPastAnyEnd()
     QCOMPARE(s.tracks.size(), 1);
     QCOMPARE(s.tracks[0].file, at("block.flac"));
     QCOMPARE(s.notes, QStringList{"track 2: starts past any file's end"});
+}
+
+
+// A track's cover is looked for in and beside its image; a track whose image
+// is missing looks beside its sheet; anything else is left as it is.
+void TstCueSheet::pictureOfATrack()
+{
+    write("pictures.cue", "FILE \"Album.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "FILE \"gone.flac\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    const QByteArray sheet = at("pictures.cue");
+    QCOMPARE(pictureSource("cue:" + sheet + "#1"), at("Album.flac"));
+    QCOMPARE(pictureSource("cue:" + sheet + "#2"), sheet);
+    QCOMPARE(pictureSource("cue:" + sheet + "#9"), sheet);
+    QCOMPARE(pictureSource(at("Album.flac")), at("Album.flac"));
+    QCOMPARE(pictureSource("http://127.0.0.1/live"), QByteArray("http://127.0.0.1/live"));
 }
 
 QTEST_APPLESS_MAIN(TstCueSheet)

@@ -153,6 +153,7 @@ void TestCover::found_data()
     QTest::newRow("folder.jpg a link to /dev/zero") << "zero" << "not a regular file";
     QTest::newRow("an MP4 nested 100 000 deep") << "deep mp4" << "no cover";
     QTest::newRow("a cover cache that cannot be written") << "read-only cache" << "cannot make the cover cache";
+    QTest::newRow("a station, a folder of its name in the working folder") << "station" << "no cover";
 }
 
 void TestCover::found()
@@ -219,6 +220,11 @@ void TestCover::found()
         song = folder + "/song.m4a";
         made = run("ffmpeg", {"-v", "error", "-y", "-i", wav_, "-i", picture_, "-map", "0", "-map", "1", "-c:a", "aac",
                               "-c:v", "copy", "-disposition:v", "attached_pic", song});
+    } else if (setup == "station") {
+        // an address is no path: nothing relative to the working folder is read
+        made = QDir().mkpath(folder + "/http:/127.0.0.1") && QFile::copy(picture_, folder + "/http:/127.0.0.1/cover.png")
+               && QDir::setCurrent(folder);
+        song = "http://127.0.0.1/live";
     } else {
         made = spill(song, mp3);
         if (setup == "folder")
@@ -244,6 +250,7 @@ void TestCover::found()
 
     QString why;
     const QString kept = orlix::coverFor(QFile::encodeName(song), cache, &why);
+    QDir::setCurrent(QDir::rootPath());
     if (!refusal.isEmpty()) {
         QVERIFY2(kept.isEmpty(), qPrintable(kept));
         QVERIFY2(why.contains(refusal), qPrintable(why));
