@@ -260,12 +260,16 @@ def case_signals(folder):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             run_dir = os.path.join(folder, sig.name)
             exe, list_txt = program_copy(run_dir, [old])
-            before = os.stat(list_txt).st_ino
+            # a second name for the file as it was: written in place, it
+            # would show the new list too; replaced, it keeps the old one
+            # (an inode number alone may be handed out again after two saves)
+            before = os.path.join(run_dir, "list-before.txt")
+            os.link(list_txt, before)
             o = Orlix(display, [new], exe, run_dir)
             try:
                 o.proc.send_signal(sig)
                 check(o.wait_exit(10) == -sig, f"{sig.name} ends the program, by that signal")
-                check(read(list_txt) == entries(old, new) and os.stat(list_txt).st_ino != before,
+                check(read(list_txt) == entries(old, new) and read(before) == entries(old),
                       f"{sig.name}: the session's playlist is saved, by replacing list.txt")
                 check(not o.stderr().strip(), f"{sig.name}: nothing on stderr: {o.stderr()!r}")
             finally:
