@@ -188,6 +188,9 @@ private slots:
         g.preampDb = preamp;
         g.preventClipping = noClip;
         Form2->core->volume()->setReplayGain(g);
+        // Played once its facts are read, as a song added a while ago is:
+        // the gain comes with them (before, the song starts at its own level).
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->core->songRead(), 10000);
         Form2->ImgBtn5Click();
         waitForEnd();
         DestroyWindowSet();
