@@ -12,11 +12,9 @@ build=${1:-$here/../../build}
 cmake --build "$build" --target orlix_toolkit_bench -j2 >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A 10 s image of ten 1 s tones and a 1 s song, small: 8 kHz mono.
-sox -n -r 8000 -c 1 -b 16 "$work/image.flac" synth 1 sine 300 synth 1 sine 400 synth 1 sine 500 \
-    synth 1 sine 600 synth 1 sine 700 synth 1 sine 800 synth 1 sine 900 synth 1 sine 1000 \
-    synth 1 sine 1100 synth 1 sine 1200 gain -10 2>/dev/null || \
-  sox -n -r 8000 -c 1 -b 16 "$work/image.flac" synth 10 sine 300-1200 gain -10
+# A 10 s image (a sweep, cut into ten 1 s tracks) and a 1 s song, small:
+# 8 kHz mono.
+sox -n -r 8000 -c 1 -b 16 "$work/image.flac" synth 10 sine 300-1200 gain -10
 sox -n -r 8000 -c 1 -b 16 "$work/song.flac" synth 1 sine 440 gain -10
 python3 - "$work" <<'PY'
 import os, shutil, sys
@@ -30,6 +28,7 @@ for a in range(100):
         os.makedirs(sheet_dir)
         os.makedirs(files_dir)
         open(os.path.join(sheet_dir, f"Artist {a} - Album {b}.flac"), "wb").write(image)
+        # The sheet names a .wav, as rippers often write it; the .flac beside it is found.
         lines = [f'PERFORMER "Artist {a}"', f'TITLE "Album {b}"', 'REM DATE 1999',
                  f'FILE "Artist {a} - Album {b}.wav" WAVE']
         for t in range(10):
