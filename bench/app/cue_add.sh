@@ -53,4 +53,6 @@ for round in 1 2 3; do
 done
 echo "$best_s" | awk '{ printf "sheets: 1 000 images + sheets, %d entries, add_folder_ms %s peak_mib %s\n", $2, $1, $3 }'
 echo "$best_f" | awk '{ printf "files: 10 000 FLAC files, %d entries, add_folder_ms %s peak_mib %s\n", $2, $1, $3 }'
+mkdir "$work/empty"
+echo "the same process adding an empty folder: peak_mib $(run "$work/empty" | awk '{ print $3 }')"
 echo "$best_s $best_f" | awk '{ printf "sheets / files: time %.2fx, peak memory %.2fx\n", $1 / $4, $3 / $6 }'
